@@ -1,0 +1,912 @@
+#include "browser/ui/browser_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include "app/settings.h"
+#include "app/ui/app_services.h"
+#include "browser/file_kinds.h"
+#include "browser/ui/display_box.h"
+#include "browser/ui/viewer.h"
+#include "imaging/format_info.h"
+#include "imaging/picture_io.h"
+#include "imaging/picture_types.h"
+#include "imaging/qt/pixel_bridge.h"
+#include "platform/message_box.h"
+#include "platform/system.h"
+#include "tools/media/mpeg_audio.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+QString LowerExt(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {};
+  return Q(name.substr(dot + 1)).toLower();
+}
+
+QColor WindowsColour(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+bool IsMpegAudioName(const std::string& name) {
+  const QString ext = LowerExt(name);
+  return ext == "mp1" || ext == "mp2" || ext == "mp3";
+}
+
+// The progress window of a long picture collection: shown once the walk has taken 2.5 s, updated
+// at most every 100 ms, with a cancel button.
+class TFolderProgress final : public TCollectProgress {
+ public:
+  explicit TFolderProgress(QWidget* owner) : owner_(owner) { clock_.start(); }
+  ~TFolderProgress() override { delete dialog_; }
+  bool Cancelled() override { return cancelled_; }
+  void Scanning(const std::string& folder) override {
+    if (clock_.elapsed() < 2500) return;
+    if (!dialog_) {
+      dialog_ = new QProgressDialog(owner_);
+      dialog_->setObjectName("FormFol");
+      dialog_->setWindowTitle(LangQ(15));
+      dialog_->setRange(0, 0);
+      dialog_->setMinimumDuration(0);
+      dialog_->setCancelButtonText(LangQ(2));
+      QObject::connect(dialog_, &QProgressDialog::canceled, [this] { cancelled_ = true; });
+      ApplyLanguageToForm(dialog_);
+      dialog_->show();
+    }
+    if (shown_.isValid() && shown_.elapsed() < 100) return;
+    shown_.start();
+    const QFontMetrics fm(dialog_->font());
+    const int room = std::max(20, 360 / std::max(1, fm.averageCharWidth()));
+    dialog_->setLabelText(Q(ShortenFolder(folder, static_cast<size_t>(room))));
+    QApplication::processEvents();
+  }
+
+ private:
+  QWidget* owner_;
+  QElapsedTimer clock_;
+  QElapsedTimer shown_;
+  QProgressDialog* dialog_ = nullptr;
+  bool cancelled_ = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TFileListModel
+
+TFileListModel::TFileListModel(FileList& list, TQtIconSource& icons, QObject* parent)
+    : QAbstractTableModel(parent), list_(list), icons_(icons) {}
+
+int TFileListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : std::min<int>(list_.Count, static_cast<int>(list_.Entries.size()));
+}
+
+int TFileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QString TFileListModel::Caption(int row) const {
+  const brwsfil& e = list_.Entries[static_cast<size_t>(row)];
+  if (EntryIsFolder(list_, row)) {
+    if (list_.Folder.empty()) return Q(e.Sr.Name);  // a volume root
+    return Q(e.Sr.Name);
+  }
+  if (reportView_ && FileKindOf(e.Sr.Name) != TFileKind::Other) {
+    const size_t dot = e.Sr.Name.rfind('.');
+    if (dot != std::string::npos && dot > 0) return Q(e.Sr.Name.substr(0, dot));
+  }
+  return Q(e.Sr.Name);
+}
+
+QString TFileListModel::DetailsColumn(int row) const {
+  const brwsfil& e = list_.Entries[static_cast<size_t>(row)];
+  if (EntryIsFolder(list_, row)) return list_.Folder.empty() ? Q(e.Details) : QString();
+  if (!e.Details.empty()) return Q(e.Details);
+  if (FileKindOf(e.Sr.Name) == TFileKind::Other) return {};
+  QString ext = LowerExt(e.Sr.Name);
+  if (ext == "jpg") ext = "jpeg";
+  if (ext == "mpg") ext = "mpeg";
+  return ext;
+}
+
+int64_t TFileListModel::RowColour(int row) const {
+  if (EntryIsFolder(list_, row)) return -1;
+  const std::string& name = list_.Entries[static_cast<size_t>(row)].Sr.Name;
+  switch (FileKindOf(name)) {
+    case TFileKind::Picture: {
+      const int type = PictureTypeIndex(name);
+      if (type == 1) return 0x00CAEDED;  // BMP
+      if (type >= 2 && type <= 7 && LowerExt(name).startsWith("j")) return 0x00FFE3E3;
+      return 0x00DAF2F2;
+    }
+    case TFileKind::Video:
+      return 0x00EDEDCA;
+    case TFileKind::Audio:
+      return 0x00ADDFA9;
+    case TFileKind::PluginType:
+      return 0x00E0E0E0;
+    case TFileKind::Other:
+      break;
+  }
+  return -1;
+}
+
+QVariant TFileListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const int row = index.row();
+  const brwsfil& e = list_.Entries[static_cast<size_t>(row)];
+  switch (role) {
+    case Qt::DisplayRole:
+      if (index.column() == 0) return Caption(row);
+      if (index.column() == 1) return reportView_ ? DetailsColumn(row) : QString();
+      if (index.column() == 2)
+        return EntryIsFolder(list_, row) ? QString() : Q(FormatSize(e.Sr.Size, Settings().Kilo1024 != 0));
+      return {};
+    case Qt::DecorationRole:
+      if (index.column() == 0) return icons_.Icon(e.ImageIndex);
+      return {};
+    case Qt::BackgroundRole: {
+      const int64_t c = RowColour(row);
+      if (c < 0) return {};
+      return WindowsColour(static_cast<uint32_t>(c));
+    }
+    case Qt::ForegroundRole:
+      return QApplication::palette().color(QPalette::WindowText);
+    case Qt::TextAlignmentRole:
+      if (index.column() > 0) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+      return {};
+    case Qt::ToolTipRole:
+      return Q(e.Sr.Name);
+    default:
+      return {};
+  }
+}
+
+QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  return LangQ(11 + section);
+}
+
+void TFileListModel::Reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+void TFileListModel::RowChanged(int row) { emit dataChanged(index(row, 0), index(row, 2)); }
+
+void TFileListModel::HeadersChanged() { emit headerDataChanged(Qt::Horizontal, 0, 2); }
+
+// ---------------------------------------------------------------------------------------------
+// TBrowser
+
+TBrowser::TBrowser(TForm1* form) : QObject(nullptr), form_(form) {
+  list_.Icons = &icons_;
+  list_.VolumeList = &volumes_;
+  model_ = new TFileListModel(list_, icons_, this);
+
+  QTreeView* tree = form_->ListView;
+  QAbstractItemModel* placeholder = tree->model();
+  tree->setModel(model_);
+  if (placeholder && placeholder->parent() == tree) placeholder->deleteLater();
+  tree->setUniformRowHeights(true);
+  tree->header()->resizeSection(0, 127);
+  tree->header()->resizeSection(1, 120);
+  tree->header()->resizeSection(2, 60);
+  tree->header()->setStretchLastSection(false);
+  selection_ = tree->selectionModel();
+
+  iconView_ = new QListView(form_->Splitter1);
+  iconView_->setObjectName("ListViewIcons");
+  iconView_->setModel(model_);
+  iconView_->setSelectionModel(selection_);
+  iconView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  iconView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  iconView_->setUniformItemSizes(true);
+  iconView_->setResizeMode(QListView::Adjust);
+  iconView_->hide();
+  form_->Splitter1->insertWidget(1, iconView_);
+  ConnectView(tree);
+  ConnectView(iconView_);
+
+  BuildToolbar();
+  BuildPopup();
+
+  connect(form_->Tim1, &QTimer::timeout, this, &TBrowser::DetailsTick);
+  connect(form_->TimUpdt, &QTimer::timeout, this, [this] {
+    if (!form_->isVisible()) return;  // a tool window is open
+    form_->TimUpdt->stop();
+    RefreshList();
+  });
+  connect(form_->cbPath, QOverload<int>::of(&QComboBox::activated), this,
+          [this](int i) { PathChosen(form_->cbPath->itemText(i)); });
+  form_->cbPath->lineEdit()->installEventFilter(this);
+
+  monitor_.SetNotifyFilter(dmcFileName | dmcDirName | dmcAttributes | dmcSize | dmcLastWrite);
+  monitor_.Post = [this](TDirMon::Callback c) {
+    QMetaObject::invokeMethod(this, [c = std::move(c)] { c(); }, Qt::QueuedConnection);
+  };
+  monitor_.OnDirChange = [this] { OnFolderChanged(); };
+  monitor_.OnError = [this](const std::string& caption, const std::string& text) {
+    platform::MessageBox(form_, Q(caption), Q(text), platform::MB_ICONWARNING);
+  };
+
+  connect(form_->Img1, &TSavScrollBox::destroyed, this, [] {});
+  AddLanguageHook(this, [this] { model_->HeadersChanged(); });
+  ApplyDisplaySettings();
+  SetViewStyle(std::clamp(Settings().ViewStyle, 0, 3));
+}
+
+TBrowser::~TBrowser() { Shutdown(); }
+
+void TBrowser::Shutdown() {
+  monitor_.Stop();
+  players_.CloseAll();
+  if (form_ && form_->Img1) form_->Img1->Freeze();
+  FreePixelBuffer(preview_);
+  preview_ = TPixelBuffer{};
+  previewShown_ = false;
+}
+
+void TBrowser::ConnectView(QAbstractItemView* view) {
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& p) {
+    UpdatePopup();
+    popup_->popup(view->viewport()->mapToGlobal(p));
+  });
+  connect(view, &QAbstractItemView::doubleClicked, this, [this] { OpenFocused(); });
+  connect(view, &QAbstractItemView::clicked, this, [this] { PreviewFocused(); });
+  view->installEventFilter(this);
+  if (view == form_->ListView) {
+    connect(selection_, &QItemSelectionModel::currentRowChanged, this, [this] {
+      if (!moving_) PreviewFocused();
+    });
+  }
+}
+
+QAbstractItemView* TBrowser::CurrentView() const {
+  if (viewStyle_ == 3) return form_->ListView;
+  return iconView_;
+}
+
+// ----- toolbar and popup
+
+void TBrowser::BuildToolbar() {
+  QToolBar* bar = form_->ToolBar2;
+  auto add = [&](const char* name, QStyle::StandardPixmap icon, int tag, auto handler) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(name);
+    b->setProperty("Tag", tag);
+    b->setIcon(form_->style()->standardIcon(icon));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    bar->addWidget(b);
+    connect(b, &QToolButton::clicked, this, handler);
+    return b;
+  };
+  add("btnBrowse", QStyle::SP_DirOpenIcon, 0, [this] {
+    const QString dir = QFileDialog::getExistingDirectory(form_, LangQ(868), CurrentFolder());
+    if (dir.isEmpty()) return;
+    ClearPreview();
+    GoToFolder(dir.endsWith('/') ? dir : dir + '/');
+  });
+  add("btnBack", QStyle::SP_FileDialogToParent, 0, [this] { GoUp(); });
+  add("ToolBRefr", QStyle::SP_BrowserReload, 0, [this] { RefreshList(); });
+  bar->addSeparator();
+  const QStyle::StandardPixmap viewIcons[] = {QStyle::SP_FileDialogInfoView, QStyle::SP_FileDialogListView,
+                                              QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView};
+  const char* viewNames[] = {"btnLargeIcons", "btnSmallIcons", "btnList", "btnReport"};
+  for (int tag = 0; tag < 4; ++tag) {
+    auto* b = add(viewNames[tag], viewIcons[tag], tag, [this, tag] { SetViewStyle(tag); });
+    b->setCheckable(true);
+  }
+  bar->addSeparator();
+  const char* fitNames[] = {"fit2", "fit1", "nofit"};
+  const int fitTags[] = {2, 1, 3};
+  const QStyle::StandardPixmap fitIcons[] = {QStyle::SP_TitleBarMaxButton, QStyle::SP_TitleBarNormalButton,
+                                             QStyle::SP_TitleBarShadeButton};
+  for (int i = 0; i < 3; ++i) {
+    const int tag = fitTags[i];
+    auto* b = add(fitNames[i], fitIcons[i], tag, [this, tag] {
+      form_->Img1->Command(tag);
+      UpdateFitButtons();
+      form_->UpdateTitle();
+    });
+    b->setCheckable(true);
+  }
+  bar->addSeparator();
+  add("ToolBSee", QStyle::SP_DesktopIcon, 0, [this] { ShowViewer(); });
+  UpdateFitButtons();
+}
+
+void TBrowser::UpdateFitButtons() {
+  const int mode = form_->Img1->FitMode();
+  const char* names[] = {"nofit", "fit1", "fit2"};
+  for (int m = 0; m < 3; ++m)
+    if (auto* b = form_->findChild<QToolButton*>(names[m])) b->setChecked(m == mode);
+}
+
+void TBrowser::BuildPopup() {
+  popup_ = new QMenu(form_);
+  popup_->setObjectName("PpM1");
+  auto* copy = popup_->addAction(QString());
+  copy->setObjectName("N17");
+  connect(copy, &QAction::triggered, this, [this] {
+    if (!previewShown_) return;
+    QImage image;
+    BufferToBitmap32(preview_, image);
+    if (image.isNull()) {
+      ShowMessageBox(LangQ(15), LangQ(504), platform::MB_ICONERROR);
+      return;
+    }
+    QApplication::clipboard()->setImage(image.convertToFormat(QImage::Format_RGB32));
+  });
+}
+
+void TBrowser::UpdatePopup() {
+  const int row = CurrentRow();
+  const bool picture = row >= 0 && !EntryIsFolder(list_, row) && IsPictureFile(list_.Entries[row].Sr.Name);
+  if (auto* copy = popup_->findChild<QAction*>("N17")) copy->setEnabled(picture && previewShown_);
+}
+
+void TBrowser::SetViewStyle(int style) {
+  style = std::clamp(style, 0, 3);
+  const int row = CurrentRow();
+  viewStyle_ = style;
+  Settings().ViewStyle = style;
+  model_->SetReportView(style == 3);
+  const char* names[] = {"btnLargeIcons", "btnSmallIcons", "btnList", "btnReport"};
+  for (int t = 0; t < 4; ++t)
+    if (auto* b = form_->findChild<QToolButton*>(names[t])) b->setChecked(t == style);
+  if (style == 3) {
+    iconView_->hide();
+    form_->ListView->show();
+  } else {
+    if ((style == 1 || style == 2) && form_->ListView->header()->sectionSize(0) < 150)
+      form_->ListView->header()->resizeSection(0, 150);
+    iconView_->setViewMode(style == 0 ? QListView::IconMode : QListView::ListMode);
+    iconView_->setIconSize(style == 0 ? QSize(32, 32) : QSize(16, 16));
+    iconView_->setFlow(style == 2 ? QListView::TopToBottom : QListView::LeftToRight);
+    iconView_->setWrapping(true);
+    iconView_->setGridSize(style == 0 ? QSize(96, 64) : QSize());
+    iconView_->setSpacing(style == 0 ? 4 : 1);
+    form_->ListView->hide();
+    iconView_->show();
+  }
+  model_->Reset();
+  if (row >= 0) SetCurrentRow(row, false);
+}
+
+// ----- focus and selection
+
+int TBrowser::CurrentRow() const {
+  const QModelIndex i = selection_->currentIndex();
+  return i.isValid() && i.row() < model_->rowCount() ? i.row() : -1;
+}
+
+void TBrowser::SetCurrentRow(int row, bool select) {
+  if (row < 0 || row >= model_->rowCount()) return;
+  const QModelIndex idx = model_->index(row, 0);
+  const auto flags = select ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                            : QItemSelectionModel::NoUpdate;
+  selection_->setCurrentIndex(idx, flags);
+  CurrentView()->scrollTo(idx);
+}
+
+void TBrowser::SyncSelectionToEntries() {
+  for (auto& e : list_.Entries) e.Selected = 0;
+  for (const QModelIndex& i : selection_->selectedRows())
+    if (i.row() < static_cast<int>(list_.Entries.size())) list_.Entries[static_cast<size_t>(i.row())].Selected = 1;
+}
+
+void TBrowser::RestoreSelection() {
+  QItemSelection sel;
+  for (int i = 0; i < model_->rowCount(); ++i)
+    if (list_.Entries[static_cast<size_t>(i)].Selected) sel.select(model_->index(i, 0), model_->index(i, 2));
+  selection_->select(sel, QItemSelectionModel::ClearAndSelect);
+}
+
+QString TBrowser::CurrentFolder() const { return Q(list_.Folder); }
+
+QString TBrowser::CurrentEntryPath() const {
+  const int row = CurrentRow();
+  return row < 0 ? QString() : Q(EntryPath(list_, row));
+}
+
+const brwsfil* TBrowser::ShellItem(int index) const {
+  if (index < 0 || index >= static_cast<int>(list_.Entries.size())) return nullptr;
+  return &list_.Entries[static_cast<size_t>(index)];
+}
+
+bool TBrowser::FocusEntry(const QString& filePath) {
+  const std::string wanted = S(QFileInfo(filePath).absoluteFilePath());
+  for (int i = 0; i < model_->rowCount(); ++i) {
+    if (EntryPath(list_, i) == wanted) {
+      moving_ = true;
+      SetCurrentRow(i, true);
+      moving_ = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TBrowser::FocusFirstEntry() {
+  moving_ = true;
+  SetCurrentRow(0, true);
+  moving_ = false;
+}
+
+void TBrowser::OpenFocusedAtStart() {
+  const int row = CurrentRow();
+  if (row < 0) return;
+  const std::string& name = list_.Entries[static_cast<size_t>(row)].Sr.Name;
+  const TFileKind kind = FileKindOf(name);
+  if (!EntryIsFolder(list_, row) && kind != TFileKind::Other) {
+    if (kind == TFileKind::Picture) PreviewFocused();
+    QTimer::singleShot(0, this, [this] { OpenFocused(); });
+  } else {
+    PreviewFocused();
+  }
+}
+
+void TBrowser::SelectAllFiles() {
+  QItemSelection sel;
+  for (int i = 0; i < model_->rowCount(); ++i)
+    if (!EntryIsFolder(list_, i)) sel.select(model_->index(i, 0), model_->index(i, 2));
+  selection_->select(sel, QItemSelectionModel::ClearAndSelect);
+}
+
+void TBrowser::SelectAllEntries() {
+  QItemSelection sel;
+  for (int i = 0; i < model_->rowCount(); ++i)
+    if (list_.Entries[static_cast<size_t>(i)].Sr.Name != "..") sel.select(model_->index(i, 0), model_->index(i, 2));
+  selection_->select(sel, QItemSelectionModel::ClearAndSelect);
+}
+
+void TBrowser::InvertSelection() {
+  if (model_->rowCount() == 0) return;
+  QItemSelection all(model_->index(0, 0), model_->index(model_->rowCount() - 1, 2));
+  selection_->select(all, QItemSelectionModel::Toggle);
+}
+
+// ----- listing
+
+void TBrowser::GoToFolder(const QString& folder) {
+  moving_ = true;
+  form_->Tim1->stop();
+  const std::string previous = list_.Folder;
+  const TSettings& s = Settings();
+  list_.SortKey = static_cast<uint8_t>(std::clamp(s.SortKey, 0, 3));
+  list_.Descending = s.SortDescending ? 1 : 0;
+  list_.ShowAllFiles = s.ShowAllFiles != 0;
+  ListFolder(list_, S(folder));
+  WatchFolder();
+  FilterList(list_);
+  SortList(list_);
+  for (auto& e : list_.Entries) e.Selected = 0;
+  model_->Reset();
+
+  if (!list_.Folder.empty()) AddToHistory(Q(list_.Folder));
+
+  // Going up: the folder we came from becomes the focused entry.
+  int focus = 0;
+  if (!previous.empty()) {
+    std::string came = previous;
+    while (came.size() > 1 && came.back() == '/') came.pop_back();
+    for (int i = 0; i < model_->rowCount(); ++i) {
+      std::string p = EntryPath(list_, i);
+      while (p.size() > 1 && p.back() == '/') p.pop_back();
+      if (p == came && list_.Entries[static_cast<size_t>(i)].Sr.Name != "..") {
+        focus = i;
+        break;
+      }
+    }
+  }
+  SetCurrentRow(focus, true);
+  moving_ = false;
+  StartDetails();
+}
+
+void TBrowser::WatchFolder() {
+  monitor_.Stop();
+  if (list_.Folder.empty()) return;
+  const QString folder = Q(list_.Folder);
+  const QFileInfo info(folder);
+  if (!info.isDir() || folder.startsWith("//")) return;
+  if (list_.Count <= 1 && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+    return;
+  for (const auto& v : volumes_.Volumes()) {
+    if (v.Kind == TVolumeKind::Network && list_.Folder.rfind(v.Root, 0) == 0 && v.Root != "/") return;
+  }
+  monitor_.SetDirectory(list_.Folder);
+  try {
+    monitor_.Start();
+  } catch (const std::exception&) {
+  }
+}
+
+void TBrowser::OnFolderChanged() {
+  changePending_ = true;
+  monitor_.Stop();
+  form_->TimUpdt->start();
+}
+
+void TBrowser::AddToHistory(const QString& folder) {
+  QComboBox* box = form_->cbPath;
+  const int at = box->findText(folder);
+  if (at >= 0) {
+    box->setCurrentIndex(at);
+    return;
+  }
+  if (!QFileInfo(folder).isDir()) return;
+  box->insertItem(0, folder);
+  box->setCurrentIndex(0);
+}
+
+void TBrowser::PathChosen(const QString& text) {
+  ClearPreview();
+  QString folder = text.trimmed();
+  if (folder.isEmpty()) return;
+  if (!folder.endsWith('/')) folder += '/';
+  if (QFileInfo(folder).isDir()) GoToFolder(folder);
+}
+
+void TBrowser::GoUp() {
+  if (!list_.Folder.empty()) {
+    ClearPreview();
+    GoToFolder(Q(list_.Folder) + "..");
+  } else {
+    GoToFolder(QString());
+  }
+}
+
+void TBrowser::RefreshList() {
+  form_->Tim1->stop();
+  const QString focused = CurrentEntryPath();
+  SyncSelectionToEntries();
+  if (list_.Folder.empty()) {
+    moving_ = true;
+    ListDrives(list_);
+    model_->Reset();
+    RestoreSelection();
+    FocusEntry(focused);
+    moving_ = false;
+    StartDetails();
+    return;
+  }
+  if (!QFileInfo(Q(list_.Folder)).isDir()) {
+    ClearPreview();
+    QDir up(Q(list_.Folder));
+    while (!up.exists() && !up.isRoot()) {
+      if (!up.cdUp()) {
+        const QString path = up.absolutePath();
+        up.setPath(path.left(std::max<qsizetype>(1, path.lastIndexOf('/'))));
+      }
+    }
+    if (up.exists())
+      GoToFolder(up.absolutePath().endsWith('/') ? up.absolutePath() : up.absolutePath() + '/');
+    else
+      GoToFolder(QString());
+    return;
+  }
+  moving_ = true;
+  WatchFolder();
+  RefreshFolder(list_);
+  FilterList(list_);
+  SortList(list_);
+  model_->Reset();
+  RestoreSelection();
+  // The focused entry becomes current again; when it is gone, or the previewed file changed on
+  // disk (its details are pending again), the preview goes.
+  bool keepPreview = false;
+  for (int i = 0; i < model_->rowCount(); ++i) {
+    const QString path = Q(EntryPath(list_, i));
+    if (!focused.isEmpty() && path == focused)
+      selection_->setCurrentIndex(model_->index(i, 0), QItemSelectionModel::NoUpdate);
+    if (!previewedFile_.isEmpty() && path == previewedFile_)
+      keepPreview = path == focused && !list_.Entries[static_cast<size_t>(i)].Pending;
+  }
+  const bool stillThere = keepPreview;
+  if (!stillThere && !previewedFile_.isEmpty()) ClearPreview();
+  moving_ = false;
+  changePending_ = false;
+  CurrentView()->viewport()->update();
+  StartDetails();
+}
+
+// ----- previews
+
+void TBrowser::ClearPreview() {
+  form_->Img1->Freeze();
+  form_->Img1->ClearPicture();
+  FreePixelBuffer(preview_);
+  preview_ = TPixelBuffer{};
+  previewShown_ = false;
+  previewedFile_.clear();
+  form_->UpdateTitle();
+}
+
+void TBrowser::PreviewFocused() {
+  const int row = CurrentRow();
+  if (row < 0) return;
+  const QString path = Q(EntryPath(list_, row));
+  if (previewShown_ && path == previewedFile_) return;
+  ClearPreview();
+  const std::string& name = list_.Entries[static_cast<size_t>(row)].Sr.Name;
+  if (EntryIsFolder(list_, row) || !IsPictureFile(name)) return;
+  if (!QFileInfo::exists(path)) {
+    platform::Beep();
+    return;
+  }
+  SetJpegBestQuality(true);
+  TPixelBuffer pic;
+  LoadPicture(S(path), pic);
+  if (pic.Empty()) return;
+  preview_ = pic;
+  previewShown_ = true;
+  previewedFile_ = path;
+  form_->Img1->SetPicture(preview_, true);
+  form_->UpdateTitle();
+  const TPictureInfo& info = LastPictureInfo();
+  brwsfil& e = list_.Entries[static_cast<size_t>(row)];
+  e.Details = std::to_string(info.Width) + "x" + std::to_string(info.Height) + "x" + std::to_string(info.Depth) +
+              "b " + info.TypeName;
+  e.Pending = 0;
+  model_->RowChanged(row);
+}
+
+// ----- details
+
+bool TBrowser::DetailsAllowedHere() const {
+  const TSettings& s = Settings();
+  if (list_.Folder.empty()) return s.InfoOnFixed != 0;
+  const QString folder = Q(list_.Folder);
+  if (platform::IsOnCdVolume(folder)) return s.InfoOnCD != 0;
+  if (platform::IsOnRemovableVolume(folder)) return s.InfoOnRemovable != 0;
+  return s.InfoOnFixed != 0;
+}
+
+void TBrowser::StartDetails() {
+  detailsCursor_ = 0;
+  if (DetailsAllowedHere())
+    form_->Tim1->start(15);
+  else
+    form_->Tim1->stop();
+}
+
+void TBrowser::ComputeDetails(int index) {
+  brwsfil& e = list_.Entries[static_cast<size_t>(index)];
+  e.Pending = 0;
+  if (EntryIsFolder(list_, index)) return;
+  const std::string path = EntryPath(list_, index);
+  switch (FileKindOf(e.Sr.Name)) {
+    case TFileKind::Picture:
+      e.Details = PictureInfoText(path);
+      break;
+    case TFileKind::Video:
+      e.Details = VideoInfoText(path);
+      break;
+    case TFileKind::Audio:
+      if (IsMpegAudioName(e.Sr.Name)) {
+        TAudioInfo info;
+        if (info.ReadAudioFile(path)) e.Details = AudioDetailsText(info, e.Sr.Name);
+      }
+      break;
+    case TFileKind::PluginType: {
+      const int at = FindOpenedExtension(e.Sr.Name);
+      if (at >= 0) e.Details = OpenedExtension(at).Description + "  " + S(LowerExt(e.Sr.Name));
+      break;
+    }
+    case TFileKind::Other:
+      break;
+  }
+}
+
+void TBrowser::DetailsTick() {
+  const int budget = detailsCursor_ == 0 ? 10 : (form_->isActiveWindow() ? 400 : 30);
+  QElapsedTimer clock;
+  clock.start();
+  const int count = model_->rowCount();
+  if (count == 0 || detailsCursor_ >= count) {
+    form_->Tim1->stop();
+    return;
+  }
+  QAbstractItemView* view = CurrentView();
+  const int top = view->indexAt(QPoint(1, 1)).row();
+  while (detailsCursor_ < count) {
+    const int i = detailsCursor_++;
+    if (!list_.Entries[static_cast<size_t>(i)].Pending) continue;
+    ComputeDetails(i);
+    if (viewStyle_ == 3 && i >= std::max(0, top) && i <= std::max(0, top) + 100) model_->RowChanged(i);
+    if (clock.elapsed() >= budget) return;
+  }
+  form_->Tim1->stop();
+}
+
+void TBrowser::ApplyDisplaySettings() {
+  form_->Img1->SetBackgr(Settings().BackColour);
+  form_->Img1->SetIncrSmall(Settings().EnlargeSmall != 0);
+}
+
+// ----- opening
+
+void TBrowser::OpenFocused() {
+  const int row = CurrentRow();
+  if (row < 0) return;
+  const brwsfil& e = list_.Entries[static_cast<size_t>(row)];
+  const QString path = Q(EntryPath(list_, row));
+  if (EntryIsFolder(list_, row)) {
+    if (e.Sr.Name == "..") {
+      GoUp();
+      return;
+    }
+    if (!list_.Folder.empty() && !QFileInfo(path).isDir()) return;
+    ClearPreview();
+    GoToFolder(path.endsWith('/') ? path : path + '/');
+    return;
+  }
+  switch (FileKindOf(e.Sr.Name)) {
+    case TFileKind::Picture:
+      ShowViewer();
+      break;
+    case TFileKind::Video:
+    case TFileKind::Audio:
+      PlayFocused();
+      break;
+    default:
+      break;
+  }
+}
+
+TPictureList TBrowser::CollectPictures(bool forViewer) {
+  SyncSelectionToEntries();
+  TFolderProgress progress(form_);
+  return ::CollectPictures(list_, forViewer, S(previewedFile_), &progress);
+}
+
+void TBrowser::ShowViewer() {
+  if (ViewerBusy()) return;
+  form_->setEnabled(false);
+  const TPictureList pictures = CollectPictures(true);
+  form_->setEnabled(true);
+  if (pictures.Paths.empty()) return;
+
+  TFormPrev& viewer = FormPrev();
+  viewer.First = 1;
+  viewer.Last = static_cast<int>(pictures.Paths.size());
+  viewer.Current = pictures.StartIndex >= 0 ? pictures.StartIndex + 1 : 1;
+  viewer.SourceMode = 0;
+  const std::string previewed = S(previewedFile_);
+  const TPixelBuffer preview = preview_;
+  const bool shown = previewShown_;
+  viewer.Source = [paths = pictures.Paths, previewed, preview, shown](int n, QString& name, TPixelBuffer& pic,
+                                                                     bool& owned) {
+    const std::string& path = paths[static_cast<size_t>(n - 1)];
+    name = Q(path);
+    if (shown && path == previewed) {
+      pic = preview;  // served from the preview, which the browser keeps
+      owned = false;
+      return;
+    }
+    LoadPicture(path, pic);
+    owned = true;
+  };
+  const QString folderBefore = Q(list_.Folder);
+  form_->hide();
+  if (ViewerRunner)
+    ViewerRunner(viewer);
+  else
+    viewer.Execute();
+  const QString chosen = viewer.FileName();
+  const bool accepted = viewer.Accepted;
+  viewer.Source = nullptr;
+
+  if (accepted && !chosen.isEmpty()) {
+    const QFileInfo info(chosen);
+    const QString folder = info.absolutePath().endsWith('/') ? info.absolutePath() : info.absolutePath() + '/';
+    if (folder != folderBefore) GoToFolder(folder);
+    moving_ = true;
+    int selectedCount = 0;
+    for (const auto& e : list_.Entries) selectedCount += e.Selected ? 1 : 0;
+    for (int i = 0; i < model_->rowCount(); ++i) {
+      if (Q(EntryPath(list_, i)) == info.absoluteFilePath()) {
+        selection_->setCurrentIndex(model_->index(i, 0),
+                                    selectedCount > 1 ? QItemSelectionModel::Select | QItemSelectionModel::Rows
+                                                      : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        CurrentView()->scrollTo(model_->index(i, 0));
+        break;
+      }
+    }
+    moving_ = false;
+    form_->show();
+    CurrentView()->setFocus();
+    PreviewFocused();
+  }
+  form_->show();
+  CurrentView()->setFocus();
+}
+
+bool TBrowser::PlayFocused() {
+  if (players_.Full()) return false;
+  const int row = CurrentRow();
+  const QString path = row >= 0 ? Q(EntryPath(list_, row)) : QString();
+  const TFileKind kind = row >= 0 ? FileKindOf(list_.Entries[static_cast<size_t>(row)].Sr.Name) : TFileKind::Other;
+  if ((kind != TFileKind::Audio && kind != TFileKind::Video) || !QFileInfo::exists(path)) {
+    ShowMessageBox(LangQ(18), LangQ(19), platform::MB_ICONINFORMATION);
+    return false;
+  }
+  const bool owned = Settings().PlayerOwnedByMain != 0;
+  auto* player = new TMediaPlayerWindow(path, owned ? form_ : nullptr);
+  const std::string name = list_.Entries[static_cast<size_t>(row)].Sr.Name;
+  player->OnLoaded = [this, path, name, kind](TMediaPlayerWindow& p) {
+    if (p.Failed()) {
+      p.close();
+      return;
+    }
+    QString text = Q(DurationText(p.LengthMs() / 1000)) + " ";
+    if (kind == TFileKind::Video) {
+      const QSize sz = p.VideoSize();
+      text += QString::number(sz.width()) + "x" + QString::number(sz.height()) + " ";
+    }
+    QString format = LowerExt(name);
+    if (format == "mpg" || format == "mpeg") format = "mpeg";
+    text += format;
+    for (int i = 0; i < model_->rowCount(); ++i) {
+      if (Q(EntryPath(list_, i)) != path) continue;
+      brwsfil& e = list_.Entries[static_cast<size_t>(i)];
+      if (text.size() > static_cast<int>(Q(e.Details).size())) e.Details = S(text);
+      model_->RowChanged(i);
+    }
+  };
+  player->show();
+  if (!owned) players_.Add(player);
+  return true;
+}
+
+// ----- keys
+
+bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == form_->cbPath->lineEdit()) {
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      PathChosen(form_->cbPath->currentText());
+      return true;
+    }
+    ClearPreview();
+    return false;
+  }
+  const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (mods != Qt::NoModifier) return QObject::eventFilter(watched, event);
+  switch (key->key()) {
+    case Qt::Key_Backspace:
+      if (!list_.Folder.empty()) GoUp();
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      OpenFocused();
+      return true;
+    default:
+      return QObject::eventFilter(watched, event);
+  }
+}
+
+void InstallBrowser(TForm1* form) { form->SetBrowserPart(std::make_unique<TBrowser>(form)); }

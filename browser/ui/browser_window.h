@@ -1,0 +1,143 @@
+// The browser inside the main window: the owner-data folder list with its captions, icons, the
+// three report columns and row colours, the four view styles, folder navigation and the path
+// history, previews on selection change, the background details timer, the folder monitor, the
+// refresh command, picture collection for the viewer, media playback, the toolbar and the popup
+// menu. The frame (TForm1) calls it through TBrowserPart.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "app/ui/main_window.h"
+#include "browser/dir_monitor.h"
+#include "browser/folder_listing.h"
+#include "browser/picture_collect.h"
+#include "browser/ui/listing_providers.h"
+#include "browser/ui/media_player.h"
+#include "imaging/pixel_buffer.h"
+
+class QAbstractItemView;
+class QListView;
+class QMenu;
+class QToolButton;
+class QItemSelectionModel;
+class TFormPrev;
+
+// The list's rows, read straight from the FileList (no copies per row).
+class TFileListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  TFileListModel(FileList& list, TQtIconSource& icons, QObject* parent);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  void SetReportView(bool on) { reportView_ = on; }
+  bool ReportView() const { return reportView_; }
+  void Reset();
+  void RowChanged(int row);
+  void HeadersChanged();
+
+  // What a row shows (exposed for tests).
+  QString Caption(int row) const;
+  QString DetailsColumn(int row) const;
+  // Row background as 0x00BBGGRR, or -1 for the window colour.
+  int64_t RowColour(int row) const;
+
+ private:
+  FileList& list_;
+  TQtIconSource& icons_;
+  bool reportView_ = true;
+};
+
+class TBrowser : public QObject, public TBrowserPart {
+  Q_OBJECT
+ public:
+  explicit TBrowser(TForm1* form);
+  ~TBrowser() override;
+
+  // TBrowserPart
+  void GoToFolder(const QString& folder) override;
+  QString CurrentFolder() const override;
+  bool FocusEntry(const QString& filePath) override;
+  void OpenFocusedAtStart() override;
+  void FocusFirstEntry() override;
+  void RefreshList() override;
+  QString PreviewedFile() const override { return previewedFile_; }
+  void SelectAllFiles() override;
+  void SelectAllEntries() override;
+  void InvertSelection() override;
+  void Shutdown() override;
+
+  void ClearPreview();
+  QString CurrentEntryPath() const;
+  const brwsfil* ShellItem(int index) const;
+  TPictureList CollectPictures(bool forViewer);
+  void SetViewStyle(int style);
+  int ViewStyle() const { return viewStyle_; }
+  // Double-click on the focused entry.
+  void OpenFocused();
+  void GoUp();
+  // Opens the viewer on the collected pictures (ToolBSee).
+  void ShowViewer();
+  // Plays the focused audio or video file; false when refused.
+  bool PlayFocused();
+  // One tick of the background details (Tim1); public for tests.
+  void DetailsTick();
+  void PreviewFocused();
+
+  FileList& List() { return list_; }
+  TFileListModel& Model() { return *model_; }
+  QAbstractItemView* CurrentView() const;
+  TDirMon& Monitor() { return monitor_; }
+  TPlayerList& Players() { return players_; }
+  int DetailsCursor() const { return detailsCursor_; }
+  // Set by tests: the viewer is not shown modally but handed to this function instead.
+  std::function<void(TFormPrev&)> ViewerRunner;
+
+ private:
+  void BuildToolbar();
+  void BuildPopup();
+  void UpdatePopup();
+  void ConnectView(QAbstractItemView* view);
+  void SyncSelectionToEntries();
+  void RestoreSelection();
+  void SetCurrentRow(int row, bool select);
+  int CurrentRow() const;
+  void StartDetails();
+  void WatchFolder();
+  void OnFolderChanged();
+  void UpdateFitButtons();
+  void PathChosen(const QString& text);
+  void AddToHistory(const QString& folder);
+  void ComputeDetails(int index);
+  bool DetailsAllowedHere() const;
+  void ApplyDisplaySettings();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  TForm1* form_;
+  FileList list_;
+  TQtIconSource icons_;
+  TQtVolumeSource volumes_;
+  TFileListModel* model_;
+  QListView* iconView_;
+  QItemSelectionModel* selection_;
+  int viewStyle_ = 3;
+  TPixelBuffer preview_;
+  bool previewShown_ = false;
+  QString previewedFile_;
+  int detailsCursor_ = 0;
+  bool changePending_ = false;
+  bool moving_ = false;  // listing or hand-back moves the focus: no previews
+  TDirMon monitor_;
+  TPlayerList players_;
+  QMenu* popup_ = nullptr;
+  QPointer<TFormPrev> viewer_;
+};
+
+// Installs the browser into the main window (called at start-up).
+void InstallBrowser(TForm1* form);

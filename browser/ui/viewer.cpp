@@ -1,0 +1,538 @@
+#include "browser/ui/viewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/settings.h"
+#include "app/ui/app_services.h"
+#include "browser/ui/display_box.h"
+#include "platform/screen_saver.h"
+
+namespace {
+
+bool g_viewerBusy = false;
+// The key code some keyboards send for their media play key.
+constexpr int kMediaPlayVirtualKey = 250;
+constexpr int kBarThickness = 22;
+
+bool IsPlayKey(int key) {
+  return key == Qt::Key_Space || key == Qt::Key_MediaPlay || key == Qt::Key_MediaTogglePlayPause ||
+         key == Qt::Key_MediaPause || key == kMediaPlayVirtualKey;
+}
+
+}  // namespace
+
+bool ViewerBusy() { return g_viewerBusy; }
+
+bool AskNumber(QWidget* parent, int& value, int minimum, int maximum, const QString& prompt) {
+  QDialog dlg(parent);
+  dlg.setObjectName("FormPar");
+  dlg.setWindowTitle(LangQ(560));
+  auto* col = new QVBoxLayout(&dlg);
+  auto* label = new QLabel(prompt, &dlg);
+  label->setObjectName("Lab1");
+  auto* spin = new QSpinBox(&dlg);
+  spin->setObjectName("SpinEdit1");
+  spin->setRange(minimum, maximum);
+  spin->setValue(std::clamp(value, minimum, maximum));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  col->addWidget(label);
+  col->addWidget(spin);
+  col->addWidget(buttons);
+  ApplyLanguageToForm(&dlg);
+  spin->selectAll();
+  spin->setFocus();
+  if (dlg.exec() != QDialog::Accepted) return false;
+  value = spin->value();
+  return true;
+}
+
+TFormPrev& FormPrev() {
+  static QPointer<TFormPrev> form;
+  if (!form) {
+    form = new TFormPrev();
+    RegisterPermanentWindow(form);
+  }
+  return *form;
+}
+
+TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device{}()) {
+  setObjectName("FormPrev");
+  setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  resize(640, 480);
+
+  ToolB = new QToolBar(this);
+  ToolB->setObjectName("ToolB");
+  ToolB->setIconSize(QSize(16, 16));
+  ToolB->setFixedHeight(kBarThickness + 4);
+  ToolB1 = AddButton("ToolB1", 0, QStyle::SP_MediaSeekBackward);
+  ToolB2 = AddButton("ToolB2", 0, QStyle::SP_MediaSeekForward);
+  ToolB10 = AddButton("ToolB10", 0, QStyle::SP_MediaSkipBackward);
+  ToolB11 = AddButton("ToolB11", 0, QStyle::SP_MediaSkipForward);
+  ToolB3 = AddButton("ToolB3", 0, QStyle::SP_MediaPlay);
+  ToolB->addSeparator();
+  ToolB5 = AddButton("ToolB5", 2, QStyle::SP_TitleBarMaxButton);
+  ToolB6 = AddButton("ToolB6", 1, QStyle::SP_TitleBarNormalButton);
+  ToolB7 = AddButton("ToolB7", 0, QStyle::SP_FileDialogContentsView);
+  for (auto* b : {ToolB5, ToolB6, ToolB7}) b->setCheckable(true);
+  ToolB19 = AddButton("ToolB19", 4, QStyle::SP_ArrowDown);
+  ToolB20 = AddButton("ToolB20", 5, QStyle::SP_ArrowUp);
+  ToolB21 = AddButton("ToolB21", 6, QStyle::SP_BrowserReload);
+
+  Img = new TSavScrollBox(this);
+  Img->setObjectName("Img");
+  Img->SetFitMode(2);
+  Img->installEventFilter(this);
+  Lab = new QLabel(this);
+  Lab->setObjectName("Lab");
+  Lab->setAlignment(Qt::AlignCenter);
+  QFont big = Lab->font();
+  big.setBold(true);
+  big.setPointSize(big.pointSize() * 2);
+  Lab->setFont(big);
+  Lab->setText(QStringLiteral("Orvane %1").arg(QStringLiteral(ORV_VERSION_TEXT)));
+  Lab->hide();
+
+  layout_ = new QBoxLayout(QBoxLayout::TopToBottom, this);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+  layout_->addWidget(ToolB);
+  layout_->addWidget(Img, 1);
+  layout_->addWidget(Lab, 1);
+
+  connect(ToolB1, &QToolButton::clicked, this, &TFormPrev::Previous);
+  connect(ToolB2, &QToolButton::clicked, this, &TFormPrev::Next);
+  connect(ToolB10, &QToolButton::clicked, this, &TFormPrev::GoFirst);
+  connect(ToolB11, &QToolButton::clicked, this, &TFormPrev::GoLast);
+  connect(ToolB3, &QToolButton::clicked, this, &TFormPrev::ToggleSlideshow);
+  ToolB3->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ToolB3, &QToolButton::customContextMenuRequested, this, [this] { GoToNumber(); });
+  for (auto* b : {ToolB5, ToolB6, ToolB7})
+    connect(b, &QToolButton::clicked, this, [this, b] { SetFit(b->property("Tag").toInt()); });
+  for (auto* b : {ToolB19, ToolB20, ToolB21})
+    connect(b, &QToolButton::clicked, this, [this, b] { ZoomCommand(b->property("Tag").toInt()); });
+
+  Tim = new QTimer(this);
+  Tim->setObjectName("Tim");
+  connect(Tim, &QTimer::timeout, this, &TFormPrev::SlideStep);
+  panTimer_ = new QTimer(this);
+  panTimer_->setSingleShot(true);
+  connect(panTimer_, &QTimer::timeout, this, &TFormPrev::PanTick);
+  ToolB5->setChecked(true);
+}
+
+TFormPrev::~TFormPrev() { ReleasePicture(); }
+
+QToolButton* TFormPrev::AddButton(const char* name, int tag, int icon) {
+  auto* b = new QToolButton(ToolB);
+  b->setObjectName(name);
+  b->setProperty("Tag", tag);
+  b->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  // A widget on a tool bar is shown and hidden through its action.
+  QAction* action = ToolB->addWidget(b);
+  b->setProperty("BarAction", QVariant::fromValue(static_cast<QObject*>(action)));
+  return b;
+}
+
+void TFormPrev::SetButtonVisible(QToolButton* button, bool on) {
+  if (auto* action = qobject_cast<QAction*>(button->property("BarAction").value<QObject*>()))
+    action->setVisible(on);
+  else
+    button->setVisible(on);
+}
+
+bool TFormPrev::Execute() {
+  Activate();
+  exec();
+  return Accepted;
+}
+
+void TFormPrev::Activate() {
+  Accepted = false;
+  closing_ = false;
+  g_viewerBusy = true;
+  random_.Reset();
+  platform::InhibitScreenSaver(true);
+  Current = std::clamp(Current, First, std::max(First, Last));
+  ApplySettings();
+  ShowNumber(Current);
+  if (fullScreen_.State != 0) setWindowState(windowState() | Qt::WindowFullScreen);
+  Img->setFocus();
+}
+
+void TFormPrev::ApplySettings() {
+  const TSettings& s = Settings();
+  Img->SetBackgr(s.BackColour);
+  Img->SetIncrSmall(s.EnlargeSmall != 0);
+  Tim->setInterval(std::max(1, s.SlideDelay));
+  UpdateButtons();
+  UpdateCaption();
+}
+
+void TFormPrev::ReleasePicture() {
+  if (loaded_ && owned_) {
+    Img->Freeze();
+    FreePixelBuffer(picture_);
+  }
+  loaded_ = false;
+  owned_ = false;
+  picture_ = TPixelBuffer{};
+}
+
+void TFormPrev::ShowNumber(int n) {
+  if (Last < First) return;
+  n = std::clamp(n, First, Last);
+  ReleasePicture();
+  Current = n;
+  QString name;
+  TPixelBuffer pic;
+  bool owned = false;
+  if (Source) Source(n, name, pic, owned);
+  picture_ = pic;
+  owned_ = owned;
+  fileName_ = name;
+  loaded_ = true;
+  if (!picture_.Empty() && picture_.Width > 0 && picture_.Height > 0)
+    Img->SetPicture(picture_, true);
+  else
+    Img->ClearPicture();
+  UpdateButtons();
+  UpdateCaption();
+}
+
+void TFormPrev::Previous() {
+  if (Current > First) ShowNumber(Current - 1);
+}
+void TFormPrev::Next() {
+  if (Current < Last) ShowNumber(Current + 1);
+}
+void TFormPrev::GoFirst() {
+  if (Current > First) ShowNumber(First);
+}
+void TFormPrev::GoLast() {
+  if (Current < Last) ShowNumber(Last);
+}
+
+void TFormPrev::SetFit(int mode) {
+  Img->SetFitMode(mode);
+  ToolB5->setChecked(mode == 2);
+  ToolB6->setChecked(mode == 1);
+  ToolB7->setChecked(mode == 0);
+  UpdateButtons();
+  UpdateCaption();
+}
+
+void TFormPrev::ZoomCommand(int tag) {
+  if (Img->FitMode() != 0) SetFit(0);
+  if (tag == 4 && Img->Zoom() > slideshow::kMinZoom) Img->Command(4);
+  if (tag == 5 && Img->Zoom() < slideshow::kMaxZoom) Img->Command(5);
+  if (tag == 6) Img->Command(6);
+  UpdateButtons();
+  UpdateCaption();
+}
+
+void TFormPrev::UpdateButtons() {
+  const int count = Last - First + 1;
+  const bool zoomMode = Img->FitMode() == 0;
+  SetButtonVisible(ToolB1, count > 1);
+  SetButtonVisible(ToolB2, count > 1);
+  SetButtonVisible(ToolB3, count > 2);
+  SetButtonVisible(ToolB10, count > 2);
+  SetButtonVisible(ToolB11, count > 2);
+  SetButtonVisible(ToolB19, zoomMode);
+  SetButtonVisible(ToolB20, zoomMode);
+  SetButtonVisible(ToolB21, zoomMode);
+  ToolB19->setEnabled(Img->Zoom() > slideshow::kMinZoom);
+  ToolB20->setEnabled(Img->Zoom() < slideshow::kMaxZoom);
+  ToolB1->setEnabled(Current > First);
+  ToolB10->setEnabled(Current > First);
+  ToolB2->setEnabled(Current < Last);
+  ToolB11->setEnabled(Current < Last);
+  const auto order = static_cast<slideshow::Order>(std::clamp(Settings().SlideOrder, 0, 2));
+  ToolB3->setEnabled(running_ ||
+                     slideshow::CanStep(order, Settings().SlideLoop != 0, Current, First, Last));
+  ToolB3->setIcon(style()->standardIcon(running_ ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+}
+
+void TFormPrev::UpdateCaption() {
+  QString caption = LangQ(50) + fileName_.toLower() + "   " + Img->ZoomText() + "     (" +
+                    QString::number(picture_.Width) + "x" + QString::number(picture_.Height) + ")";
+  if (Last - First + 1 > 1) caption += LangPluralQ(51, Current, Last - First + 1);
+  if (windowTitle() != caption) setWindowTitle(caption);
+}
+
+void TFormPrev::ToggleSlideshow() {
+  if (running_) {
+    StopSlideshow();
+    return;
+  }
+  const auto order = static_cast<slideshow::Order>(std::clamp(Settings().SlideOrder, 0, 2));
+  if (!slideshow::CanStep(order, Settings().SlideLoop != 0, Current, First, Last)) return;
+  running_ = true;
+  Tim->start(std::max(1, Settings().SlideDelay));
+  UpdateButtons();
+}
+
+void TFormPrev::StopSlideshow() {
+  running_ = false;
+  Tim->stop();
+  if (panning_) InterruptPan();
+  UpdateButtons();
+}
+
+void TFormPrev::SlideStep() {
+  Tim->stop();
+  if (!running_) return;
+  const TSettings& s = Settings();
+  const auto order = static_cast<slideshow::Order>(std::clamp(s.SlideOrder, 0, 2));
+  const slideshow::Step step =
+      slideshow::NextSlide(order, s.SlideLoop != 0, Current, First, Last, random_, rng_);
+  if (step.Stop) {
+    StopSlideshow();
+    return;
+  }
+  ShowNumber(step.Number);
+  StartPan();
+  if (!panning_ && running_) Tim->start(std::max(1, s.SlideDelay));
+}
+
+// Panning: only in fill mode with exactly one scroll bar; one step per tick, repainted at once.
+void TFormPrev::StartPan() {
+  const TSettings& s = Settings();
+  panTrace_.clear();
+  if (!s.PanInSlideshow || Img->FitMode() == 0) return;
+  QScrollBar* h = Img->horizontalScrollBar();
+  QScrollBar* v = Img->verticalScrollBar();
+  const bool hv = h->isVisible() && h->maximum() > 0;
+  const bool vv = v->isVisible() && v->maximum() > 0;
+  if (hv == vv) return;
+  panVertical_ = vv;
+  QScrollBar* bar = panVertical_ ? v : h;
+  panSteps_ = slideshow::PanPositions(bar->maximum(), std::clamp(s.PanStep, 1, 100));
+  if (panSteps_.empty()) return;
+  bar->setValue(0);
+  panIndex_ = 0;
+  panBackward_ = false;
+  panInterrupted_ = false;
+  panning_ = true;
+  panTimer_->start(std::max(0, s.PanDelay));
+}
+
+void TFormPrev::PanTick() {
+  if (!panning_) return;
+  if (panInterrupted_) {
+    EndPan();
+    return;
+  }
+  QScrollBar* bar = panVertical_ ? Img->verticalScrollBar() : Img->horizontalScrollBar();
+  if (panIndex_ >= panSteps_.size()) {
+    if (!panBackward_ && Settings().PanBack) {
+      // Back to 0 the same way: the forward positions reversed, ending at 0.
+      std::vector<int32_t> back(panSteps_.rbegin() + 1, panSteps_.rend());
+      back.push_back(0);
+      panSteps_ = std::move(back);
+      panIndex_ = 0;
+      panBackward_ = true;
+    } else {
+      EndPan();
+      return;
+    }
+  }
+  const int pos = panSteps_[panIndex_++];
+  bar->setValue(pos);
+  panTrace_.push_back(pos);
+  Img->RenderNow();
+  Img->viewport()->repaint();
+  panTimer_->start(std::max(0, Settings().PanDelay));
+}
+
+void TFormPrev::InterruptPan() {
+  if (!panning_) return;
+  // During the forward pass the backward pass is skipped; the slideshow goes on.
+  panInterrupted_ = true;
+}
+
+void TFormPrev::EndPan() {
+  panning_ = false;
+  panTimer_->stop();
+  if (running_) Tim->start(std::max(1, Settings().SlideDelay));
+}
+
+void TFormPrev::FullScreenCommand() {
+  const int before = fullScreen_.State;
+  const bool stillFull = (windowState() & Qt::WindowFullScreen) != 0;
+  const int after = fullScreen_.Next(before != 1 || stillFull);
+  if (before == 0 || (before == 1 && !stillFull)) {
+    if (before == 0 || after == 1) normalBounds_ = geometry();
+  }
+  hide();
+  if (after == 0) {
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
+    setGeometry(normalBounds_);
+  } else {
+    setWindowState(windowState() | Qt::WindowFullScreen);
+  }
+  const bool bare = after == 2;
+  ToolB->setVisible(!bare && !toolbarHidden_);
+  Img->setFrameShape(bare ? QFrame::NoFrame : QFrame::StyledPanel);
+  show();
+  if (after == 0) setGeometry(normalBounds_);
+}
+
+void TFormPrev::MoveToolbar() {
+  side_ = slideshow::NextSide(side_);
+  const bool horizontal = side_ == slideshow::Side::Top || side_ == slideshow::Side::Bottom;
+  ToolB->setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
+  if (horizontal) {
+    ToolB->setMinimumWidth(0);
+    ToolB->setMaximumWidth(QWIDGETSIZE_MAX);
+    ToolB->setFixedHeight(kBarThickness + 4);
+  } else {
+    ToolB->setMinimumHeight(0);
+    ToolB->setMaximumHeight(QWIDGETSIZE_MAX);
+    ToolB->setFixedWidth(kBarThickness + 4);
+  }
+  static const QBoxLayout::Direction dirs[] = {QBoxLayout::TopToBottom, QBoxLayout::LeftToRight,
+                                               QBoxLayout::BottomToTop, QBoxLayout::RightToLeft};
+  layout_->setDirection(dirs[static_cast<int>(side_)]);
+}
+
+void TFormPrev::GoToNumber() {
+  if (Last - First + 1 <= 2) return;  // only while the slideshow button is shown
+  int value = Current;
+  if (AskNumber(this, value, First, Last, LangQ(52))) ShowNumber(value);
+}
+
+void TFormPrev::ToggleLabel() {
+  const bool showLabel = !Lab->isVisible();
+  Lab->setVisible(showLabel);
+  Img->setVisible(!showLabel);
+}
+
+void TFormPrev::Close(bool accepted) {
+  Accepted = accepted;
+  if (accepted)
+    accept();
+  else
+    reject();
+}
+
+void TFormPrev::done(int result) {
+  if (!closing_) {
+    closing_ = true;
+    StopSlideshow();
+    EndPan();
+    running_ = false;
+    ToolB3->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    ReleasePicture();
+    g_viewerBusy = false;
+    platform::InhibitScreenSaver(false);
+    random_.Clear();
+  }
+  QDialog::done(result);
+}
+
+void TFormPrev::closeEvent(QCloseEvent* event) {
+  Accepted = false;
+  QDialog::closeEvent(event);
+}
+
+bool TFormPrev::eventFilter(QObject* watched, QEvent* event) {
+  // Keys reach the window first even when the display box has the focus.
+  if (watched == Img && event->type() == QEvent::KeyPress) {
+    keyPressEvent(static_cast<QKeyEvent*>(event));
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFormPrev::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const auto mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool keypad = event->modifiers() & Qt::KeypadModifier;
+  const bool ctrl = mods == Qt::ControlModifier;
+  const bool alt = mods == Qt::AltModifier;
+
+  if (panning_ && (IsPlayKey(key) || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
+    InterruptPan();
+    return;
+  }
+  if (key == Qt::Key_F1) {
+    OpenHelpTopic(3);
+  } else if (key == Qt::Key_T && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    toolbarHidden_ = !toolbarHidden_;
+    ToolB->setVisible(!toolbarHidden_ && fullScreen_.State != 2);
+  } else if (key == Qt::Key_H && mods == Qt::NoModifier) {
+    ToggleLabel();
+  } else if (ctrl && key >= Qt::Key_1 && key <= Qt::Key_3) {
+    SetFit(2 - (key - Qt::Key_1));
+  } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && alt) {
+    FullScreenCommand();
+  } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+    Close(true);
+  } else if (key == Qt::Key_Escape) {
+    if (running_)
+      StopSlideshow();
+    else
+      Close(false);
+  } else if (key == Qt::Key_Up || key == Qt::Key_Left || key == Qt::Key_Down || key == Qt::Key_Right) {
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
+    const bool back = key == Qt::Key_Up || key == Qt::Key_Left;
+    QScrollBar* bar = vertical ? Img->verticalScrollBar() : Img->horizontalScrollBar();
+    if (bar->isVisible() && bar->maximum() > 0)
+      bar->setValue(bar->value() + (back ? -10 : 10));
+    else if (back)
+      Previous();
+    else
+      Next();
+  } else if (key == Qt::Key_Backspace || key == Qt::Key_PageUp) {
+    Previous();
+  } else if (key == Qt::Key_PageDown) {
+    Next();
+  } else if (key == Qt::Key_Home) {
+    GoFirst();
+  } else if (key == Qt::Key_End) {
+    GoLast();
+  } else if (alt && key == Qt::Key_S) {
+    ToggleSlideshow();
+  } else if (alt && key == Qt::Key_G) {
+    GoToNumber();
+  } else if (ctrl && key == Qt::Key_Q) {
+    MoveToolbar();
+  } else if (keypad && (key == Qt::Key_Plus || key == Qt::Key_Equal)) {
+    if (Img->Zoom() <= 48) ZoomCommand(5);
+  } else if (!keypad && key == Qt::Key_Equal && mods == Qt::NoModifier) {
+    if (Img->Zoom() <= 48) ZoomCommand(5);
+  } else if (key == Qt::Key_Minus && (keypad || mods == Qt::NoModifier)) {
+    if (Img->Zoom() >= -48) ZoomCommand(4);
+  } else if (keypad && key == Qt::Key_Slash) {
+    ZoomCommand(6);
+  } else if (keypad && key == Qt::Key_Asterisk) {
+    SetFit(2);
+  } else if (key >= Qt::Key_1 && key <= Qt::Key_9 && (mods == Qt::NoModifier)) {
+    SetFit(0);
+    Img->SetZoom(key - Qt::Key_1);
+    UpdateButtons();
+    UpdateCaption();
+  } else if (IsPlayKey(key) && mods == Qt::NoModifier) {
+    ToggleSlideshow();
+  } else {
+    QDialog::keyPressEvent(event);
+  }
+}

@@ -1,0 +1,172 @@
+#include "browser/ui/browser_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTreeView>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "app/ui/app_services.h"
+#include "browser/ui/display_box.h"
+#include "browser/ui/viewer.h"
+#include "imaging/bmp_codec.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "tests/common/gui_app.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+void WritePicture(const std::filesystem::path& file, int w, int h) {
+  TPixelBuffer b;
+  AllocPixelBuffer(b, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0);
+  for (uint32_t i = 0; i < b.Width * b.Height; ++i) b.Pixels[i * 4 + 1] = static_cast<uint8_t>(i);
+  ASSERT_EQ(WriteBmp24(file.string(), b), 0);
+  FreePixelBuffer(b);
+}
+
+// A main window with the browser installed, over a temporary program folder, registry and tree:
+//   root/photos/2004/a.bmp, root/photos/my.photo.jpg (a BMP in disguise is enough for the list)
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    orvtest::GuiApp();
+    for (const char* name : {"ORV_Russian.lng", "ORV_English.lng"})
+      QFile::copy(QString(ORV_SOURCE_DIR) + "/lang/" + name, Q(prog_ / name));
+    SetProgramFolder(Q(prog_.path()));
+    platform::Registry::SetRootForTesting(Q(prog_ / "registry"));
+    platform::SetMessageBoxHandler([this](const QString&, const QString& text, unsigned) {
+      boxes_ << text;
+      return platform::IDOK;
+    });
+    std::filesystem::create_directories(tree_ / "photos/2004");
+    WritePicture(tree_ / "photos/2004/a.bmp", 8, 6);
+    WritePicture(tree_ / "photos/b.bmp", 8, 6);
+    std::ofstream(tree_ / "photos/my.photo.jpg") << "not really a jpeg";
+    form_ = std::make_unique<TForm1>(QStringList{});
+    browser_ = new TBrowser(form_.get());
+    form_->SetBrowserPart(std::unique_ptr<TBrowserPart>(browser_));
+    form_->AddTim->stop();
+    form_->show();
+  }
+  void TearDown() override {
+    form_.reset();
+    platform::SetMessageBoxHandler(nullptr);
+    Settings() = TSettings{};
+  }
+  QString Folder(const char* sub) const { return Q(tree_.path() / sub) + "/"; }
+  int RowOf(const std::string& name) const {
+    for (int i = 0; i < browser_->Model().rowCount(); ++i)
+      if (browser_->List().Entries[static_cast<size_t>(i)].Sr.Name == name) return i;
+    return -1;
+  }
+  std::string FocusedName() const {
+    const QString path = browser_->CurrentEntryPath();
+    return QFileInfo(path.endsWith('/') ? path.chopped(1) : path).fileName().toStdString();
+  }
+
+  orvtest::TempDir prog_;
+  orvtest::TempDir tree_;
+  std::unique_ptr<TForm1> form_;
+  TBrowser* browser_ = nullptr;
+  QStringList boxes_;
+};
+
+}  // namespace
+
+TEST_F(BrowserTest, GoingUpFocusesTheFolderWeCameFrom) {
+  browser_->GoToFolder(Folder("photos/2004"));
+  browser_->GoUp();
+  EXPECT_EQ(browser_->CurrentFolder(), Folder("photos"));
+  EXPECT_EQ(FocusedName(), "2004");
+}
+
+TEST_F(BrowserTest, KnownFilesShowTheirStemAndTypeUntilTheirDetailsArrive) {
+  form_->Tim1->stop();
+  browser_->SetViewStyle(3);
+  browser_->GoToFolder(Folder("photos"));
+  form_->Tim1->stop();
+  const int row = RowOf("my.photo.jpg");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(browser_->Model().Caption(row), "my.photo");
+  EXPECT_EQ(browser_->Model().DetailsColumn(row), "jpeg");
+  EXPECT_EQ(browser_->Model().RowColour(row), 0x00FFE3E3);
+  EXPECT_EQ(browser_->Model().RowColour(RowOf("b.bmp")), 0x00CAEDED);
+  for (int i = 0; i < 100 && form_->Tim1->isActive() == false && browser_->DetailsCursor() == 0; ++i)
+    browser_->DetailsTick();
+  EXPECT_EQ(browser_->Model().DetailsColumn(RowOf("b.bmp")), "8x6x24b bmp");
+  // Other views show the whole name.
+  browser_->SetViewStyle(2);
+  EXPECT_EQ(browser_->Model().Caption(row), "my.photo.jpg");
+}
+
+TEST_F(BrowserTest, SelectingAPicturePreviewsItAndTitlesTheWindow) {
+  browser_->GoToFolder(Folder("photos"));
+  form_->ListView->setFocus();
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("b.bmp"), 0));
+  EXPECT_EQ(browser_->PreviewedFile(), Folder("photos") + "b.bmp");
+  EXPECT_TRUE(form_->Img1->HasPicture());
+  EXPECT_TRUE(form_->windowTitle().contains("b.bmp")) << form_->windowTitle().toStdString();
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("2004"), 0));
+  EXPECT_TRUE(browser_->PreviewedFile().isEmpty());
+  EXPECT_FALSE(form_->Img1->HasPicture());
+}
+
+TEST_F(BrowserTest, ANewFileInTheWatchedFolderAppearsAndTheSelectionStays) {
+  browser_->GoToFolder(Folder("photos"));
+  ASSERT_TRUE(browser_->Monitor().Running());
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("b.bmp"), 0));
+  WritePicture(tree_ / "photos/c.bmp", 4, 4);
+  for (int i = 0; i < 60 && RowOf("c.bmp") < 0; ++i) QTest::qWait(50);
+  EXPECT_GE(RowOf("c.bmp"), 0);
+  EXPECT_EQ(FocusedName(), "b.bmp");
+}
+
+TEST_F(BrowserTest, DeletingTheListedFolderMovesToItsParent) {
+  browser_->GoToFolder(Folder("photos/2004"));
+  std::filesystem::remove_all(tree_ / "photos/2004");
+  for (int i = 0; i < 60 && browser_->CurrentFolder() != Folder("photos"); ++i) QTest::qWait(50);
+  EXPECT_EQ(browser_->CurrentFolder(), Folder("photos"));
+}
+
+TEST_F(BrowserTest, EnterInTheViewerReturnsWithThatFileFocused) {
+  browser_->GoToFolder(Folder("photos"));
+  form_->ListView->setFocus();
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("b.bmp"), 0));
+  int shownFirst = 0, count = 0;
+  browser_->ViewerRunner = [&](TFormPrev& v) {
+    v.Activate();
+    shownFirst = v.Current;
+    count = v.Last;
+    v.ShowNumber(v.Last);  // the other picture of the folder
+    v.Accepted = true;
+    v.done(QDialog::Accepted);
+    v.Accepted = true;
+  };
+  browser_->ShowViewer();
+  EXPECT_EQ(count, 2);  // b.bmp and my.photo.jpg; a.bmp lies in a sub-folder
+  EXPECT_EQ(shownFirst, 1);
+  EXPECT_TRUE(form_->isVisible());
+  EXPECT_EQ(FocusedName(), "my.photo.jpg");
+  EXPECT_EQ(browser_->PreviewedFile(), Folder("photos") + "my.photo.jpg");
+}
+
+TEST_F(BrowserTest, TheFiftyFirstPlayerIsRefusedAndNonMediaGetsAMessage) {
+  browser_->GoToFolder(Folder("photos"));
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("b.bmp"), 0));
+  EXPECT_FALSE(browser_->PlayFocused());
+  ASSERT_EQ(boxes_.size(), 1);
+  EXPECT_EQ(boxes_.front(), LangQ(19));
+  std::ofstream(tree_ / "photos/song.mp3") << std::string(2000, '\0');
+  browser_->RefreshList();
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("song.mp3"), 0));
+  for (int i = 0; i < TPlayerList::kMaxPlayers; ++i) ASSERT_TRUE(browser_->PlayFocused()) << i;
+  EXPECT_EQ(browser_->Players().Count(), TPlayerList::kMaxPlayers);
+  EXPECT_FALSE(browser_->PlayFocused());
+  browser_->Players().CloseAll();
+}

@@ -1,0 +1,166 @@
+#include "browser/ui/viewer.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "browser/ui/display_box.h"
+#include "tests/common/gui_app.h"
+
+namespace {
+
+// A sequence of plain pictures of the given sizes, owned by the viewer.
+struct Sequence {
+  std::vector<QSize> Sizes;
+  int Calls = 0;
+  TFormPrev::PictureSource Source() {
+    return [this](int n, QString& name, TPixelBuffer& pic, bool& owned) {
+      ++Calls;
+      const QSize s = Sizes.at(static_cast<size_t>(n - 1));
+      AllocPixelBuffer(pic, static_cast<uint32_t>(s.width()), static_cast<uint32_t>(s.height()), 0);
+      name = QString("/pictures/P%1.JPG").arg(n);
+      owned = true;
+    };
+  }
+};
+
+class ViewerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { orvtest::GuiApp(); }
+  void Open(Sequence& seq, int current = 1) {
+    view.First = 1;
+    view.Last = static_cast<int>(seq.Sizes.size());
+    view.Current = current;
+    view.SourceMode = 2;
+    view.Source = seq.Source();
+    view.resize(400, 300);
+    view.Activate();
+    view.show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    view.done(0);
+    Settings() = TSettings{};
+  }
+  TFormPrev view;
+};
+
+}  // namespace
+
+TEST_F(ViewerTest, OnePictureShowsNoNavigationAndTheBusyFlagFollowsTheWindow) {
+  Sequence one{{QSize(50, 40)}};
+  Open(one);
+  EXPECT_TRUE(ViewerBusy());
+  for (auto* b : {view.ToolB1, view.ToolB2, view.ToolB3, view.ToolB10, view.ToolB11}) EXPECT_FALSE(b->isVisible());
+  EXPECT_TRUE(view.windowTitle().contains("/pictures/p1.jpg")) << view.windowTitle().toStdString();
+  EXPECT_TRUE(view.windowTitle().contains("(50x40)"));
+  view.done(0);
+  EXPECT_FALSE(ViewerBusy());
+}
+
+TEST_F(ViewerTest, ForwardSlideshowWithoutLoopStopsAtTheLastPicture) {
+  Sequence seq{{QSize(10, 10), QSize(10, 10), QSize(10, 10)}};
+  Settings().SlideOrder = 0;
+  Settings().SlideLoop = 0;
+  Open(seq, 2);
+  view.ToggleSlideshow();
+  EXPECT_TRUE(view.SlideshowRunning());
+  view.SlideStep();
+  EXPECT_EQ(view.Current, 3);
+  EXPECT_TRUE(view.SlideshowRunning());
+  view.SlideStep();
+  EXPECT_FALSE(view.SlideshowRunning());
+  EXPECT_EQ(view.Current, 3);
+  EXPECT_FALSE(view.ToolB3->isEnabled());
+}
+
+TEST_F(ViewerTest, KeysNavigateAndEnterAccepts) {
+  Sequence seq{{QSize(10, 10), QSize(10, 10), QSize(10, 10), QSize(10, 10)}};
+  Open(seq, 1);
+  QTest::keyClick(&view, Qt::Key_End);
+  EXPECT_EQ(view.Current, 4);
+  QTest::keyClick(&view, Qt::Key_PageUp);
+  EXPECT_EQ(view.Current, 3);
+  QTest::keyClick(&view, Qt::Key_Home);
+  EXPECT_EQ(view.Current, 1);
+  QTest::keyClick(&view, Qt::Key_Right);  // no scroll bar: next
+  EXPECT_EQ(view.Current, 2);
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_TRUE(view.Accepted);
+  EXPECT_EQ(view.FileName(), "/pictures/P2.JPG");
+}
+
+TEST_F(ViewerTest, ZoomStopsAtFortyNineEitherWay) {
+  Sequence seq{{QSize(20, 20)}};
+  Open(seq);
+  for (int i = 0; i < 60; ++i) view.ZoomCommand(5);
+  EXPECT_EQ(view.Img->Zoom(), 49);
+  EXPECT_FALSE(view.ToolB20->isEnabled());
+  for (int i = 0; i < 120; ++i) view.ZoomCommand(4);
+  EXPECT_EQ(view.Img->Zoom(), -49);
+  EXPECT_EQ(view.Img->FitMode(), 0);
+  QTest::keyClick(&view, Qt::Key_3);
+  EXPECT_EQ(view.Img->Zoom(), 2);
+}
+
+TEST_F(ViewerTest, ATallPictureIsPannedInFillModeOnlyAndBack) {
+  Sequence seq{{QSize(30, 30), QSize(300, 3000), QSize(30, 30)}};
+  Settings().PanInSlideshow = 1;
+  Settings().PanBack = 1;
+  Settings().PanStep = 50;
+  Settings().PanDelay = 0;
+  Open(seq, 1);
+  view.SetFit(1);
+  view.ToggleSlideshow();
+  view.SlideStep();
+  ASSERT_EQ(view.Current, 2);
+  ASSERT_TRUE(view.Panning());
+  for (int i = 0; i < 2000 && view.Panning(); ++i) QTest::qWait(1);
+  ASSERT_FALSE(view.Panning());
+  const auto& trace = view.PanTrace();
+  ASSERT_GT(trace.size(), 4u);
+  const int end = *std::max_element(trace.begin(), trace.end());
+  EXPECT_EQ(trace.front(), 50);
+  EXPECT_EQ(trace.back(), 0);  // back to the start
+  EXPECT_EQ(end, view.Img->verticalScrollBar()->maximum());
+  EXPECT_TRUE(view.SlideshowRunning());
+
+  // Zoom mode: no panning.
+  view.SetFit(0);
+  view.GoFirst();
+  view.SlideStep();
+  EXPECT_EQ(view.Current, 2);
+  EXPECT_FALSE(view.Panning());
+}
+
+TEST_F(ViewerTest, FullScreenCycleRestoresTheBounds) {
+  Sequence seq{{QSize(20, 20)}};
+  Open(seq);
+  view.setGeometry(100, 120, 420, 310);
+  QApplication::processEvents();
+  const QRect before = view.geometry();
+  std::vector<int> states;
+  for (int i = 0; i < 4; ++i) {
+    view.FullScreenCommand();
+    QApplication::processEvents();
+    states.push_back(view.FullScreenState());
+  }
+  EXPECT_EQ(states, (std::vector<int>{1, 2, 1, 0}));
+  EXPECT_EQ(view.geometry(), before);
+  EXPECT_TRUE(view.ToolB->isVisible());
+}
+
+TEST_F(ViewerTest, ToolbarMovesRoundTheFourSides) {
+  Sequence seq{{QSize(20, 20)}};
+  Open(seq);
+  QTest::keyClick(&view, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(view.ToolbarSide(), slideshow::Side::Left);
+  EXPECT_EQ(view.ToolB->orientation(), Qt::Vertical);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(&view, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(view.ToolbarSide(), slideshow::Side::Top);
+  EXPECT_EQ(view.ToolB->orientation(), Qt::Horizontal);
+}

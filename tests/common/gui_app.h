@@ -1,0 +1,17 @@
+// The QApplication of a widget test executable: created on first use, kept for the whole run.
+#pragma once
+
+#include <QApplication>
+
+namespace orvtest {
+
+inline QApplication& GuiApp() {
+  if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return *existing;
+  static int argc = 1;
+  static char name[] = "orv_uitest";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+}  // namespace orvtest
