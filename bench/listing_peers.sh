@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Times the folder listing and the picture header texts against peer programs on the same files in
+# the same run, and prints the ratios.
+#   bench/listing-vs-peers.sh [BUILD_DIR]     (default build-bench; configured with -DORV_BENCH=ON)
+# 1. `listing -q -all DIR` (scan + filter + sort of 100 000 files) against
+#    `find DIR -maxdepth 1 -printf '%s %T@ %f\n'`.                        Aim: at most 2x find.
+# 2. `infotext -q -` over 2 000 JPEGs against `gm identify -ping` over the same files.
+#                                                                          Aim: at least 3x faster.
+# 3. `infotext -q -` over 2 000 mixed BMP/PNG/GIF/TIFF files against `gm identify -ping`.
+# Needs hyperfine and GraphicsMagick (scripts/install-deps.sh --bench).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build-bench}
+if [ ! -x "$BUILD/bench/listing" ] || [ ! -x "$BUILD/bench/infotext" ]; then
+  cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_CORE_ONLY=ON -DORV_BENCH=ON -DORV_TESTS=OFF
+  cmake --build "$BUILD" --target listing infotext
+fi
+LISTING=$(realpath "$BUILD/bench/listing")
+INFOTEXT=$(realpath "$BUILD/bench/infotext")
+for tool in hyperfine gm find; do command -v $tool >/dev/null || { echo "missing $tool" >&2; exit 1; }; done
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+# 100 000 files of mixed kinds and 200 folders.
+mkdir -p "$WORK/big"
+( cd "$WORK/big" && seq 0 99999 | awk '{ split("jpg JPG png txt mp3 bmp avi doc", e, " ");
+    printf "file%d.%s\n", ($1 * 7919) % 100000, e[$1 % 8 + 1] }' | xargs touch
+  seq 0 199 | sed 's/^/folder/' | xargs mkdir )
+
+# 2 000 JPEGs (copies of one camera-sized picture with EXIF) and 2 000 mixed pictures.
+mkdir -p "$WORK/jpeg" "$WORK/mixed"
+gm convert -size 640x480 gradient:red-blue -quality 85 "$WORK/one.jpg"
+gm convert -size 640x480 gradient:green-white "$WORK/one.bmp"
+gm convert -size 640x480 gradient:green-white "$WORK/one.png"
+gm convert -size 640x480 gradient:green-white "$WORK/one.gif"
+gm convert -size 640x480 gradient:green-white "$WORK/one.tif"
+for i in $(seq 1 2000); do cp "$WORK/one.jpg" "$WORK/jpeg/p$i.jpg"; done
+for i in $(seq 1 500); do for x in bmp png gif tif; do cp "$WORK/one.$x" "$WORK/mixed/p$i.$x"; done; done
+ls "$WORK"/jpeg/* > "$WORK/jpeg.txt"
+ls "$WORK"/mixed/* > "$WORK/mixed.txt"
+"$INFOTEXT" -q - < "$WORK/mixed.txt"
+
+hyperfine -N --warmup 2 --export-json "$WORK/list.json" \
+  "find $WORK/big -maxdepth 1 -printf '%s %T@ %f\n'" "$LISTING -all $WORK/big"
+hyperfine --warmup 1 --export-json "$WORK/jpeg.json" \
+  "xargs gm identify -ping < $WORK/jpeg.txt > /dev/null" "$INFOTEXT -q - < $WORK/jpeg.txt"
+hyperfine --warmup 1 --export-json "$WORK/mixed.json" \
+  "xargs gm identify -ping < $WORK/mixed.txt > /dev/null" "$INFOTEXT -q - < $WORK/mixed.txt"
+
+ratio() {  # peer mean / ours mean from a hyperfine JSON file
+  python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results']; print('%.2f' % (r[0]['mean']/r[1]['mean']))" "$1"
+}
+echo
+echo "listing 100 000 files: find is $(ratio "$WORK/list.json")x our speed (aim: >= 0.5)"
+echo "2 000 JPEGs:           ours is $(ratio "$WORK/jpeg.json")x gm identify -ping (aim: >= 3)"
+echo "2 000 mixed pictures:  ours is $(ratio "$WORK/mixed.json")x gm identify -ping"

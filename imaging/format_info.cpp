@@ -1,0 +1,365 @@
+#include "imaging/format_info.h"
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+
+#include "imaging/picture_types.h"
+
+namespace {
+
+std::atomic<int64_t> g_jpegSofHint{0};
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint32_t Be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// Width and height are kept as 16-bit values and must be 1..32767.
+bool SetSize(TProbeResult& r, uint32_t w, uint32_t h) {
+  r.Width = static_cast<int16_t>(static_cast<uint16_t>(w));
+  r.Height = static_cast<int16_t>(static_cast<uint16_t>(h));
+  return r.Width >= 1 && r.Height >= 1;
+}
+
+std::string LowerExtension(std::string_view name) {
+  const size_t slash = name.find_last_of("/\\");
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return ext;
+}
+
+// Frame header at pos (the FF of an SOF0/1/2 marker): length and precision skipped, then height,
+// width and component count.
+bool JpegFrameHeader(TProbeInput& in, uint64_t pos, TProbeResult& r) {
+  uint8_t b[10];
+  if (!in.ReadAt(pos, b, sizeof b)) return false;
+  const int components = b[9];
+  if (!SetSize(r, Be16(b + 7), Be16(b + 5)) || components == 0) return false;
+  r.Depth = components == 1 ? 8 : 24;
+  return true;
+}
+
+bool IsSofMarker(const uint8_t* b) { return b[0] == 0xFF && (b[1] == 0xC0 || b[1] == 0xC1 || b[1] == 0xC2); }
+
+constexpr uint8_t kJpegStarts[][4] = {
+    {0xFF, 0xD8, 0xFF, 0xE0}, {0xFF, 0xD8, 0xFF, 0xE1}, {0xFF, 0xD8, 0xFF, 0xFE}, {0xFF, 0xD9, 0xFF, 0xE0},
+    {0xE0, 0xFF, 0xD9, 0xFF}, {0xE0, 0xFF, 0xD8, 0xFF}, {0xFE, 0xFF, 0xD8, 0xFF}, {0xE1, 0xFF, 0xD8, 0xFF},
+};
+
+}  // namespace
+
+bool TProbeBytes::ReadAt(uint64_t pos, void* dst, size_t n) {
+  if (pos > bytes_.size() || n > bytes_.size() - pos) return false;
+  if (n) std::memcpy(dst, bytes_.data() + pos, n);
+  return true;
+}
+
+TProbeFile::TProbeFile(const std::string& fileName) { file_ = std::fopen(fileName.c_str(), "rb"); }
+
+TProbeFile::~TProbeFile() {
+  if (file_) std::fclose(file_);
+}
+
+bool TProbeFile::ReadAt(uint64_t pos, void* dst, size_t n) {
+  if (!file_ || pos > static_cast<uint64_t>(INT64_MAX)) return false;
+  if (pos <= static_cast<uint64_t>(LONG_MAX)) {
+    if (std::fseek(file_, static_cast<long>(pos), SEEK_SET) != 0) return false;
+  } else {
+    // fseek takes a long: where that is 32-bit, reach far positions in steps.
+    if (std::fseek(file_, 0, SEEK_SET) != 0) return false;
+    for (uint64_t left = pos; left > 0;) {
+      const uint64_t s = left < 0x40000000u ? left : 0x40000000u;
+      if (std::fseek(file_, static_cast<long>(s), SEEK_CUR) != 0) return false;
+      left -= s;
+    }
+  }
+  const bool ok = std::fread(dst, 1, n, file_) == n;
+  std::clearerr(file_);
+  return ok;
+}
+
+int64_t TProbeFile::Size() {
+  if (size_ == -2) {
+    size_ = -1;
+    if (file_ && std::fseek(file_, 0, SEEK_END) == 0) {
+      const long end = std::ftell(file_);
+      if (end >= 0) size_ = end;
+    }
+    if (file_) std::clearerr(file_);
+  }
+  return size_;
+}
+
+int64_t JpegSofHint() { return g_jpegSofHint.load(std::memory_order_relaxed); }
+void SetJpegSofHint(int64_t position) { g_jpegSofHint.store(position, std::memory_order_relaxed); }
+
+bool ProbeBmp(TProbeInput& in, TProbeResult& r) {
+  uint8_t b[30];
+  if (!in.ReadAt(0, b, sizeof b) || b[0] != 'B' || b[1] != 'M') return false;
+  r.Depth = Le16(b + 28);
+  return SetSize(r, Le32(b + 18), Le32(b + 22)) && r.Depth <= 32;
+}
+
+bool ProbeJpeg(TProbeInput& in, TProbeResult& r) {
+  uint8_t b[6];
+  if (!in.ReadAt(0, b, sizeof b)) return false;
+  bool known = false;
+  for (const auto& start : kJpegStarts) known = known || std::memcmp(b, start, 4) == 0;
+  if (!known) return false;
+  const uint64_t first = Be16(b + 4);
+
+  const int64_t hint = JpegSofHint();
+  if (hint != 0) {
+    const int64_t size = in.Size();
+    uint8_t m[2];
+    if (size > hint + 10 && in.ReadAt(static_cast<uint64_t>(hint), m, 2) && IsSofMarker(m))
+      return JpegFrameHeader(in, static_cast<uint64_t>(hint), r);
+  }
+
+  // Segment by segment; each step moves at least two bytes forward, and a read past the end fails.
+  uint64_t pos = first + 4;
+  for (;;) {
+    uint8_t m[4];
+    if (!in.ReadAt(pos, m, 2) || m[0] != 0xFF) return false;
+    if (IsSofMarker(m)) {
+      if (!JpegFrameHeader(in, pos, r)) return false;
+      SetJpegSofHint(static_cast<int64_t>(pos));
+      return true;
+    }
+    if (!in.ReadAt(pos + 2, m + 2, 2)) return false;
+    pos += 2 + Be16(m + 2);
+  }
+}
+
+bool ProbePcx(TProbeInput& in, TProbeResult& r) {
+  uint8_t b[66];
+  if (!in.ReadAt(0, b, sizeof b)) return false;
+  const int bits = b[3];
+  const int planes = b[65];
+  r.Depth = planes * bits;
+  const bool ok = SetSize(r, Le16(b + 8) - Le16(b + 4) + 1u, Le16(b + 10) - Le16(b + 6) + 1u);
+  return ok && planes >= 1 && planes <= 4 && bits >= 1 && bits <= 8;
+}
+
+bool ProbeTga(TProbeInput& in, TProbeResult& r) {
+  uint8_t b[17];
+  if (!in.ReadAt(0, b, sizeof b)) return false;
+  r.Depth = b[16];
+  return SetSize(r, Le16(b + 12), Le16(b + 14)) && r.Depth >= 1 && r.Depth <= 48;
+}
+
+bool ProbePng(TProbeInput& in, TProbeResult& r) {
+  uint8_t b[26];
+  if (!in.ReadAt(0, b, sizeof b)) return false;
+  static constexpr uint8_t kSig[4] = {0x89, 0x50, 0x4E, 0x47};
+  if (std::memcmp(b, kSig, 4) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
+  const int colourType = b[25];
+  r.Depth = b[24];
+  if ((colourType & 2) && (colourType & 3) != 3) r.Depth *= 3;
+  return SetSize(r, Be32(b + 16), Be32(b + 20)) && r.Depth >= 1 && r.Depth <= 48;
+}
+
+bool ProbeGif(TProbeInput& in, TProbeResult& r) {
+  uint8_t b[11];
+  if (!in.ReadAt(0, b, sizeof b) || std::memcmp(b, "GIF", 3) != 0) return false;
+  r.Depth = (b[10] & 7) + 1;
+  return SetSize(r, Le16(b + 6), Le16(b + 8));
+}
+
+bool ProbeTiff(TProbeInput& in, TProbeResult& r) {
+  uint8_t h[8];
+  if (!in.ReadAt(0, h, sizeof h)) return false;
+  bool little;
+  if (h[0] == 'I' && h[1] == 'I')
+    little = true;
+  else if (h[0] == 'M' && h[1] == 'M')
+    little = false;
+  else
+    return false;
+  auto u16 = [little](const uint8_t* p) { return little ? Le16(p) : Be16(p); };
+  auto u32 = [little](const uint8_t* p) { return little ? Le32(p) : Be32(p); };
+  if (u16(h + 2) != 42) return false;
+  const uint64_t dir = u32(h + 4);
+  const int64_t size = in.Size();
+  if (size < 0 || static_cast<uint64_t>(size) < dir + 26) return false;
+  uint8_t c[2];
+  if (!in.ReadAt(dir, c, 2)) return false;
+  const unsigned count = u16(c);
+  if (count > 100) return false;
+  uint8_t entries[100 * 12];
+  if (!in.ReadAt(dir + 2, entries, count * 12u)) return false;
+
+  uint32_t width = 0, height = 0, bits = 0, compression = 0, photometric = 0, samples = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const uint8_t* e = entries + i * 12;
+    const unsigned tag = u16(e);
+    const unsigned type = u16(e + 2);
+    uint32_t value = 0;
+    if (type == 1)
+      value = e[8];
+    else if (type == 3)
+      value = u16(e + 8);
+    else if (type == 4)
+      value = u32(e + 8);
+    switch (tag) {
+      case 256:
+        width = value;
+        break;
+      case 257:
+        height = value;
+        break;
+      case 258:
+        bits = value;
+        break;
+      case 259:
+        compression = value;
+        break;
+      case 262:
+        photometric = value;
+        break;
+      case 277:
+        samples = value;
+        break;
+      default:
+        break;
+    }
+  }
+  uint32_t depth = 0;
+  if (compression != 6 && compression != 7) {
+    switch (photometric) {
+      case 0:
+      case 1:
+        depth = bits ? bits : 1;
+        break;
+      case 3:
+        depth = bits;
+        break;
+      case 2:
+        depth = 24;
+        break;
+      case 5:
+        depth = 32;
+        break;
+      case 6:
+        depth = 24;
+        break;
+      case 8:
+        depth = samples * 8;
+        break;
+      default:
+        depth = 0;
+        break;
+    }
+  } else {
+    switch (photometric) {
+      case 1:
+        depth = 8;
+        break;
+      case 2:
+      case 6:
+        depth = 24;
+        break;
+      case 5:
+        depth = 32;
+        break;
+      default:
+        depth = 0;
+        break;
+    }
+  }
+  r.Depth = static_cast<int16_t>(static_cast<uint16_t>(depth));
+  return SetSize(r, width, height) && r.Depth != 0;
+}
+
+bool ProbeAvi(TProbeInput& in, TProbeResult& r) {
+  uint8_t b[72];
+  if (!in.ReadAt(0, b, sizeof b) || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "AVI ", 4) != 0)
+    return false;
+  r.Depth = 0;
+  r.DurationSeconds = static_cast<int64_t>(uint64_t{Le32(b + 32)} * Le32(b + 48) / 1000000u);
+  return SetSize(r, Le32(b + 64), Le32(b + 68));
+}
+
+bool ProbeMpeg(TProbeInput& in, TProbeResult& r) {
+  uint8_t b[3];
+  if (!in.ReadAt(2082, b, sizeof b)) return false;
+  r.Width = b[0] * 16 + (b[1] >> 4);
+  r.Height = (b[1] & 15) * 256 + b[2];
+  r.Depth = 0;
+  return r.Width >= 3 && r.Width <= 2000 && r.Height >= 3 && r.Height <= 2000;
+}
+
+std::string PictureInfoText(const std::string& fileName) {
+  const int saved = PreferredLoadPlugin();
+  SetPreferredLoadPlugin(-1);
+  const int index = PictureTypeIndex(fileName);
+  SetPreferredLoadPlugin(saved);
+  return PictureInfoText(fileName, index);
+}
+
+std::string PictureInfoText(const std::string& fileName, int typeIndex) {
+  TProbeFile in(fileName);
+  if (!in.IsOpen()) return {};
+  const std::string ext = LowerExtension(fileName);
+  TProbeResult r;
+  bool ok;
+  if (typeIndex == kBmpType)
+    ok = ProbeBmp(in, r);
+  else if (typeIndex == kJpegType)
+    ok = ProbeJpeg(in, r);
+  else if (ext == "pcx" || ext == "pcc")
+    ok = ProbePcx(in, r);
+  else if (ext == "tga" || ext == "vst" || ext == "afi")
+    ok = ProbeTga(in, r);
+  else if (ext == "png")
+    ok = ProbePng(in, r);
+  else if (ext == "gif")
+    ok = ProbeGif(in, r);
+  else if (ext == "tif" || ext == "tiff")
+    ok = ProbeTiff(in, r);
+  else
+    ok = false;
+  if (!ok) return {};
+  const std::string name = typeIndex < kFirstPluginImageType ? BuiltInTypeName(typeIndex) : ext;
+  return std::to_string(r.Width) + "x" + std::to_string(r.Height) + "x" + std::to_string(r.Depth) + "b " +
+         name;
+}
+
+std::string VideoInfoText(const std::string& fileName) {
+  const std::string ext = LowerExtension(fileName);
+  if (ext != "avi" && ext != "mpg") return {};
+  TProbeFile in(fileName);
+  if (!in.IsOpen()) return {};
+  TProbeResult r;
+  if (ext == "avi") {
+    if (!ProbeAvi(in, r)) return {};
+    return DurationText(r.DurationSeconds) + "  " + std::to_string(r.Width) + "x" + std::to_string(r.Height) +
+           " " + ext;
+  }
+  if (!ProbeMpeg(in, r)) return {};
+  return std::to_string(r.Width) + "x" + std::to_string(r.Height) + " " + ext;
+}
+
+std::string DurationText(int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  const int64_t h = seconds / 3600;
+  const int64_t m = seconds % 3600 / 60;
+  const int64_t s = seconds % 60;
+  std::string t;
+  if (h > 0) t += std::to_string(h) + ":";
+  if (m < 10 && !t.empty()) t += "0";
+  if (!t.empty() || m > 0) t += std::to_string(m) + ":";
+  if (t.empty()) t = "0:";
+  if (s < 10) t += "0";
+  t += std::to_string(s);
+  return t;
+}

@@ -1,0 +1,86 @@
+// Header information of picture and video files for the file list: dimensions and colour depth
+// (BMP, JPEG, PCX, TGA, PNG, GIF, TIFF) and dimensions and playing time (AVI, MPEG), read from a
+// few header bytes without decoding anything.
+//
+// Usage: PictureInfoText(name) gives "640x480x8b bmp" or ""; VideoInfoText(name) gives
+// "0:10  320x240 avi" or ""; DurationText(seconds) gives "1:05". The probes can also be called on
+// bytes in memory (TProbeBytes), which is how the tests and fuzzers drive them.
+//
+// Limits: a probe reads at most a few dozen bytes at fixed offsets; the JPEG marker walk reads four
+// bytes per segment and always moves forward, so it ends within file size / 2 steps. Width and
+// height are 16-bit and must be 1..32767 (MPEG: 3..2000). Probes never throw; any read error or
+// unrecognised header is a plain failure. The JPEG frame-header position hint is process-wide.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct TProbeResult {
+  int Width = 0;
+  int Height = 0;
+  int Depth = 0;
+  int64_t DurationSeconds = 0;  // AVI only
+};
+
+// Random-access input of a probe.
+class TProbeInput {
+ public:
+  virtual ~TProbeInput() = default;
+  // Reads exactly n bytes at pos; false on any shortfall or error.
+  virtual bool ReadAt(uint64_t pos, void* dst, size_t n) = 0;
+  // Total size in bytes, or -1 when it cannot be told.
+  virtual int64_t Size() = 0;
+};
+
+class TProbeBytes final : public TProbeInput {
+ public:
+  explicit TProbeBytes(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  bool ReadAt(uint64_t pos, void* dst, size_t n) override;
+  int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
+
+// A file opened read-only for the life of the object.
+class TProbeFile final : public TProbeInput {
+ public:
+  explicit TProbeFile(const std::string& fileName);
+  ~TProbeFile() override;
+  TProbeFile(const TProbeFile&) = delete;
+  TProbeFile& operator=(const TProbeFile&) = delete;
+  bool IsOpen() const { return file_ != nullptr; }
+  bool ReadAt(uint64_t pos, void* dst, size_t n) override;
+  int64_t Size() override;
+
+ private:
+  std::FILE* file_ = nullptr;
+  int64_t size_ = -2;  // not asked yet
+};
+
+bool ProbeBmp(TProbeInput& in, TProbeResult& r);
+bool ProbeJpeg(TProbeInput& in, TProbeResult& r);
+bool ProbePcx(TProbeInput& in, TProbeResult& r);
+bool ProbeTga(TProbeInput& in, TProbeResult& r);
+bool ProbePng(TProbeInput& in, TProbeResult& r);
+bool ProbeGif(TProbeInput& in, TProbeResult& r);
+bool ProbeTiff(TProbeInput& in, TProbeResult& r);
+bool ProbeAvi(TProbeInput& in, TProbeResult& r);
+bool ProbeMpeg(TProbeInput& in, TProbeResult& r);
+
+// File position of the JPEG frame header found by the last successful marker walk (0 at first).
+// Files from one camera share it, so the next file is tried there first.
+int64_t JpegSofHint();
+void SetJpegSofHint(int64_t position);
+
+// "%dx%dx%db " and the type name, or "" when the file is missing, unreadable or not recognised.
+std::string PictureInfoText(const std::string& fileName);
+// The same with the image type index given (as PictureTypeIndex would report it).
+std::string PictureInfoText(const std::string& fileName, int typeIndex);
+// AVI: duration, two spaces, "%dx%d " and "avi"; MPEG: "%dx%d " and "mpg"; otherwise "".
+std::string VideoInfoText(const std::string& fileName);
+// 5 → "0:05", 65 → "1:05", 3605 → "1:00:05".
+std::string DurationText(int64_t seconds);

@@ -1,0 +1,380 @@
+#include "imaging/format_info.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "imaging/picture_types.h"
+#include "tests/common/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Le16(Bytes& b, size_t at, uint32_t v) {
+  if (b.size() < at + 2) b.resize(at + 2);
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Le32(Bytes& b, size_t at, uint32_t v) {
+  Le16(b, at, v & 0xFFFF);
+  Le16(b, at + 2, v >> 16);
+}
+void Be16(Bytes& b, size_t at, uint32_t v) {
+  if (b.size() < at + 2) b.resize(at + 2);
+  b[at] = static_cast<uint8_t>(v >> 8);
+  b[at + 1] = static_cast<uint8_t>(v);
+}
+void Be32(Bytes& b, size_t at, uint32_t v) {
+  Be16(b, at, v >> 16);
+  Be16(b, at + 2, v & 0xFFFF);
+}
+void Put(Bytes& b, size_t at, std::string_view s) {
+  if (b.size() < at + s.size()) b.resize(at + s.size());
+  std::memcpy(b.data() + at, s.data(), s.size());
+}
+
+Bytes Bmp(int32_t w, int32_t h, uint16_t depth) {
+  Bytes b(54, 0);
+  Put(b, 0, "BM");
+  Le32(b, 18, static_cast<uint32_t>(w));
+  Le32(b, 22, static_cast<uint32_t>(h));
+  Le16(b, 28, depth);
+  return b;
+}
+
+// SOI, APP0 of 16 bytes, a DQT segment, optionally an unknown segment, then a frame header with
+// `marker` (C0, C2, C3, C9 …) at a position that depends on `padding`.
+Bytes Jpeg(uint8_t marker, uint16_t w, uint16_t h, uint8_t components, size_t padding = 0) {
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xE0};
+  Be16(b, 4, 16);
+  Put(b, 6, "JFIF");
+  b.resize(20, 0);
+  b.insert(b.end(), {0xFF, 0xDB});
+  Be16(b, b.size(), 67);
+  b.resize(b.size() + 65, 1);
+  if (padding) {
+    b.insert(b.end(), {0xFF, 0xED});
+    Be16(b, b.size(), static_cast<uint32_t>(padding + 2));
+    b.resize(b.size() + padding, 0);
+  }
+  b.insert(b.end(), {0xFF, marker});
+  Be16(b, b.size(), 8 + 3u * components);
+  b.push_back(8);
+  Be16(b, b.size(), h);
+  Be16(b, b.size(), w);
+  b.push_back(components);
+  b.resize(b.size() + 3u * components + 40, 0);
+  return b;
+}
+
+Bytes Png(uint32_t w, uint32_t h, uint8_t bitDepth, uint8_t colourType) {
+  Bytes b = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+  Be32(b, 8, 13);
+  Put(b, 12, "IHDR");
+  Be32(b, 16, w);
+  Be32(b, 20, h);
+  b.push_back(bitDepth);
+  b.push_back(colourType);
+  b.resize(33, 0);
+  return b;
+}
+
+// A TIFF with the given (tag, type, value) entries in either byte order.
+struct Entry {
+  uint16_t tag, type;
+  uint32_t value;
+};
+Bytes Tiff(bool little, const std::vector<Entry>& entries, size_t count = 0) {
+  Bytes b;
+  auto u16 = [&](size_t at, uint32_t v) { little ? Le16(b, at, v) : Be16(b, at, v); };
+  auto u32 = [&](size_t at, uint32_t v) { little ? Le32(b, at, v) : Be32(b, at, v); };
+  Put(b, 0, little ? "II" : "MM");
+  u16(2, 42);
+  u32(4, 8);
+  const size_t n = count ? count : entries.size();
+  u16(8, static_cast<uint32_t>(n));
+  for (size_t i = 0; i < n; ++i) {
+    const Entry e = i < entries.size() ? entries[i] : Entry{300, 3, 0};
+    const size_t at = 10 + i * 12;
+    u16(at, e.tag);
+    u16(at + 2, e.type);
+    u32(at + 4, 1);
+    if (e.type == 3)
+      u16(at + 8, e.value);
+    else if (e.type == 1)
+      b.resize(at + 12, 0), b[at + 8] = static_cast<uint8_t>(e.value);
+    else
+      u32(at + 8, e.value);
+    b.resize(at + 12, 0);
+  }
+  b.resize(b.size() + 4, 0);
+  return b;
+}
+
+Bytes Avi(uint32_t usPerFrame, uint32_t frames, uint32_t w, uint32_t h) {
+  Bytes b(224, 0);
+  Put(b, 0, "RIFF");
+  Le32(b, 4, 216);
+  Put(b, 8, "AVI LIST");
+  Put(b, 24, "avih");
+  Le32(b, 32, usPerFrame);
+  Le32(b, 48, frames);
+  Le32(b, 64, w);
+  Le32(b, 68, h);
+  return b;
+}
+
+Bytes Mpeg(uint32_t w, uint32_t h) {
+  Bytes b(4096, 0);
+  b[2082] = static_cast<uint8_t>(w >> 4);
+  b[2083] = static_cast<uint8_t>(((w & 15) << 4) | ((h >> 8) & 15));
+  b[2084] = static_cast<uint8_t>(h);
+  return b;
+}
+
+class FormatInfo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPictureTypes();
+    SetJpegSofHint(0);
+  }
+  void TearDown() override { ResetPictureTypes(); }
+  std::string Write(const std::string& name, const Bytes& b) {
+    const auto p = dir_ / name;
+    orvtest::WriteBytes(p, b);
+    return p.string();
+  }
+  orvtest::TempDir dir_;
+};
+
+TEST_F(FormatInfo, PictureTexts) {
+  Bytes pcx(128, 0);
+  pcx[3] = 8;
+  Le16(pcx, 8, 639);
+  Le16(pcx, 10, 479);
+  pcx[65] = 1;
+  Bytes tga(18, 0);
+  Le16(tga, 12, 200);
+  Le16(tga, 14, 100);
+  tga[16] = 32;
+  Bytes gif(13, 0);
+  Put(gif, 0, "GIF89a");
+  Le16(gif, 6, 99);
+  Le16(gif, 8, 77);
+  gif[10] = 0xF7;
+  Bytes pcx4 = pcx;
+  pcx4[65] = 5;  // five planes
+  Bytes tgaDeep = tga;
+  tgaDeep[16] = 49;
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a.bmp", Bmp(640, 480, 8), "640x480x8b bmp"},
+      {"topdown.BMP", Bmp(640, -480, 8), ""},
+      {"deep.bmp", Bmp(10, 10, 33), ""},
+      {"wide.bmp", Bmp(32768, 10, 24), ""},
+      {"notbmp.bmp", Png(1, 1, 8, 6), ""},
+      {"a.jpg", Jpeg(0xC0, 800, 600, 3), "800x600x24b jpeg"},
+      {"grey.JPEG", Jpeg(0xC1, 30, 20, 1), "30x20x8b jpeg"},
+      {"prog.jpg", Jpeg(0xC2, 1024, 768, 3), "1024x768x24b jpeg"},
+      {"lossless.jpg", Jpeg(0xC3, 64, 64, 3), ""},
+      {"arith.jpg", Jpeg(0xC9, 64, 64, 3), ""},
+      {"nocomp.jpg", Jpeg(0xC0, 64, 64, 0), ""},
+      {"a.pcx", pcx, "640x480x8b "},
+      {"b.PCC", pcx4, ""},
+      {"a.tga", tga, "200x100x32b "},
+      {"a.vst", tgaDeep, ""},
+      {"rgba.png", Png(32, 16, 8, 6), "32x16x24b "},
+      {"pal.png", Png(32, 16, 4, 3), "32x16x4b "},
+      {"grey16.png", Png(5, 5, 16, 0), "5x5x16b "},
+      {"greyalpha.png", Png(5, 5, 8, 4), "5x5x8b "},
+      {"deep.png", Png(5, 5, 32, 2), ""},  // 96 bits
+      {"a.gif", gif, "99x77x8b "},
+      {"a.tif", Tiff(true, {{256, 3, 300}, {257, 4, 200}, {262, 3, 2}}), "300x200x24b "},
+      {"a.tiff", Tiff(false, {{256, 4, 300}, {257, 3, 200}, {258, 3, 8}, {262, 3, 1}}), "300x200x8b "},
+      {"many.tif", Tiff(true, {{256, 3, 300}, {257, 3, 200}, {262, 3, 2}}, 101), ""},
+      {"hundred.tif", Tiff(true, {{256, 3, 300}, {257, 3, 200}, {262, 3, 2}}, 100), "300x200x24b "},
+      {"a.txt", Bmp(640, 480, 8), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PictureInfoText(Write(c.name, c.bytes)), c.text) << c.name;
+  EXPECT_EQ(PictureInfoText((dir_ / "missing.bmp").string()), "");
+  EXPECT_EQ(PictureInfoText(dir_.path().string()), "");
+
+  // A type a plug-in reads is named by its extension; the preferred plug-in is set aside and kept.
+  AddImageType("PNG", 3);
+  AddImageType("PCX", 3);
+  SetPreferredLoadPlugin(3);
+  EXPECT_EQ(PictureInfoText(Write("rgba.png", Png(32, 16, 8, 6))), "32x16x24b png");
+  EXPECT_EQ(PictureInfoText(Write("a.pcx", pcx)), "640x480x8b pcx");
+  EXPECT_EQ(PreferredLoadPlugin(), 3);
+}
+
+TEST_F(FormatInfo, TiffDepthRules) {
+  struct Case {
+    uint32_t compression, photometric, bits, samples;
+    int depth;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 1, 1},  {1, 1, 4, 1, 4},  {1, 3, 8, 1, 8},  {1, 3, 0, 1, 0}, {1, 2, 16, 3, 24},
+      {1, 5, 8, 4, 32}, {1, 6, 8, 3, 24}, {1, 8, 8, 3, 24}, {1, 4, 1, 1, 0}, {6, 1, 8, 1, 8},
+      {7, 2, 8, 3, 24}, {7, 6, 8, 3, 24}, {6, 5, 8, 4, 32}, {7, 0, 8, 1, 0}, {7, 3, 8, 1, 0},
+  };
+  for (bool little : {true, false}) {
+    for (const Case& c : cases) {
+      const Bytes b = Tiff(little, {{256, 3, 7},
+                                    {257, 4, 9},
+                                    {258, 3, c.bits},
+                                    {259, 3, c.compression},
+                                    {262, 1, c.photometric},
+                                    {277, 3, c.samples}});
+      TProbeBytes in(b);
+      TProbeResult r;
+      EXPECT_EQ(ProbeTiff(in, r), c.depth != 0) << c.compression << "/" << c.photometric;
+      if (c.depth) {
+        EXPECT_EQ(r.Depth, c.depth) << c.compression << "/" << c.photometric;
+        EXPECT_EQ(r.Width, 7);
+        EXPECT_EQ(r.Height, 9);
+      }
+    }
+  }
+  // Shorter than directory + 26 bytes, or a bad byte order mark.
+  Bytes b = Tiff(true, {{256, 3, 7}, {257, 3, 9}, {262, 3, 2}});
+  b.resize(8 + 25);
+  TProbeBytes shortIn(b);
+  TProbeResult r;
+  EXPECT_FALSE(ProbeTiff(shortIn, r));
+  b = Tiff(true, {{256, 3, 7}, {257, 3, 9}, {262, 3, 2}});
+  b[1] = 'M';
+  TProbeBytes mixed(b);
+  EXPECT_FALSE(ProbeTiff(mixed, r));
+}
+
+TEST_F(FormatInfo, JpegHint) {
+  // A walk records the frame header's position.
+  const Bytes plain = Jpeg(0xC0, 640, 480, 3);
+  const std::string a = Write("a.jpg", plain);
+  EXPECT_EQ(PictureInfoText(a), "640x480x24b jpeg");
+  const int64_t hint = JpegSofHint();
+  EXPECT_EQ(hint, 20 + 69);
+
+  // A file whose walk would fail (a non-FF byte where the second segment should start) but whose
+  // frame header sits at the hinted position is recognised by the fast try.
+  Bytes camera = Jpeg(0xC0, 320, 200, 3);
+  camera[20] = 0x00;
+  EXPECT_EQ(PictureInfoText(Write("b.jpg", camera)), "320x200x24b jpeg");
+  SetJpegSofHint(0);
+  EXPECT_EQ(PictureInfoText(Write("b.jpg", camera)), "");
+
+  // The fast try's outcome is final, even a failure; the hint stays.
+  SetJpegSofHint(hint);
+  Bytes zero = Jpeg(0xC0, 0, 200, 3);
+  EXPECT_EQ(PictureInfoText(Write("c.jpg", zero)), "");
+  EXPECT_EQ(JpegSofHint(), hint);
+
+  // No frame header at the hint: the walk runs and moves the hint.
+  const Bytes padded = Jpeg(0xC2, 50, 40, 3, 100);
+  EXPECT_EQ(PictureInfoText(Write("d.jpg", padded)), "50x40x24b jpeg");
+  EXPECT_EQ(JpegSofHint(), hint + 104);
+
+  // A hint beyond the end of a short file is not tried.
+  SetJpegSofHint(1 << 20);
+  EXPECT_EQ(PictureInfoText(a), "640x480x24b jpeg");
+  EXPECT_EQ(JpegSofHint(), hint);
+}
+
+TEST_F(FormatInfo, JpegStartsAndHostileWalks) {
+  const uint8_t starts[][4] = {{0xFF, 0xD8, 0xFF, 0xE1}, {0xFF, 0xD8, 0xFF, 0xFE}, {0xE1, 0xFF, 0xD8, 0xFF}};
+  for (const auto& s : starts) {
+    Bytes b = Jpeg(0xC0, 10, 10, 3);
+    std::memcpy(b.data(), s, 4);
+    TProbeBytes in(b);
+    TProbeResult r;
+    EXPECT_TRUE(ProbeJpeg(in, r));
+  }
+  Bytes b = Jpeg(0xC0, 10, 10, 3);
+  b[3] = 0xDB;  // FF D8 FF DB is not in the table
+  TProbeBytes in(b);
+  TProbeResult r;
+  EXPECT_FALSE(ProbeJpeg(in, r));
+
+  // Segments of length 0 step two bytes at a time through a megabyte of FF 00: the walk ends at
+  // the end of the data.
+  Bytes endless = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x00};
+  endless.resize(1 << 20, 0);
+  for (size_t i = 4; i < endless.size(); i += 4) endless[i] = 0xFF, endless[i + 1] = 0xEE;
+  TProbeBytes hostile(endless);
+  EXPECT_FALSE(ProbeJpeg(hostile, r));
+}
+
+TEST_F(FormatInfo, VideoTexts) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* text;
+  };
+  Bytes notAvi = Avi(40000, 250, 320, 240);
+  Put(notAvi, 8, "WAVE");
+  const Case cases[] = {
+      {"a.avi", Avi(40000, 250, 320, 240), "0:10  320x240 avi"},
+      {"long.AVI", Avi(33367, 120000, 640, 480), "1:06:44  640x480 avi"},
+      {"huge.avi", Avi(0xFFFFFFFF, 0xFFFFFFFF, 1, 1), "5124095573:38:39  1x1 avi"},
+      {"wave.avi", notAvi, ""},
+      {"short.avi", Bytes(71, 0), ""},
+      {"a.mpg", Mpeg(352, 288), "352x288 mpg"},
+      {"small.mpg", Mpeg(2, 288), ""},
+      {"big.mpg", Mpeg(352, 2001), ""},
+      {"edge.mpg", Mpeg(3, 2000), "3x2000 mpg"},
+      {"short.mpg", Bytes(2084, 0), ""},
+      {"a.mpeg", Mpeg(352, 288), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VideoInfoText(Write(c.name, c.bytes)), c.text) << c.name;
+  EXPECT_EQ(VideoInfoText((dir_ / "missing.avi").string()), "");
+}
+
+TEST(DurationTextTest, Table) {
+  const std::pair<int64_t, const char*> cases[] = {{0, "0:00"},       {5, "0:05"},         {59, "0:59"},
+                                                   {65, "1:05"},      {600, "10:00"},      {3599, "59:59"},
+                                                   {3605, "1:00:05"}, {36000, "10:00:00"}, {-3, "0:00"}};
+  for (const auto& [s, text] : cases) EXPECT_EQ(DurationText(s), text) << s;
+}
+
+TEST(FormatInfoCorpus, KnownBmps) {
+  ORV_REQUIRE_CORPUS("bmp/g");
+  const auto g = orvtest::CorporaDir() / "bmp" / "g";
+  EXPECT_EQ(PictureInfoText((g / "pal8.bmp").string()), "127x64x8b bmp");
+  EXPECT_EQ(PictureInfoText((g / "rgb24.bmp").string()), "127x64x24b bmp");
+  EXPECT_EQ(PictureInfoText((g / "pal1.bmp").string()), "127x64x1b bmp");
+  EXPECT_EQ(PictureInfoText((g / "pal8topdown.bmp").string()), "");
+}
+
+// Every probe over every corpus file: no crash, no hang, plausible results.
+TEST(FormatInfoCorpus, EveryFileEveryProbe) {
+  if (orvtest::CorporaDir().empty()) GTEST_SKIP() << "corpora not present";
+  using Probe = bool (*)(TProbeInput&, TProbeResult&);
+  const Probe probes[] = {ProbeBmp, ProbeJpeg, ProbePcx, ProbeTga, ProbePng,
+                          ProbeGif, ProbeTiff, ProbeAvi, ProbeMpeg};
+  int files = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(orvtest::CorporaDir())) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    const std::string name = e.path().string();
+    PictureInfoText(name);
+    VideoInfoText(name);
+    TProbeFile in(name);
+    for (Probe p : probes) {
+      TProbeResult r;
+      if (p(in, r)) {
+        EXPECT_GE(r.Width, 1) << name;
+        EXPECT_LE(r.Width, 32767) << name;
+        EXPECT_GE(r.Height, 1) << name;
+      }
+    }
+  }
+  EXPECT_GT(files, 100);
+}
+
+}  // namespace
