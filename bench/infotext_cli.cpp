@@ -1,6 +1,6 @@
 // infotext: prints the file list's details text of each file named on the command line (or read
 // one per line from standard input with "-"): PictureInfoText for pictures, VideoInfoText for
-// AVI and MPG. Timed by bench/listing-vs-peers.sh against `gm identify -ping` over the same files.
+// AVI and MPG. Timed by bench/listing_peers.sh against `gm identify -ping` over the same files.
 //   infotext [-q] FILE... | infotext [-q] -
 #include <cstdio>
 #include <cstring>

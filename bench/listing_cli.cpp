@@ -1,5 +1,5 @@
 // listing: lists, filters and sorts one folder as the browser does, and prints one line per entry
-// ("size time name") or, with -q, only the count. Timed by bench/listing-vs-peers.sh against
+// ("size time name") or, with -q, only the count. Timed by bench/listing_peers.sh against
 // `find DIR -maxdepth 1 -printf '%s %T@ %f\n'`.
 //   listing [-q] [-all] [-key N] [-desc] [-repeat N] FOLDER
 #include <cstdio>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the folder listing and the picture header texts against peer programs on the same files in
 # the same run, and prints the ratios.
-#   bench/listing-vs-peers.sh [BUILD_DIR]     (default build-bench; configured with -DORV_BENCH=ON)
+#   bench/listing_peers.sh [BUILD_DIR]     (default build-bench; configured with -DORV_BENCH=ON)
 # 1. `listing -q -all DIR` (scan + filter + sort of 100 000 files) against
 #    `find DIR -maxdepth 1 -printf '%s %T@ %f\n'`.                        Aim: at most 2x find.
 # 2. `infotext -q -` over 2 000 JPEGs against `gm identify -ping` over the same files.

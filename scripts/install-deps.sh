@@ -16,6 +16,7 @@ PKGS=(
   libsane-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  ffmpeg lame
 )
 for a in "$@"; do
   case "$a" in
