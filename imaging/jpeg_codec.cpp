@@ -1,0 +1,363 @@
+#include "imaging/jpeg_codec.h"
+
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <istream>
+
+#include "imaging/picture_types.h"
+#include "imaging/replacing_file.h"
+
+namespace {
+
+constexpr int kMaxScans = 1000;
+constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
+constexpr uint64_t kLargePicture = uint64_t{1} << 22;  // pixels
+// No Huffman-coded file, however flat, holds more pixels per byte than this.
+constexpr uint64_t kMaxPixelsPerByte = 1024;
+
+// Everything a decode needs lives in this plain struct, so that the function holding the setjmp
+// owns no C++ object whose destructor a long jump could skip.
+struct TErrorManager {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+struct TDecodeJob {
+  jpeg_decompress_struct cinfo;
+  TErrorManager err;
+  jpeg_progress_mgr progress;
+  const uint8_t* data;  // the bytes in memory, or
+  std::istream* file;   // a file read in chunks into `chunk`
+  uint8_t* chunk;
+  jpeg_source_mgr source;
+  size_t size;  // the whole length either way
+  bool best;
+  TPixelBuffer* out;
+  int depth;
+  unsigned linesDone;
+  bool created;
+};
+
+extern "C" void ErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+  std::longjmp(err->jump, 1);
+}
+
+extern "C" void SilentMessage(j_common_ptr) {}
+
+extern "C" void ProgressCheck(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxScans) {
+      cinfo->err->msg_code = JERR_NOTIMPL;
+      cinfo->err->error_exit(cinfo);
+    }
+  }
+}
+
+uint8_t Mul255(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
+
+// Converts CMYK (or YCCK decoded to CMYK) pixels in place to blue, green, red, 0. Files written
+// with an Adobe marker store the inks inverted.
+void CmykToBgr0(uint8_t* row, unsigned width, bool inverted) {
+  for (unsigned x = 0; x < width; ++x) {
+    uint8_t* p = row + x * 4;
+    unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+    if (!inverted) {
+      c = 255 - c;
+      m = 255 - m;
+      y = 255 - y;
+      k = 255 - k;
+    }
+    p[0] = Mul255(y, k);
+    p[1] = Mul255(m, k);
+    p[2] = Mul255(c, k);
+    p[3] = 0;
+  }
+}
+
+void ClearFourthBytes(uint8_t* row, unsigned width) {
+  uint32_t* p = reinterpret_cast<uint32_t*>(row);
+  for (unsigned x = 0; x < width; ++x) p[x] &= 0x00FFFFFFu;
+}
+
+constexpr size_t kChunk = 256 * 1024;
+const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
+
+TDecodeJob* DecodeJobOf(j_decompress_ptr cinfo) { return reinterpret_cast<TDecodeJob*>(cinfo); }
+
+extern "C" void InitSource(j_decompress_ptr) {}
+extern "C" void TermSource(j_decompress_ptr) {}
+
+// Reads the next chunk of the file; at its end, like libjpeg's own readers, warns and supplies an
+// end-of-image marker so that a truncated file still gives what it holds.
+extern "C" boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  TDecodeJob* job = DecodeJobOf(cinfo);
+  job->file->read(reinterpret_cast<char*>(job->chunk), static_cast<std::streamsize>(kChunk));
+  const std::streamsize got = job->file->gcount();
+  if (got <= 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    job->source.next_input_byte = kFakeEoi;
+    job->source.bytes_in_buffer = 2;
+  } else {
+    job->source.next_input_byte = job->chunk;
+    job->source.bytes_in_buffer = static_cast<size_t>(got);
+  }
+  return TRUE;
+}
+
+extern "C" void SkipInputData(j_decompress_ptr cinfo, long count) {
+  TDecodeJob* job = DecodeJobOf(cinfo);
+  if (count <= 0) return;
+  while (count > static_cast<long>(job->source.bytes_in_buffer)) {
+    count -= static_cast<long>(job->source.bytes_in_buffer);
+    FillInputBuffer(cinfo);
+  }
+  job->source.next_input_byte += count;
+  job->source.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+// Returns 0 when the whole picture was decoded, 1 when an error stopped it (job->linesDone tells
+// how far it got). Holds no C++ objects: error_exit long-jumps back into it.
+int RunDecode(TDecodeJob* job) {
+  j_decompress_ptr cinfo = &job->cinfo;
+  cinfo->err = jpeg_std_error(&job->err.pub);
+  job->err.pub.error_exit = ErrorExit;
+  job->err.pub.output_message = SilentMessage;
+  if (setjmp(job->err.jump)) return 1;
+
+  jpeg_create_decompress(cinfo);
+  job->created = true;
+  cinfo->mem->max_memory_to_use = kMaxDecoderMemory;
+  job->progress.progress_monitor = ProgressCheck;
+  cinfo->progress = &job->progress;
+  if (job->file) {
+    job->source.init_source = InitSource;
+    job->source.fill_input_buffer = FillInputBuffer;
+    job->source.skip_input_data = SkipInputData;
+    job->source.resync_to_restart = jpeg_resync_to_restart;
+    job->source.term_source = TermSource;
+    cinfo->src = &job->source;
+  } else {
+    jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
+  }
+  jpeg_read_header(cinfo, TRUE);
+
+  const uint64_t w = cinfo->image_width, h = cinfo->image_height;
+  if (w == 0 || h == 0 || w > 0xFFFF || h > 0xFFFF) return 1;
+  if (w * h > kLargePicture && w * h > static_cast<uint64_t>(job->size) * kMaxPixelsPerByte) return 1;
+
+  const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+  job->depth = cinfo->jpeg_color_space == JCS_GRAYSCALE ? 8 : 24;
+  cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  cinfo->dct_method = job->best ? JDCT_ISLOW : JDCT_IFAST;
+  cinfo->do_fancy_upsampling = job->best ? TRUE : FALSE;
+  cinfo->do_block_smoothing = job->best ? TRUE : FALSE;
+  jpeg_start_decompress(cinfo);
+  if (cinfo->output_width != w || cinfo->output_height != h || cinfo->output_components != 4) return 1;
+  if (!AllocPixelBuffer(*job->out, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0)) return 1;
+
+  const unsigned width = cinfo->output_width;
+  const bool inverted = cinfo->saw_Adobe_marker;
+  JSAMPROW rows[16];
+  while (cinfo->output_scanline < cinfo->output_height) {
+    const unsigned first = cinfo->output_scanline;
+    unsigned want = cinfo->output_height - first;
+    if (want > 16) want = 16;
+    for (unsigned r = 0; r < want; ++r) rows[r] = reinterpret_cast<JSAMPROW>(PixelRow(*job->out, first + r));
+    const unsigned got = jpeg_read_scanlines(cinfo, rows, want);
+    for (unsigned r = 0; r < got; ++r) {
+      if (cmyk)
+        CmykToBgr0(rows[r], width, inverted);
+      else
+        ClearFourthBytes(rows[r], width);
+    }
+    job->linesDone = first + got;
+    if (got == 0) return 1;
+  }
+  jpeg_finish_decompress(cinfo);
+  return 0;
+}
+
+// The encoder's counterpart: compresses into a growing malloc'd block owned by the job, so the
+// caller frees it whether or not compression finished.
+struct TEncodeJob {
+  jpeg_compress_struct cinfo;
+  TErrorManager err;
+  jpeg_destination_mgr dest;
+  const TPixelBuffer* in;
+  int quality;
+  unsigned char* mem;
+  size_t capacity;
+  size_t used;
+  bool created;
+};
+
+constexpr size_t kFirstChunk = 64 * 1024;
+
+TEncodeJob* JobOf(j_compress_ptr cinfo) { return reinterpret_cast<TEncodeJob*>(cinfo); }
+
+extern "C" void InitDestination(j_compress_ptr cinfo) {
+  TEncodeJob* job = JobOf(cinfo);
+  job->mem = static_cast<unsigned char*>(std::malloc(kFirstChunk));
+  if (!job->mem) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  job->capacity = kFirstChunk;
+  job->dest.next_output_byte = job->mem;
+  job->dest.free_in_buffer = job->capacity;
+}
+
+extern "C" boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+  TEncodeJob* job = JobOf(cinfo);
+  // libjpeg calls this only when the whole buffer is full.
+  const size_t grown = job->capacity * 2;
+  auto* bigger = static_cast<unsigned char*>(std::realloc(job->mem, grown));
+  if (!bigger) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+  job->mem = bigger;
+  job->dest.next_output_byte = job->mem + job->capacity;
+  job->dest.free_in_buffer = grown - job->capacity;
+  job->capacity = grown;
+  return TRUE;
+}
+
+extern "C" void TermDestination(j_compress_ptr cinfo) {
+  TEncodeJob* job = JobOf(cinfo);
+  job->used = job->capacity - job->dest.free_in_buffer;
+}
+
+int RunEncode(TEncodeJob* job) {
+  j_compress_ptr cinfo = &job->cinfo;
+  cinfo->err = jpeg_std_error(&job->err.pub);
+  job->err.pub.error_exit = ErrorExit;
+  job->err.pub.output_message = SilentMessage;
+  if (setjmp(job->err.jump)) return 1;
+
+  jpeg_create_compress(cinfo);
+  job->created = true;
+  job->dest.init_destination = InitDestination;
+  job->dest.empty_output_buffer = EmptyOutputBuffer;
+  job->dest.term_destination = TermDestination;
+  cinfo->dest = &job->dest;
+  cinfo->image_width = job->in->Width;
+  cinfo->image_height = job->in->Height;
+  cinfo->input_components = 4;
+  cinfo->in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, job->quality, TRUE);
+  cinfo->dct_method = JDCT_ISLOW;
+  jpeg_start_compress(cinfo, TRUE);
+  while (cinfo->next_scanline < cinfo->image_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(PixelRow(*job->in, cinfo->next_scanline));
+    jpeg_write_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a decode job prepared by the caller and owns its clean-up.
+bool Decode(const uint8_t* data, std::istream* file, size_t size, TPixelBuffer& buffer, int* depth,
+            bool bestQuality) {
+  buffer = TPixelBuffer{};
+  if (size < 4 || (!data && !file)) return false;
+  TDecodeJob* job = static_cast<TDecodeJob*>(std::calloc(1, sizeof(TDecodeJob)));
+  if (!job) return false;
+  if (file) {
+    job->chunk = static_cast<uint8_t*>(std::malloc(kChunk));
+    if (!job->chunk) {
+      std::free(job);
+      return false;
+    }
+  }
+  job->data = data;
+  job->file = file;
+  job->size = size;
+  job->best = bestQuality;
+  job->out = &buffer;
+  job->depth = 24;
+  const int failed = RunDecode(job);
+  if (job->created) jpeg_destroy_decompress(&job->cinfo);
+  // A damaged file keeps what was decoded when at least one scan line came out.
+  const bool ok = !buffer.Empty() && (failed == 0 || job->linesDone >= 1);
+  if (!ok) {
+    FreePixelBuffer(buffer);
+    buffer = TPixelBuffer{};
+  } else if (depth) {
+    *depth = job->depth;
+  }
+  std::free(job->chunk);
+  std::free(job);
+  return ok;
+}
+
+}  // namespace
+
+bool LoadJpegFromMemory(const uint8_t* data, size_t size, TPixelBuffer& buffer, int* depth,
+                        bool bestQuality) {
+  return Decode(data, nullptr, size, buffer, depth, bestQuality);
+}
+
+bool LoadJpeg(const std::string& fileName, TPixelBuffer& buffer, int* depth, bool bestQuality) {
+  buffer = TPixelBuffer{};
+  std::ifstream in(std::filesystem::path(fileName), std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const auto end = in.tellg();
+  if (end <= 0) return false;
+  in.seekg(0);
+  if (!in) return false;
+  // Read in chunks as decoding goes, rather than holding the whole file.
+  return Decode(nullptr, &in, static_cast<size_t>(end), buffer, depth, bestQuality);
+}
+
+bool LoadJpeg(const std::string& fileName, TPixelBuffer& buffer, int* depth) {
+  return LoadJpeg(fileName, buffer, depth, JpegBestQuality());
+}
+
+bool JpegFromStream(const std::vector<uint8_t>& stream, TPixelBuffer& buffer) {
+  return LoadJpegFromMemory(stream.data(), stream.size(), buffer, nullptr, true);
+}
+
+bool CompressJpeg(const TPixelBuffer& buffer, int quality, std::vector<uint8_t>& out) {
+  out.clear();
+  if (buffer.Empty() || buffer.Width == 0 || buffer.Height == 0 || buffer.Width > 65500 ||
+      buffer.Height > 65500)
+    return false;
+  TEncodeJob* job = static_cast<TEncodeJob*>(std::calloc(1, sizeof(TEncodeJob)));
+  if (!job) return false;
+  job->in = &buffer;
+  job->quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+  const int failed = RunEncode(job);
+  if (job->created) jpeg_destroy_compress(&job->cinfo);
+  bool ok = false;
+  if (failed == 0 && job->mem && job->used > 0) {
+    try {
+      out.assign(job->mem, job->mem + job->used);
+      ok = true;
+    } catch (...) {
+      out.clear();
+    }
+  }
+  std::free(job->mem);
+  std::free(job);
+  return ok;
+}
+
+int SaveJpeg(const std::string& fileName, const TPixelBuffer& buffer, int quality) {
+  std::vector<uint8_t> bytes;
+  if (!CompressJpeg(buffer, quality, bytes)) return 1;
+  TReplacingFile out{std::filesystem::path(fileName)};
+  if (!out.IsOpen() || !out.Write(bytes.data(), bytes.size())) return 1;
+  return out.Commit() ? 0 : 1;
+}

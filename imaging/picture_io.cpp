@@ -1,0 +1,150 @@
+#include "imaging/picture_io.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "imaging/bmp_codec.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/picture_cache.h"
+#include "imaging/picture_resources.h"
+
+namespace {
+
+constexpr uint32_t kErrorWidth = 224;
+constexpr uint32_t kErrorHeight = 109;
+
+TPictureInfo g_lastInfo;
+TPluginDecoder g_pluginDecoder = nullptr;
+TPluginEncoder g_pluginEncoder = nullptr;
+TJpegOptionsHandler g_jpegOptions = nullptr;
+int g_jpegQuality = 75;
+int g_lastSaveType = 0;
+
+bool FileExists(const std::string& fileName) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::path(fileName), ec);
+}
+
+// Gives the error picture and records it as the last picture: depth 24 and its size.
+bool UseErrorPicture(TPixelBuffer& buffer) {
+  FreePixelBuffer(buffer);
+  const bool ok = ErrorPicture(buffer);
+  g_lastInfo.Depth = 24;
+  g_lastInfo.Width = buffer.Width;
+  g_lastInfo.Height = buffer.Height;
+  return ok;
+}
+
+}  // namespace
+
+TPictureInfo& LastPictureInfo() { return g_lastInfo; }
+
+void SetPluginCodecs(TPluginDecoder decoder, TPluginEncoder encoder) {
+  g_pluginDecoder = decoder;
+  g_pluginEncoder = encoder;
+}
+
+void SetJpegOptionsHandler(TJpegOptionsHandler handler) { g_jpegOptions = handler; }
+
+void SetJpegQuality(int quality) { g_jpegQuality = quality < 1 ? 1 : quality > 100 ? 100 : quality; }
+int JpegQuality() { return g_jpegQuality; }
+
+bool DecodeWithPlugin(int plugin, const std::string& fileName, TPixelBuffer& out, int* depth) {
+  out = TPixelBuffer{};
+  if (!g_pluginDecoder) return false;
+  TPixelFormat format = TPixelFormat::Bits24;
+  bool ok = false;
+  try {
+    ok = g_pluginDecoder(plugin, fileName, out, format);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok || out.Empty() || out.Width < 1 || out.Height < 1) {
+    FreePixelBuffer(out);
+    out = TPixelBuffer{};
+    return false;
+  }
+  if (depth) *depth = DepthOfPixelFormat(format);
+  return true;
+}
+
+bool LoadResourcePicture(std::string_view name, TPixelBuffer& buffer) {
+  buffer = TPixelBuffer{};
+  const TResourceBytes res = FindPictureResource(name);
+  if (!res.Data) return false;
+  return LoadJpegFromMemory(res.Data, res.Size, buffer, nullptr, true);
+}
+
+bool ErrorPicture(TPixelBuffer& buffer) {
+  // Decoded once; every caller gets its own copy.
+  static TPixelBuffer master;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    if (!LoadResourcePicture("JERR", master) || master.Width != kErrorWidth ||
+        master.Height != kErrorHeight) {
+      FreePixelBuffer(master);
+      // A plain grey panel stands in should the resource ever fail to decode.
+      if (AllocPixelBuffer(master, kErrorWidth, kErrorHeight, 10))
+        FillRect(0, 0, kErrorWidth, master, 0x00C0C0C0u, kErrorHeight);
+    }
+  }
+  buffer = TPixelBuffer{};
+  if (master.Empty()) return false;
+  return DuplicateBuffer(master, buffer);
+}
+
+bool LoadPicture(const std::string& fileName, TPixelBuffer& buffer) {
+  buffer = TPixelBuffer{};
+  const int type = PictureTypeIndex(fileName);
+  g_lastInfo.TypeName = TypeNameOf(type);
+
+  if (!FileExists(fileName)) return UseErrorPicture(buffer);
+
+  int depth = 0;
+  if (type != 0 && PictureCache().Fetch(fileName, buffer, &depth)) {
+    // The cache keeps the depth too, so the record describes the cached picture, not the last one.
+    g_lastInfo.Width = buffer.Width;
+    g_lastInfo.Height = buffer.Height;
+    g_lastInfo.Depth = depth;
+    return true;
+  }
+
+  const int plugin = ImageType(type).Plugin;
+  if (type != 0 && plugin != kBuiltInPlugin) {
+    if (!DecodeWithPlugin(plugin, fileName, buffer, &depth)) return UseErrorPicture(buffer);
+  } else if (type == kBmpType) {
+    if (!LoadBmp(fileName, buffer, &depth)) return UseErrorPicture(buffer);
+  } else if (type == kJpegType) {
+    if (!LoadJpeg(fileName, buffer, &depth)) return UseErrorPicture(buffer);
+  } else {
+    return false;
+  }
+  g_lastInfo.Depth = depth;
+  g_lastInfo.Width = buffer.Width;
+  g_lastInfo.Height = buffer.Height;
+  PictureCache().Insert(fileName, buffer, depth);
+  return true;
+}
+
+int SavePicture(const std::string& fileName, const TPixelBuffer& buffer, int saveType, bool askOptions) {
+  g_lastSaveType = saveType;
+  if (saveType < 1 || saveType > SaveTypeCount() || buffer.Empty()) return 1;
+  const int plugin = SaveType(saveType).Plugin;
+  try {
+    if (plugin == kBuiltInPlugin) {
+      if (saveType == kBmpSaveType) return WriteBmp24(fileName, buffer);
+      if (saveType == kJpegSaveType) {
+        if (askOptions && g_jpegOptions) return g_jpegOptions(fileName, buffer);
+        return SaveJpeg(fileName, buffer, g_jpegQuality);
+      }
+      return 1;
+    }
+    if (!g_pluginEncoder) return 1;
+    return g_pluginEncoder(plugin, fileName, buffer, askOptions);
+  } catch (...) {
+    return 1;
+  }
+}
+
+int LastSaveType() { return g_lastSaveType; }

@@ -1,0 +1,61 @@
+// Loading and saving pictures by file name: type dispatch, the picture cache, the record of the
+// last decoded picture and the error picture.
+//
+// LoadPicture reads BMP and JPEG itself and every other registered type through the plug-in
+// decoder the host installs; an unreadable file of a known type becomes the error picture (224 ×
+// 109), a file of no known type an empty buffer. SavePicture writes BMP and JPEG itself and other
+// save types through the plug-in encoder. Saving never damages an existing file when it fails.
+// All state here is process-wide and belongs to the UI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "imaging/picture_types.h"
+#include "imaging/pixel_buffer.h"
+
+struct TPictureInfo {
+  uint32_t Width = 0;    // 0..65535
+  uint32_t Height = 0;   // 0..65535
+  int Depth = 0;         // bits per pixel of the file: 1, 4, 8, 15, 16, 24 or 32
+  std::string TypeName;  // "bmp", "jpeg", a plug-in's extension, or an audio/video type
+};
+
+// The picture most recently decoded by LoadPicture.
+TPictureInfo& LastPictureInfo();
+
+// Decoder and encoder entries of the plug-in host. The decoder fills a new buffer (fourth byte 0)
+// and the file's pixel format, and returns false when the plug-in failed; the encoder returns 0
+// on success.
+using TPluginDecoder = bool (*)(int plugin, const std::string& fileName, TPixelBuffer& out,
+                                TPixelFormat& format);
+using TPluginEncoder = int (*)(int plugin, const std::string& fileName, const TPixelBuffer& picture,
+                               bool askOptions);
+void SetPluginCodecs(TPluginDecoder decoder, TPluginEncoder encoder);
+// Runs the installed plug-in decoder (false when none is installed or it failed); no cache.
+bool DecodeWithPlugin(int plugin, const std::string& fileName, TPixelBuffer& out, int* depth);
+
+// The JPEG options dialog, installed by the user interface: asked to save `picture` as a JPEG
+// under `fileName`. Without it, saving with options uses the JpegQuality setting.
+using TJpegOptionsHandler = int (*)(const std::string& fileName, const TPixelBuffer& picture);
+void SetJpegOptionsHandler(TJpegOptionsHandler handler);
+
+// The JPEG quality used when saving without asking (the settings' JpegQuality, default 75).
+void SetJpegQuality(int quality);
+int JpegQuality();
+
+// Fills `buffer` with a new copy of the error picture (224 × 109). True unless out of memory.
+bool ErrorPicture(TPixelBuffer& buffer);
+
+// Loads a picture file into a new buffer and updates LastPictureInfo(). Returns false when the
+// buffer is left empty (a file of no known type); the error picture counts as loaded.
+bool LoadPicture(const std::string& fileName, TPixelBuffer& buffer);
+
+// Saves by save type index (1 BMP, 2 JPEG, then plug-in types): 0 on success, non-zero otherwise.
+int SavePicture(const std::string& fileName, const TPixelBuffer& buffer, int saveType, bool askOptions);
+// The save type last passed to SavePicture (0 before any).
+int LastSaveType();
+
+// Decodes a JPEG resource compiled into the program ("JERR", "J1") into a new buffer.
+bool LoadResourcePicture(std::string_view name, TPixelBuffer& buffer);
