@@ -1,0 +1,133 @@
+// Rendering cost of the picture display box: one frame while scrolling a 6000 x 4000 picture in
+// a 1920 x 1080 client, in each fit mode and zoom, against a memcpy of the display buffer
+// (1920 x 1080 x 4 bytes) measured in the same run; and the first frame of a new fit-2 layout
+// (which makes the scaled copy) against ShrinkTo alone.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "browser/display_layout.h"
+#include "browser/display_render.h"
+#include "imaging/pixel_buffer.h"
+#include "imaging/resample.h"
+
+namespace {
+
+constexpr int kPictureW = 6000, kPictureH = 4000;
+constexpr int kClientW = 1920, kClientH = 1080;
+
+const TPixelBuffer& Picture() {
+  static TPixelBuffer picture = [] {
+    TPixelBuffer p;
+    AllocPixelBuffer(p, kPictureW, kPictureH, 10);
+    uint32_t seed = 12345;
+    for (int y = 0; y < kPictureH; ++y) {
+      uint32_t* row = PixelRow(p, y);
+      for (int x = 0; x < kPictureW; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        row[x] = ((x * 255 / kPictureW) << 16) | ((y * 255 / kPictureH) << 8) | (seed >> 24);
+      }
+    }
+    return p;
+  }();
+  return picture;
+}
+
+TDisplayLayout LayoutFor(int fitMode, int zoom) {
+  TDisplayLayoutInput in;
+  in.PictureWidth = kPictureW;
+  in.PictureHeight = kPictureH;
+  in.ClientWidth = kClientW;
+  in.ClientHeight = kClientH;
+  in.BarExtent = 17;
+  in.FitMode = fitMode;
+  in.Zoom = zoom;
+  return ComputeDisplayLayout(in);
+}
+
+void BM_MemcpyDisplayBuffer(benchmark::State& state) {
+  std::vector<uint8_t> a(size_t(kClientW) * kClientH * 4, 1), b(a.size());
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()));
+}
+BENCHMARK(BM_MemcpyDisplayBuffer)->Unit(benchmark::kMicrosecond);
+
+// One scrolling frame: the scaled copy (where the mode has one) exists; the scroll position
+// moves by a few pixels each frame, as when the user drags the picture.
+void BM_ScrollFrame(benchmark::State& state) {
+  const int fitMode = static_cast<int>(state.range(0));
+  const int zoom = static_cast<int>(state.range(1));
+  const bool smooth = state.range(2) != 0;
+  const TDisplayLayout layout = LayoutFor(fitMode, zoom);
+  TPixelBuffer display;
+  AllocPixelBuffer(display, layout.ClientWidth, layout.ClientHeight, 0);
+  TDisplayRenderer renderer;
+  renderer.Render(Picture(), layout, 0, 0, smooth, 0, display, true);
+  int step = 0;
+  for (auto _ : state) {
+    step = (step + 7) % 997;
+    const int sx = layout.HRange ? (step * 13) % (layout.HRange + 1) : 0;
+    const int sy = layout.VRange ? (step * 5) % (layout.VRange + 1) : 0;
+    renderer.Render(Picture(), layout, sx, sy, smooth, 0, display, true);
+    benchmark::DoNotOptimize(display.Pixels);
+    benchmark::ClobberMemory();
+  }
+  state.SetLabel(std::to_string(layout.DisplayWidth) + "x" + std::to_string(layout.DisplayHeight));
+  FreePixelBuffer(display);
+}
+BENCHMARK(BM_ScrollFrame)
+    ->ArgNames({"fit", "zoom", "smooth"})
+    ->Args({2, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 0})
+    ->Args({0, 3, 0})
+    ->Args({0, 3, 1})
+    ->Args({0, -3, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// What a smooth zoom-3 frame spends in EnlargeTo alone: the covered rectangle of a full client.
+void BM_EnlargeToVisiblePart(benchmark::State& state) {
+  const TDisplayLayout layout = LayoutFor(0, 3);
+  int x, y, w, h;
+  SmoothCoveredRect(VisiblePart(layout, 1001, 503), 4, kPictureW, kPictureH, x, y, w, h);
+  for (auto _ : state) {
+    TPixelBuffer out;
+    EnlargeTo(x, y, w, h, Picture(), w * 4, h * 4, out);
+    benchmark::DoNotOptimize(out.Pixels);
+    FreePixelBuffer(out);
+  }
+}
+BENCHMARK(BM_EnlargeToVisiblePart)->Unit(benchmark::kMicrosecond);
+
+// The first frame of a new fit-2 layout: the reduction is made, then copied.
+void BM_FirstFit2Frame(benchmark::State& state) {
+  const TDisplayLayout layout = LayoutFor(2, 0);
+  TPixelBuffer display;
+  AllocPixelBuffer(display, layout.ClientWidth, layout.ClientHeight, 0);
+  TDisplayRenderer renderer;
+  for (auto _ : state) {
+    renderer.DiscardScaledCopy();
+    renderer.Render(Picture(), layout, 0, 0, false, 0, display, true);
+    benchmark::DoNotOptimize(display.Pixels);
+  }
+  FreePixelBuffer(display);
+}
+BENCHMARK(BM_FirstFit2Frame)->Unit(benchmark::kMillisecond);
+
+void BM_ShrinkToAlone(benchmark::State& state) {
+  const TDisplayLayout layout = LayoutFor(2, 0);
+  for (auto _ : state) {
+    TPixelBuffer out;
+    ShrinkTo(0, 0, kPictureW, kPictureH, Picture(), layout.DisplayWidth, layout.DisplayHeight, out);
+    benchmark::DoNotOptimize(out.Pixels);
+    FreePixelBuffer(out);
+  }
+}
+BENCHMARK(BM_ShrinkToAlone)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include "browser/display_render.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "imaging/resample.h"
+
+int EffectiveScrollX(const TDisplayLayout& layout, int scrollX) {
+  return layout.HBar ? std::clamp(scrollX, 0, layout.HRange) : 0;
+}
+int EffectiveScrollY(const TDisplayLayout& layout, int scrollY) {
+  return layout.VBar ? std::clamp(scrollY, 0, layout.VRange) : 0;
+}
+
+TVisiblePart VisiblePart(const TDisplayLayout& layout, int scrollX, int scrollY) {
+  TVisiblePart part;
+  if (!layout.HasPicture) return part;
+  part.TargetX = layout.OffsetX;
+  part.TargetY = layout.OffsetY;
+  part.SourceX = EffectiveScrollX(layout, scrollX);
+  part.SourceY = EffectiveScrollY(layout, scrollY);
+  part.Width = layout.DisplayWidth - part.SourceX;
+  part.Height = layout.DisplayHeight - part.SourceY;
+  if (!ClipToTarget(part.TargetX, part.TargetY, part.SourceX, part.SourceY, part.Width, part.Height,
+                    layout.ClientWidth, layout.ClientHeight)) {
+    part.Width = part.Height = 0;
+  }
+  return part;
+}
+
+void SmoothCoveredRect(const TVisiblePart& part, int factor, int pictureWidth, int pictureHeight, int& x,
+                       int& y, int& w, int& h) {
+  x = part.SourceX / factor;
+  y = part.SourceY / factor;
+  const int remX = part.SourceX % factor, remY = part.SourceY % factor;
+  w = std::min((remX + part.Width + factor - 1) / factor + 1, pictureWidth - x);
+  h = std::min((remY + part.Height + factor - 1) / factor + 1, pictureHeight - y);
+}
+
+TDisplayRenderer::~TDisplayRenderer() { FreePixelBuffer(scaled_); }
+
+void TDisplayRenderer::DiscardScaledCopy() {
+  FreePixelBuffer(scaled_);
+  scaled_ = TPixelBuffer{};
+  haveLast_ = false;
+}
+
+bool TDisplayRenderer::EnsureScaledCopy(const TPixelBuffer& picture, const TDisplayLayout& layout) {
+  const auto dw = static_cast<uint32_t>(layout.DisplayWidth),
+             dh = static_cast<uint32_t>(layout.DisplayHeight);
+  if (!scaled_.Empty() && scaled_.Width == dw && scaled_.Height == dh) return true;
+  FreePixelBuffer(scaled_);
+  scaled_ = TPixelBuffer{};
+  const int w = static_cast<int>(picture.Width), h = static_cast<int>(picture.Height);
+  bool ok = false;
+  if (layout.FitMode == 2) {
+    if (layout.DisplayWidth < w && layout.DisplayHeight < h)
+      ok = ShrinkTo(0, 0, w, h, picture, layout.DisplayWidth, layout.DisplayHeight, scaled_);
+    else if (layout.DisplayWidth >= w && layout.DisplayHeight >= h)
+      ok = EnlargeTo(0, 0, w, h, picture, layout.DisplayWidth, layout.DisplayHeight, scaled_);
+    else
+      ok = ResizeTo(layout.DisplayWidth, layout.DisplayHeight, picture, scaled_);
+  } else if (layout.FitMode == 1) {
+    ok = ResizeTo(layout.DisplayWidth, layout.DisplayHeight, picture, scaled_);
+  } else {
+    const int f = 1 - layout.Zoom;
+    ok = ShrinkByFactors(0, 0, w, h, picture, f, f, scaled_);
+  }
+  // A copy of another size than the layout's would be read out of bounds: drop it.
+  if (ok && (scaled_.Width != dw || scaled_.Height != dh)) ok = false;
+  if (!ok) {
+    FreePixelBuffer(scaled_);
+    scaled_ = TPixelBuffer{};
+  }
+  return ok;
+}
+
+namespace {
+
+// Pixel replication by f of the visible part straight into the display buffer: each display
+// row is built once per picture row and copied for the f - 1 rows that repeat it.
+void ReplicateInto(const TPixelBuffer& picture, int f, const TVisiblePart& part, TPixelBuffer& display) {
+  const uint32_t* prevRow = nullptr;
+  int prevY = -1;
+  const size_t rowBytes = size_t(part.Width) * 4;
+  for (int r = 0; r < part.Height; ++r) {
+    uint32_t* dst = PixelRow(display, part.TargetY + r) + part.TargetX;
+    const int py = (part.SourceY + r) / f;
+    if (py == prevY) {
+      std::memcpy(dst, prevRow, rowBytes);
+      continue;
+    }
+    const uint32_t* src = PixelRow(picture, py);
+    int px = part.SourceX / f;
+    int run = f - part.SourceX % f;
+    for (int c = 0; c < part.Width; ++px) {
+      const int n = std::min(run, part.Width - c);
+      std::fill_n(dst + c, n, src[px]);
+      c += n;
+      run = f;
+    }
+    prevRow = dst;
+    prevY = py;
+  }
+}
+
+bool MagnifyInto(const TPixelBuffer& picture, int f, bool smooth, const TVisiblePart& part,
+                 TPixelBuffer& display) {
+  if (!smooth) {
+    ReplicateInto(picture, f, part, display);
+    return true;
+  }
+  int x, y, w, h;
+  SmoothCoveredRect(part, f, static_cast<int>(picture.Width), static_cast<int>(picture.Height), x, y, w, h);
+  TPixelBuffer enlarged;
+  if (!EnlargeTo(x, y, w, h, picture, w * f, h * f, enlarged)) return false;
+  CopyRect(enlarged, part.TargetX, part.TargetY, display, part.Height, part.Width, part.SourceY % f,
+           part.SourceX % f);
+  FreePixelBuffer(enlarged);
+  return true;
+}
+
+// Fills the display buffer except the visible part with the colour.
+void FillAround(TPixelBuffer& display, const TVisiblePart& part, uint32_t colour) {
+  const int cw = static_cast<int>(display.Width), ch = static_cast<int>(display.Height);
+  if (part.Empty()) {
+    FillRect(0, 0, cw, display, colour, ch);
+    return;
+  }
+  FillRect(0, 0, cw, display, colour, part.TargetY);
+  FillRect(0, part.TargetY + part.Height, cw, display, colour, ch - part.TargetY - part.Height);
+  FillRect(0, part.TargetY, part.TargetX, display, colour, part.Height);
+  FillRect(part.TargetX + part.Width, part.TargetY, cw - part.TargetX - part.Width, display, colour,
+           part.Height);
+}
+
+}  // namespace
+
+bool TDisplayRenderer::Render(const TPixelBuffer& picture, const TDisplayLayout& layout, int scrollX,
+                              int scrollY, bool smooth, uint32_t background, TPixelBuffer& display,
+                              bool force) {
+  if (display.Empty()) return false;
+  background &= 0xFFFFFF;
+  const bool hasPicture = layout.HasPicture && !picture.Empty() &&
+                          picture.Width == static_cast<uint32_t>(layout.PictureWidth) &&
+                          picture.Height == static_cast<uint32_t>(layout.PictureHeight);
+  TRenderParams params;
+  params.Display = display.Pixels;
+  params.DisplayBufferWidth = display.Width;
+  params.DisplayBufferHeight = display.Height;
+  params.Background = background;
+  if (hasPicture) {
+    params.Picture = picture.Pixels;
+    params.PictureWidth = picture.Width;
+    params.PictureHeight = picture.Height;
+    params.FitMode = layout.FitMode;
+    params.Zoom = layout.Zoom;
+    params.Smooth = smooth && layout.FitMode == 0 && layout.Zoom > 0;
+    params.DisplayWidth = layout.DisplayWidth;
+    params.DisplayHeight = layout.DisplayHeight;
+    params.OffsetX = layout.OffsetX;
+    params.OffsetY = layout.OffsetY;
+    params.ScrollX = EffectiveScrollX(layout, scrollX);
+    params.ScrollY = EffectiveScrollY(layout, scrollY);
+  }
+  if (!force && haveLast_ && params == last_) return false;
+  last_ = params;
+  haveLast_ = true;
+
+  // The layout was made for a client of the display buffer's size; clip to the buffer anyway.
+  TDisplayLayout clipped = layout;
+  clipped.ClientWidth = static_cast<int>(display.Width);
+  clipped.ClientHeight = static_cast<int>(display.Height);
+  const TVisiblePart part = hasPicture ? VisiblePart(clipped, scrollX, scrollY) : TVisiblePart{};
+  FillAround(display, part, background);
+  if (part.Empty()) return true;
+
+  bool drawn = false;
+  const bool direct = (layout.FitMode == 0 && layout.Zoom == 0) ||
+                      (layout.FitMode == 2 && layout.DisplayWidth == layout.PictureWidth &&
+                       layout.DisplayHeight == layout.PictureHeight);
+  if (direct) {
+    CopyRect(picture, part.TargetX, part.TargetY, display, part.Height, part.Width, part.SourceY,
+             part.SourceX);
+    drawn = true;
+  } else if (layout.FitMode == 0 && layout.Zoom > 0) {
+    drawn = MagnifyInto(picture, layout.Zoom + 1, params.Smooth, part, display);
+  } else if (EnsureScaledCopy(picture, layout)) {
+    CopyRect(scaled_, part.TargetX, part.TargetY, display, part.Height, part.Width, part.SourceY,
+             part.SourceX);
+    drawn = true;
+  }
+  if (!drawn) FillRect(part.TargetX, part.TargetY, part.Width, display, background, part.Height);
+  return true;
+}
+
+void DrawSelectionFrame(TPixelBuffer& display, const TDisplayLayout& layout, int scrollX, int scrollY,
+                        const TSelCorners& corners) {
+  if (display.Empty() || display.Width == 0 || display.Height == 0 || !layout.HasPicture) return;
+  int l, t, r, b;
+  SelectionFrameDisplay(layout, corners, l, t, r, b);
+  const int dx = layout.OffsetX - EffectiveScrollX(layout, scrollX);
+  const int dy = layout.OffsetY - EffectiveScrollY(layout, scrollY);
+  l += dx;
+  r += dx;
+  t += dy;
+  b += dy;
+  TClipBounds bounds;
+  bounds.Left = 0;
+  bounds.Top = 0;
+  bounds.Right = static_cast<int32_t>(display.Width) - 1;
+  bounds.Bottom = static_cast<int32_t>(display.Height) - 1;
+  const int lines[4][4] = {{l, t, r, t}, {r, t, r, b}, {r, b, l, b}, {l, b, l, t}};
+  for (const auto& line : lines) {
+    int32_t x1 = line[0], y1 = line[1], x2 = line[2], y2 = line[3];
+    if (ClipLine(x1, y1, x2, y2, bounds)) DrawLine(x1, y1, x2, display, MarqueeColour, y2);
+  }
+}

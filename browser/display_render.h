@@ -1,0 +1,88 @@
+// Rendering of the picture display box into its off-screen 32-bit buffer, without Qt.
+//
+// TDisplayRenderer fills a display buffer of exactly the client size from a picture, a layout
+// (display_layout.h) and the scroll positions:
+//   - the area not covered by the picture gets the background colour;
+//   - fit mode 2 copies the picture, or a scaled copy made once per layout (ShrinkTo when both
+//     sides shrink, EnlargeTo when both grow);
+//   - fit mode 1 copies the visible part of a scaled copy made once per layout with ResizeTo;
+//   - zoom 0 copies the visible part of the picture;
+//   - zoom n < 0 copies the visible part of a copy reduced once per layout with ShrinkByFactors;
+//   - zoom n > 0 magnifies only the visible part: pixel replication, or with smoothing EnlargeTo
+//     of the covered picture rectangle (one pixel larger than needed, cut at the picture's edge).
+// A rendering whose inputs equal those of the last one is skipped unless forced. The renderer
+// owns its scaled copy and never frees the picture or the display buffer it is given.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/display_layout.h"
+#include "imaging/pixel_buffer.h"
+
+// Everything a rendering depends on; two equal parameter sets give the same pixels.
+struct TRenderParams {
+  const uint8_t* Picture = nullptr;
+  uint32_t PictureWidth = 0, PictureHeight = 0;
+  const uint8_t* Display = nullptr;
+  uint32_t DisplayBufferWidth = 0, DisplayBufferHeight = 0;
+  int FitMode = 0, Zoom = 0;
+  bool Smooth = false;
+  int DisplayWidth = 0, DisplayHeight = 0;
+  int OffsetX = 0, OffsetY = 0;
+  int ScrollX = 0, ScrollY = 0;
+  uint32_t Background = 0;
+  bool operator==(const TRenderParams&) const = default;
+};
+
+// The part of the display buffer the picture covers: target origin, size and the matching
+// origin in display coordinates (the scaled picture's coordinates).
+struct TVisiblePart {
+  int TargetX = 0, TargetY = 0;
+  int SourceX = 0, SourceY = 0;
+  int Width = 0, Height = 0;
+  bool Empty() const { return Width < 1 || Height < 1; }
+};
+
+// Scroll positions as the layout allows them (0 for a hidden bar).
+int EffectiveScrollX(const TDisplayLayout& layout, int scrollX);
+int EffectiveScrollY(const TDisplayLayout& layout, int scrollY);
+
+TVisiblePart VisiblePart(const TDisplayLayout& layout, int scrollX, int scrollY);
+
+// The picture rectangle that smooth magnification by f scales for a visible part: it starts at
+// (SourceX / f, SourceY / f) and covers the part plus one pixel, cut at the picture's edge.
+void SmoothCoveredRect(const TVisiblePart& part, int factor, int pictureWidth, int pictureHeight, int& x,
+                       int& y, int& w, int& h);
+
+class TDisplayRenderer {
+ public:
+  TDisplayRenderer() = default;
+  ~TDisplayRenderer();
+  TDisplayRenderer(const TDisplayRenderer&) = delete;
+  TDisplayRenderer& operator=(const TDisplayRenderer&) = delete;
+
+  // Frees the scaled copy; the next rendering makes a new one. Call on every layout.
+  void DiscardScaledCopy();
+  // Forgets the last rendering so that the next one is not skipped.
+  void Invalidate() { haveLast_ = false; }
+
+  // Renders into display (whose size is the client size). background is in pixel order
+  // (0x00RRGGBB). An empty picture only fills the background. Returns false when skipped.
+  bool Render(const TPixelBuffer& picture, const TDisplayLayout& layout, int scrollX, int scrollY,
+              bool smooth, uint32_t background, TPixelBuffer& display, bool force);
+
+  const TPixelBuffer& ScaledCopy() const { return scaled_; }
+
+ private:
+  bool EnsureScaledCopy(const TPixelBuffer& picture, const TDisplayLayout& layout);
+
+  TPixelBuffer scaled_;
+  bool haveLast_ = false;
+  TRenderParams last_;
+};
+
+// Draws the marquee frame of the selection into the display buffer: the corners through
+// SelectionFrameDisplay, moved by the scroll positions and offsets, each line clipped to the
+// buffer with ClipLine and drawn with DrawLine in MarqueeColour.
+void DrawSelectionFrame(TPixelBuffer& display, const TDisplayLayout& layout, int scrollX, int scrollY,
+                        const TSelCorners& corners);

@@ -1,0 +1,79 @@
+#include "platform/native/zeroed_block.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+// Every block starts with this header; the caller's memory follows it.
+struct alignas(16) Header {
+  uint32_t Magic;
+  uint32_t Mapped;  // 1: the block is a mapping of MapSize bytes starting at MapBase
+  size_t MapSize;
+  void* MapBase;
+  uint64_t Pad;
+};
+static_assert(sizeof(Header) % 16 == 0);
+
+constexpr uint32_t kMagic = 0x4F52564Du;
+constexpr size_t kMapThreshold = size_t{4} << 20;  // 4 MB
+constexpr size_t kHugePage = size_t{2} << 20;
+
+}  // namespace
+
+void* AllocZeroedBlock(size_t size) {
+  if (size > SIZE_MAX - sizeof(Header) - 2 * kHugePage) return nullptr;
+#if defined(__linux__)
+  if (size >= kMapThreshold) {
+    // Map with room to align the start to a huge-page boundary, then give back head and tail.
+    const size_t want = size + sizeof(Header);
+    const size_t span = want + kHugePage;
+    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw != MAP_FAILED) {
+      const auto base = reinterpret_cast<uintptr_t>(raw);
+      const uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
+      const size_t head = aligned - base;
+      const size_t length = (want + 4095) & ~size_t{4095};
+      if (head > 0) munmap(raw, head);
+      const size_t tail = span - head - length;
+      if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
+#ifdef MADV_HUGEPAGE
+      madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+#endif
+      auto* h = reinterpret_cast<Header*>(aligned);
+      h->Magic = kMagic;
+      h->Mapped = 1;
+      h->MapSize = length;
+      h->MapBase = reinterpret_cast<void*>(aligned);
+      return h + 1;
+    }
+    // Fall back to the heap below.
+  }
+#endif
+  auto* h = static_cast<Header*>(std::calloc(1, size + sizeof(Header)));
+  if (!h) return nullptr;
+  h->Magic = kMagic;
+  h->Mapped = 0;
+  return h + 1;
+}
+
+void FreeZeroedBlock(void* block) {
+  if (!block) return;
+  Header* h = static_cast<Header*>(block) - 1;
+#if defined(__linux__)
+  if (h->Mapped) {
+    munmap(h->MapBase, h->MapSize);
+    return;
+  }
+#endif
+  std::free(h);
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// Zero-filled memory blocks for pictures. Large blocks are mapped straight from the system and
+// marked for transparent huge pages, so filling a 100 MB picture costs a few hundred page faults
+// instead of tens of thousands; small blocks come from the ordinary heap.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// A zero-filled block of at least `size` bytes, aligned to 16 bytes; nullptr when the memory is
+// not to be had.
+void* AllocZeroedBlock(size_t size);
+// Releases a block of AllocZeroedBlock; nothing for nullptr.
+void FreeZeroedBlock(void* block);
+
+}  // namespace platform

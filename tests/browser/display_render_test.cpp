@@ -1,0 +1,153 @@
+#include "browser/display_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "imaging/resample.h"
+
+namespace {
+
+TPixelBuffer MakePicture(int w, int h) {
+  TPixelBuffer p;
+  EXPECT_TRUE(AllocPixelBuffer(p, w, h, 10));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      PixelRow(p, y)[x] = uint32_t((x * 37 + y * 11) & 0xFF) << 16 | uint32_t((x * 7 + y * 53) & 0xFF) << 8 |
+                          uint32_t((x * 91 + y * 29 + 5) & 0xFF);
+  return p;
+}
+
+TDisplayLayout Layout(int w, int h, int cw, int ch, int fit, int zoom) {
+  TDisplayLayoutInput in;
+  in.PictureWidth = w;
+  in.PictureHeight = h;
+  in.ClientWidth = cw;
+  in.ClientHeight = ch;
+  in.FitMode = fit;
+  in.Zoom = zoom;
+  in.BarExtent = 5;
+  return ComputeDisplayLayout(in);
+}
+
+struct Display {
+  TPixelBuffer buffer;
+  explicit Display(const TDisplayLayout& l) { AllocPixelBuffer(buffer, l.ClientWidth, l.ClientHeight, 0); }
+  ~Display() { FreePixelBuffer(buffer); }
+};
+
+// Counts pixels of the display that differ from reference(display x, y) inside the picture's
+// visible part or from the background outside it.
+int Mismatches(const TPixelBuffer& d, const TDisplayLayout& l, int sx, int sy, uint32_t background,
+               const std::function<uint32_t(int, int)>& reference) {
+  int bad = 0;
+  for (int y = 0; y < int(d.Height); ++y)
+    for (int x = 0; x < int(d.Width); ++x) {
+      const int dx = x - l.OffsetX + sx, dy = y - l.OffsetY + sy;
+      const bool inside = dx >= 0 && dy >= 0 && dx < l.DisplayWidth && dy < l.DisplayHeight;
+      bad += PixelRow(d, y)[x] != (inside ? reference(dx, dy) : background);
+    }
+  return bad;
+}
+
+TEST(DisplayRender, MagnificationAtEveryScrollPhase) {
+  TPixelBuffer picture = MakePicture(23, 17);
+  for (int f = 2; f <= 5; ++f) {
+    const TDisplayLayout l = Layout(23, 17, 31, 29, 0, f - 1);
+    ASSERT_TRUE(l.HBar && l.VBar);
+    Display d(l);
+    TDisplayRenderer renderer;
+    for (bool smooth : {false, true}) {
+      // Every phase of the block grid, and the far edges of the scroll ranges.
+      for (int sx : {0, 1, f - 1, f + 1, l.HRange - 1, l.HRange}) {
+        const int sy = std::min(sx * 2 / 3, l.VRange);
+        ASSERT_TRUE(renderer.Render(picture, l, sx, sy, smooth, 0x0A0B0C, d.buffer, true));
+        std::function<uint32_t(int, int)> ref;
+        TPixelBuffer enlarged;
+        if (smooth) {
+          int rx, ry, rw, rh;
+          SmoothCoveredRect(VisiblePart(l, sx, sy), f, 23, 17, rx, ry, rw, rh);
+          ASSERT_TRUE(EnlargeTo(rx, ry, rw, rh, picture, rw * f, rh * f, enlarged));
+          ref = [&, rx, ry](int x, int y) { return PixelRow(enlarged, y - ry * f)[x - rx * f]; };
+        } else {
+          ref = [&](int x, int y) { return PixelRow(picture, y / f)[x / f]; };
+        }
+        EXPECT_EQ(Mismatches(d.buffer, l, sx, sy, 0x0A0B0C, ref), 0)
+            << "f " << f << " smooth " << smooth << " scroll " << sx << "," << sy;
+        FreePixelBuffer(enlarged);
+      }
+    }
+  }
+  FreePixelBuffer(picture);
+}
+
+TEST(DisplayRender, SkipsUnchangedFramesAndKeepsTheScaledCopyWhileScrolling) {
+  TPixelBuffer picture = MakePicture(300, 200);
+  const TDisplayLayout l = Layout(300, 200, 100, 100, 1, 0);
+  ASSERT_TRUE(l.HBar);
+  Display d(l);
+  TDisplayRenderer renderer;
+  EXPECT_TRUE(renderer.Render(picture, l, 0, 0, false, 0, d.buffer, false));
+  const uint8_t* scaled = renderer.ScaledCopy().Pixels;
+  ASSERT_NE(scaled, nullptr);
+  EXPECT_EQ(int(renderer.ScaledCopy().Width), l.DisplayWidth);
+  EXPECT_FALSE(renderer.Render(picture, l, 0, 0, false, 0, d.buffer, false));
+  EXPECT_FALSE(renderer.Render(picture, l, 0, 1000, false, 0, d.buffer, false));  // hidden bar: no change
+  EXPECT_TRUE(renderer.Render(picture, l, 0, 0, false, 0, d.buffer, true));
+  EXPECT_TRUE(renderer.Render(picture, l, 7, 0, false, 0, d.buffer, false));
+  EXPECT_TRUE(renderer.Render(picture, l, 7, 0, false, 0x123456, d.buffer, false));
+  EXPECT_EQ(renderer.ScaledCopy().Pixels, scaled);  // made once, reused
+  TPixelBuffer ref;
+  ASSERT_TRUE(ResizeTo(l.DisplayWidth, l.DisplayHeight, picture, ref));
+  EXPECT_EQ(Mismatches(d.buffer, l, 7, 0, 0x123456, [&](int x, int y) { return PixelRow(ref, y)[x]; }), 0);
+  renderer.DiscardScaledCopy();
+  EXPECT_TRUE(renderer.ScaledCopy().Empty());
+  EXPECT_TRUE(renderer.Render(picture, l, 7, 0, false, 0x123456, d.buffer, false));
+  FreePixelBuffer(ref);
+  FreePixelBuffer(picture);
+}
+
+TEST(DisplayRender, BackgroundOnlyWithoutAPicture) {
+  const TDisplayLayout l = Layout(0, 0, 20, 10, 2, 0);
+  Display d(l);
+  TDisplayRenderer renderer;
+  EXPECT_TRUE(renderer.Render(TPixelBuffer{}, l, 0, 0, false, 0xFF112233, d.buffer, false));
+  EXPECT_EQ(Mismatches(d.buffer, l, 0, 0, 0x112233, nullptr), 0);
+  // A picture that does not match the layout is not read.
+  TPixelBuffer tiny = MakePicture(2, 2);
+  const TDisplayLayout big = Layout(50, 50, 20, 10, 0, 0);
+  EXPECT_TRUE(renderer.Render(tiny, big, 0, 0, false, 0x010203, d.buffer, true));
+  EXPECT_EQ(Mismatches(d.buffer, l, 0, 0, 0x010203, nullptr), 0);
+  FreePixelBuffer(tiny);
+}
+
+TEST(DisplayRender, SelectionFrameIsClippedToTheDisplay) {
+  TPixelBuffer picture = MakePicture(100, 100);
+  const TDisplayLayout l = Layout(100, 100, 40, 40, 0, 1);  // 200 x 200 shown, scrolled
+  Display d(l);
+  TDisplayRenderer renderer;
+  renderer.Render(picture, l, 30, 30, false, 0, d.buffer, true);
+  TPixelBuffer before;
+  ASSERT_TRUE(DuplicateBuffer(d.buffer, before));
+  // Left and top edges visible at client 10, right and bottom far outside.
+  DrawSelectionFrame(d.buffer, l, 30, 30, TSelCorners{99, 99, 20, 20});
+  int changed = 0;
+  for (int y = 0; y < int(d.buffer.Height); ++y)
+    for (int x = 0; x < int(d.buffer.Width); ++x) {
+      const uint32_t now = PixelRow(d.buffer, y)[x];
+      if (now == PixelRow(before, y)[x]) continue;
+      ++changed;
+      EXPECT_TRUE((x == 10 && y >= 10) || (y == 10 && x >= 10)) << x << "," << y;
+      EXPECT_TRUE((now & 0xFFFFFF) == 0x373737 || (now & 0xFFFFFF) == 0xC8C8C8);
+    }
+  EXPECT_GT(changed, 40);
+  // Wholly outside: nothing drawn.
+  std::memcpy(d.buffer.Pixels, before.Pixels, size_t(before.Width) * before.Height * 4);
+  DrawSelectionFrame(d.buffer, l, 30, 30, TSelCorners{0, 0, 5, 5});
+  EXPECT_EQ(std::memcmp(d.buffer.Pixels, before.Pixels, size_t(before.Width) * before.Height * 4), 0);
+  FreePixelBuffer(before);
+  FreePixelBuffer(picture);
+}
+
+}  // namespace
