@@ -1,0 +1,65 @@
+// Process-wide services of the program's windows: the program folder, the closing flag, message
+// boxes, centring and sizing of forms, help, the tinted texture, and the language texts applied to
+// the permanent windows.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Folder of the executable, ending in "/". Tests point it at a temporary folder.
+QString ProgramFolder();
+void SetProgramFolder(const QString& folder);
+// The root of the volume the program lies on, ending in "/": the default target of copy and move.
+QString ProgramDriveRoot();
+
+// Set when the main window starts closing; late painting does nothing once it is set.
+bool Closing();
+void SetClosing(bool closing);
+// True when an argument of the command line was "/fst". Recorded only.
+bool FirstStartSwitch();
+void SetFirstStartSwitch(bool on);
+// The name offered for pictures that have no file yet.
+QString DefaultFileName();
+
+// A modal message box (platform/message_box.h type word and answers), normally captioned with
+// language text 15. Returns the answer (IDOK, IDYES, …).
+int ShowMessageBox(const QString& caption, const QString& text, unsigned type);
+
+// left := (screen width − form width) / 2, top likewise.
+void CentreOnScreen(QWidget* form);
+// Sets the client size; with `fix` the height can no longer be changed by the user.
+void SetClientSize(QWidget* form, int width, int height, bool fix);
+
+// Help pages in help/ beside the program, shown in the help window. Topics: 2 collection,
+// 3 viewer, 4 main window, 5 editor, 6 album, 7 AVI maker, 8 and 9 morphing.
+QString HelpFolder();
+bool HelpAvailable();
+void OpenHelpTopic(int topic);
+void OpenHelp();
+
+// The texture of tool bars and dialog backdrops (resource J1 tinted by the button colour); a null
+// image when the resource is missing.
+const QImage& TintedTexture();
+void SetTintedTexture(const QImage& texture);
+
+// Language texts as Qt strings.
+QString LangQ(int n);
+QString LangPluralQ(int n, int a, int b = 0, int c = 0);
+
+// Applies the control lines of the form's name (its objectName) to its controls.
+void ApplyLanguageToForm(QWidget* form);
+// Permanent windows get their texts from ApplyLanguage, in registration order. A caption text
+// other than 0 sets the window title from that numbered text afterwards.
+void RegisterPermanentWindow(QWidget* form, int captionText = 0);
+void UnregisterPermanentWindow(QWidget* form);
+// Texts that are not control properties (column captions, dialog titles …) are set by hooks run
+// at the end of every ApplyLanguage.
+void AddLanguageHook(QObject* owner, std::function<void()> hook);
+void ApplyLanguage();
+bool LanguageApplied();
+
+// Empties the language table and loads the base file, then the file the user chose (Langv070).
+void LoadLanguages();

@@ -1,0 +1,8 @@
+#include "app/ui/clipboard_component.h"
+
+TPBClipBoard::TPBClipBoard(QObject* parent) : platform::ClipboardWatcher(parent) {}
+
+void TPBClipBoard::ClipboardChanged() {
+  if (OnChange) OnChange();
+  emit Changed();
+}

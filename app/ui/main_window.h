@@ -1,0 +1,144 @@
+// TForm1: the main window. This file builds its frame: the cool bar with the tool bar ToolBar2 and
+// the path box cbPath, the folder list ListView beside the preview pane Img1 (splitter Splitter1),
+// the main menu, the keyboard table, the timers, the title, window-edge snapping, the start-up
+// completion (AddTim) and the shutdown.
+//
+// The folder list itself (listing, previews, details, file commands) is the browser's: it installs
+// a TBrowserPart, which the frame calls for everything that concerns list entries. Without one the
+// list stays empty and the frame still starts, titles, remembers its folder and closes.
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTreeView;
+class QToolBar;
+class TCoolBar;
+class TSavScrollBox;
+
+// What the frame asks of the folder list.
+class TBrowserPart {
+ public:
+  virtual ~TBrowserPart() = default;
+  // Lists a folder (path ends with "/").
+  virtual void GoToFolder(const QString& folder) = 0;
+  // The listed folder, empty when none (the volume list).
+  virtual QString CurrentFolder() const = 0;
+  // Makes the entry of that file focused, selected and visible; false when it is not listed.
+  virtual bool FocusEntry(const QString& filePath) = 0;
+  // Opens the focused entry as a double-click does when it is a picture, media or plug-in file,
+  // else previews it as a click does.
+  virtual void OpenFocusedAtStart() = 0;
+  virtual void FocusFirstEntry() = 0;
+  virtual void RefreshList() = 0;
+  // The file names shown in the preview pane (empty without a picture).
+  virtual QString PreviewedFile() const = 0;
+  virtual void SelectAllFiles() = 0;
+  virtual void SelectAllEntries() = 0;
+  virtual void InvertSelection() = 0;
+  // The closing window frees the list, the preview and the working buffers.
+  virtual void Shutdown() = 0;
+};
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  // `args` is the command line without the program name (and without --screenshot).
+  explicit TForm1(const QStringList& args, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  void SetBrowserPart(std::unique_ptr<TBrowserPart> part);
+  TBrowserPart* BrowserPart() const { return browser_.get(); }
+  // Runs a plug-in by its library file name in upper case; false when none has that name. Installed
+  // by the plug-in host.
+  void SetPluginRunner(std::function<bool(const QString& upperFileName)> runner) {
+    pluginRunner_ = std::move(runner);
+  }
+
+  // Window title from the preview (after picture, fit and size changes of Img1).
+  void UpdateTitle();
+  // Column captions of the folder list (texts 11, 12, 13), the title and the transliteration item.
+  void ApplyMainTexts();
+  // Menu N3 is shown while at least one of its items is.
+  void UpdateToolsMenu();
+  // True once AddTim has finished the start (the window is shown, or the program is ending).
+  bool StartupCompleted() const { return startupCompleted_; }
+  // The about box has been asked for (third Ctrl+Alt+Shift+1 or later).
+  int AboutKeyCount() const { return aboutKeys_; }
+  // The path box's history: selects a folder already in it, else puts an existing folder on top.
+  void AddToPathHistory(const QString& folder);
+  // The listed folder: the browser's, or the one the frame was asked to show without a browser.
+  QString CurrentFolder() const;
+  // Runs the shortcut table as a key press on the window would.
+  bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+
+  // Controls, by their names.
+  TCoolBar* CoolBar1;
+  QToolBar* ToolBar2;
+  QComboBox* cbPath;
+  QTreeView* ListView;
+  QSplitter* Splitter1;
+  TSavScrollBox* Img1;
+  QLabel* Lab1;
+  QMenu* File1;
+  QAction* N16;
+  QAction* N18;
+  QAction* CD1;
+  QAction* CD2;
+  QAction* N1;
+  QMenu* N3;
+  QAction* N4;
+  QAction* N5;
+  QAction* N10;
+  QAction* N19;
+  QAction* N8;
+  QAction* N30;
+  QMenu* N31;
+  QAction* N310;
+  QAction* N9;
+  QMenu* N11;
+  QMenu* N7;
+  QAction* N74;
+  QTimer* Tim1;
+  QTimer* TimUpdt;
+  QTimer* AddTim;
+
+ signals:
+  void StartupFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void BuildTexture();
+  void AddTimTimer();
+  void RestoreWindowPosition();
+  void SaveWindowPosition();
+  void ShowAbout();
+  void LanguageDialog();
+  void TransliterateCommand();
+  void CdDoor(int tag);
+  void UpdateCoolBar();
+
+  QStringList args_;
+  std::unique_ptr<TBrowserPart> browser_;
+  std::function<bool(const QString&)> pluginRunner_;
+  bool startupCompleted_ = false;
+  bool closed_ = false;
+  QString frameFolder_;
+  int aboutKeys_ = 0;
+};
+
+// The main window of the run (nullptr before it exists and after it is gone).
+TForm1* Form1();

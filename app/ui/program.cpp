@@ -1,0 +1,55 @@
+#include "app/ui/program.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/ui/app_services.h"
+#include "app/ui/main_window.h"
+#include "browser/ui/browser_window.h"
+#include "imaging/qt/general_reader.h"
+
+int RunProgram(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Orvane");
+  QApplication::setApplicationVersion("0.70");
+  InstallGeneralReader();
+
+  QStringList args = QApplication::arguments().mid(1);
+  QString screenshot;
+  const qsizetype at = args.indexOf("--screenshot");
+  if (at >= 0) {
+    if (at + 1 >= args.size()) {
+      std::fprintf(stderr, "orv: --screenshot needs a file name\n");
+      return 2;
+    }
+    screenshot = args.at(at + 1);
+    args.remove(at, 2);
+  }
+
+  auto* form = new TForm1(args);
+  InstallBrowser(form);
+  form->setAttribute(Qt::WA_DeleteOnClose, false);
+  CentreOnScreen(form);
+  ApplyLanguage();
+
+  int status = 0;
+  if (!screenshot.isEmpty()) {
+    QObject::connect(form, &TForm1::StartupFinished, form, [form, screenshot, &status] {
+      // Let the list and the preview settle, then take the picture.
+      QTimer::singleShot(500, form, [form, screenshot, &status] {
+        const QPixmap picture = form->grab();
+        if (picture.isNull() || !picture.save(screenshot, "PNG")) {
+          std::fprintf(stderr, "orv: cannot write %s\n", qPrintable(screenshot));
+          status = 1;
+        }
+        form->close();
+        QCoreApplication::exit(status);
+      });
+    });
+  }
+  const int result = app.exec();
+  delete form;
+  return status != 0 ? status : result;
+}

@@ -1,0 +1,32 @@
+// What the program asks of the operating system outside the registry: its own folder, the screen
+// and work area, the beep, the kind of volume a folder lies on, and the CD door.
+// Paths are returned with "/" separators; folder paths end with "/".
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+namespace platform {
+
+// Folder of the running executable, ending in "/". Needs the QCoreApplication.
+QString ProgramFolder();
+// The root of the volume holding `folder` ("/" for most paths), ending in "/".
+QString VolumeRoot(const QString& folder);
+
+// Geometry of the primary screen and its work area (without panels and task bars).
+QRect ScreenRect();
+QRect WorkArea();
+
+void Beep();
+
+// True when `folder` lies on a removable medium (USB stick, card, floppy). Optical discs are
+// not counted here: IsOnCdVolume tells them apart, as the drive kinds of the list do.
+bool IsOnRemovableVolume(const QString& folder);
+// True when `folder` lies on an optical disc (iso9660 or udf).
+bool IsOnCdVolume(const QString& folder);
+
+// Opens (open = true) or closes the door of the first optical drive. Does nothing and returns
+// false when there is no such drive or it refuses.
+bool SetCdDoor(bool open);
+
+}  // namespace platform
