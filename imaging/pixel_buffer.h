@@ -83,3 +83,10 @@ bool ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TClipBou
 // rectangle against a target of targetWidth × targetHeight. Returns false when nothing is left.
 bool ClipToTarget(int32_t& targetX, int32_t& targetY, int32_t& sourceX, int32_t& sourceY, int32_t& width,
                   int32_t& height, int32_t targetWidth, int32_t targetHeight);
+// The full clipping of CopyRect and BlendRect: first against the source's right and bottom edges
+// (when sourceX + width >= 0 and exceeds the source width, width := sourceWidth - sourceX; the same
+// downwards), then a part left of or above the source is dropped with the target origin moved by
+// the same amount (no pixel outside the source is ever read), then ClipToTarget.
+bool ClipToSourceAndTarget(int32_t& targetX, int32_t& targetY, int32_t& sourceX, int32_t& sourceY,
+                           int32_t& width, int32_t& height, int32_t sourceWidth, int32_t sourceHeight,
+                           int32_t targetWidth, int32_t targetHeight);

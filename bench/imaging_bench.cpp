@@ -1,0 +1,147 @@
+// Kernels of the pixel buffer, resampling and shading on a 6000 x 4000 picture (24 Mpixels),
+// each beside a memcpy of the same bytes measured in the same run, on both paths where the
+// paths differ. Throughput is reported as bytes (or pixels) processed per second.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "imaging/pixel_buffer.h"
+#include "imaging/resample.h"
+#include "imaging/shading.h"
+
+namespace {
+
+constexpr int kW = 6000, kH = 4000;
+
+TPixelBuffer MakePicture(int w, int h) {
+  TPixelBuffer p;
+  AllocPixelBuffer(p, w, h, 10);
+  uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = PixelRow(p, y);
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      row[x] = ((x * 255 / w) << 16) | ((y * 255 / h) << 8) | (seed >> 24);
+    }
+  }
+  return p;
+}
+
+const TPixelBuffer& Big() {
+  static TPixelBuffer p = MakePicture(kW, kH);
+  return p;
+}
+const TPixelBuffer& FullHd() {
+  static TPixelBuffer p = MakePicture(1920, 1080);
+  return p;
+}
+
+TPixelBuffer& Target() {
+  static TPixelBuffer p = MakePicture(kW, kH);
+  return p;
+}
+
+void SetPath(const benchmark::State& state) { SetFastPathAvailable(state.range(0) != 0); }
+void Bytes(benchmark::State& state, int64_t perIteration) {
+  state.SetBytesProcessed(int64_t(state.iterations()) * perIteration);
+}
+constexpr int64_t kBytes = int64_t{kW} * kH * 4;
+
+void BM_Memcpy(benchmark::State& state) {
+  const TPixelBuffer& s = Big();
+  TPixelBuffer& t = Target();
+  for (auto _ : state) {
+    std::memcpy(t.Pixels, s.Pixels, size_t(kBytes));
+    benchmark::ClobberMemory();
+  }
+  Bytes(state, kBytes);
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+void BM_CopyRect(benchmark::State& state) {
+  SetPath(state);
+  for (auto _ : state) {
+    CopyRect(Big(), 0, 0, Target(), kH, kW, 0, 0);
+    benchmark::ClobberMemory();
+  }
+  Bytes(state, kBytes);
+}
+BENCHMARK(BM_CopyRect)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_BlendRect(benchmark::State& state) {
+  for (auto _ : state) {
+    BlendRect(0, 0, 0, Target(), Big(), 100, kH, kW, 0);
+    benchmark::ClobberMemory();
+  }
+  Bytes(state, kBytes);
+}
+BENCHMARK(BM_BlendRect)->Unit(benchmark::kMillisecond);
+
+void BM_AdjustChannels(benchmark::State& state) {
+  for (auto _ : state) {
+    AdjustChannels(Target(), 0, 0, kW, kH, 20, -20, 5);
+    benchmark::ClobberMemory();
+  }
+  Bytes(state, kBytes);
+}
+BENCHMARK(BM_AdjustChannels)->Unit(benchmark::kMillisecond);
+
+void BM_HalveBuffer(benchmark::State& state) {
+  SetPath(state);
+  for (auto _ : state) {
+    TPixelBuffer out;
+    HalveBuffer(0, 0, kW, kH, Big(), out);
+    FreePixelBuffer(out);
+  }
+  Bytes(state, kBytes);
+}
+BENCHMARK(BM_HalveBuffer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_ShrinkTo(benchmark::State& state) {
+  const int n = int(state.range(0)), m = int(state.range(1));
+  for (auto _ : state) {
+    TPixelBuffer out;
+    ShrinkTo(0, 0, kW, kH, Big(), n, m, out);
+    FreePixelBuffer(out);
+  }
+  Bytes(state, kBytes);
+}
+BENCHMARK(BM_ShrinkTo)
+    ->Args({300, 200})
+    ->Args({1920, 1280})
+    ->Args({1000, 700})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DoubleBuffer(benchmark::State& state) {
+  SetPath(state);
+  for (auto _ : state) {
+    TPixelBuffer out;
+    DoubleBuffer(0, 0, 1920, 1080, FullHd(), out);
+    FreePixelBuffer(out);
+  }
+  Bytes(state, int64_t{3840} * 2160 * 4);
+}
+BENCHMARK(BM_DoubleBuffer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_EnlargeTo(benchmark::State& state) {
+  SetPath(state);
+  for (auto _ : state) {
+    TPixelBuffer out;
+    EnlargeTo(0, 0, 1920, 1080, FullHd(), 3841, 2161, out);  // not exactly twice: the bilinear path
+    FreePixelBuffer(out);
+  }
+  Bytes(state, int64_t{3841} * 2161 * 4);
+}
+BENCHMARK(BM_EnlargeTo)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_CornerGradient(benchmark::State& state) {
+  for (auto _ : state) {
+    CornerGradient(0, 0, 1920, 1080, Target(), 128, 0x102030, 0xFF0000, 0x00FF00, 0x0000FF);
+    benchmark::ClobberMemory();
+  }
+  Bytes(state, int64_t{1920} * 1080 * 4);
+}
+BENCHMARK(BM_CornerGradient)->Unit(benchmark::kMillisecond);
+
+}  // namespace

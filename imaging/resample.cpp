@@ -1,0 +1,565 @@
+#include "imaging/resample.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ORV_SSE2 1
+#else
+#define ORV_SSE2 0
+#endif
+
+namespace {
+
+constexpr int32_t kMaxSide = 0xFFFF;
+
+// Cuts the rectangle to the source; false when nothing is left.
+bool CutToSource(int32_t& x, int32_t& y, int32_t& w, int32_t& h, const TPixelBuffer& source) {
+  if (source.Empty() || source.Width == 0 || source.Height == 0) return false;
+  int64_t x0 = x, y0 = y, x1 = int64_t{x} + w, y1 = int64_t{y} + h;
+  x0 = std::max<int64_t>(x0, 0);
+  y0 = std::max<int64_t>(y0, 0);
+  x1 = std::min<int64_t>(x1, source.Width);
+  y1 = std::min<int64_t>(y1, source.Height);
+  if (x1 <= x0 || y1 <= y0) return false;
+  x = static_cast<int32_t>(x0);
+  y = static_cast<int32_t>(y0);
+  w = static_cast<int32_t>(x1 - x0);
+  h = static_cast<int32_t>(y1 - y0);
+  return true;
+}
+
+bool Refuse(TPixelBuffer& result) {
+  result = TPixelBuffer{};
+  return false;
+}
+
+bool Allocate(TPixelBuffer& result, int64_t w, int64_t h, int32_t headroom) {
+  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return Refuse(result);
+  return AllocPixelBuffer(result, static_cast<uint32_t>(w), static_cast<uint32_t>(h), headroom);
+}
+
+bool CopyOut(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, TPixelBuffer& result) {
+  if (!Allocate(result, w, h, 10)) return false;
+  CopyRect(source, 0, 0, result, h, w, y, x);
+  return true;
+}
+
+inline uint32_t RoundAvg(uint32_t p, uint32_t q) { return (p | q) - (((p ^ q) >> 1) & 0x7F7F7F7Fu); }
+inline uint32_t FloorAvg(uint32_t p, uint32_t q) { return (p & q) + (((p ^ q) >> 1) & 0x7F7F7F7Fu); }
+inline uint32_t Sum4Shift2(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  uint32_t out = 0;
+  for (int s = 0; s < 32; s += 8)
+    out |= ((((a >> s) & 0xFF) + ((b >> s) & 0xFF) + ((c >> s) & 0xFF) + ((d >> s) & 0xFF)) >> 2) << s;
+  return out;
+}
+
+#if ORV_SSE2
+inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i FloorAvg(__m128i p, __m128i q) {
+  return _mm_sub_epi8(_mm_avg_epu8(p, q), _mm_and_si128(_mm_xor_si128(p, q), _mm_set1_epi8(1)));
+}
+// Per byte (a + b + c + d) >> 2 of four vectors of pixels.
+inline __m128i Sum4Shift2(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i z = _mm_setzero_si128();
+  __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(b, z)),
+                             _mm_add_epi16(_mm_unpacklo_epi8(c, z), _mm_unpacklo_epi8(d, z)));
+  __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(b, z)),
+                             _mm_add_epi16(_mm_unpackhi_epi8(c, z), _mm_unpackhi_epi8(d, z)));
+  return _mm_packus_epi16(_mm_srli_epi16(lo, 2), _mm_srli_epi16(hi, 2));
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Halving
+
+void HalveRow(const uint32_t* r0, const uint32_t* r1, uint32_t* out, int32_t n, bool fast) {
+  int32_t i = 0;
+#if ORV_SSE2
+  for (; i + 4 <= n; i += 4) {
+    __m128i a0 = Load(r0 + 2 * i), a1 = Load(r0 + 2 * i + 4);
+    __m128i c0 = Load(r1 + 2 * i), c1 = Load(r1 + 2 * i + 4);
+    auto even = [](__m128i u, __m128i v) {
+      return _mm_castps_si128(
+          _mm_shuffle_ps(_mm_castsi128_ps(u), _mm_castsi128_ps(v), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    auto odd = [](__m128i u, __m128i v) {
+      return _mm_castps_si128(
+          _mm_shuffle_ps(_mm_castsi128_ps(u), _mm_castsi128_ps(v), _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    __m128i a = even(a0, a1), b = odd(a0, a1), c = even(c0, c1), d = odd(c0, c1);
+    if (fast)
+      Store(out + i, _mm_avg_epu8(_mm_avg_epu8(a, c), _mm_avg_epu8(b, d)));
+    else
+      Store(out + i, Sum4Shift2(a, b, c, d));
+  }
+#endif
+  for (; i < n; ++i) {
+    const uint32_t a = r0[2 * i], b = r0[2 * i + 1], c = r1[2 * i], d = r1[2 * i + 1];
+    out[i] = fast ? RoundAvg(RoundAvg(a, c), RoundAvg(b, d)) : Sum4Shift2(a, b, c, d);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Doubling
+
+// Output rows 2y and 2y + 1 for source row p (with the row below s) over columns [0, count) that
+// all have a right neighbour r / t.
+void DoubleInteriorRows(const uint32_t* p, const uint32_t* s, uint32_t* o0, uint32_t* o1, int32_t count,
+                        bool fast) {
+  int32_t x = 0;
+#if ORV_SSE2
+  for (; x + 4 <= count; x += 4) {
+    __m128i vp = Load(p + x), vr = Load(p + x + 1), vs = Load(s + x), vt = Load(s + x + 1);
+    __m128i a, b, c;
+    if (fast) {
+      a = _mm_avg_epu8(vp, vr);
+      b = _mm_avg_epu8(vp, vs);
+      c = _mm_avg_epu8(_mm_avg_epu8(vs, vt), a);
+    } else {
+      a = FloorAvg(vp, vr);
+      b = FloorAvg(vp, vs);
+      c = Sum4Shift2(vp, vr, vs, vt);
+    }
+    Store(o0 + 2 * x, _mm_unpacklo_epi32(vp, a));
+    Store(o0 + 2 * x + 4, _mm_unpackhi_epi32(vp, a));
+    Store(o1 + 2 * x, _mm_unpacklo_epi32(b, c));
+    Store(o1 + 2 * x + 4, _mm_unpackhi_epi32(b, c));
+  }
+#endif
+  for (; x < count; ++x) {
+    const uint32_t vp = p[x], vr = p[x + 1], vs = s[x], vt = s[x + 1];
+    o0[2 * x] = vp;
+    if (fast) {
+      o0[2 * x + 1] = RoundAvg(vp, vr);
+      o1[2 * x] = RoundAvg(vp, vs);
+      o1[2 * x + 1] = RoundAvg(RoundAvg(vs, vt), RoundAvg(vp, vr));
+    } else {
+      o0[2 * x + 1] = FloorAvg(vp, vr);
+      o1[2 * x] = FloorAvg(vp, vs);
+      o1[2 * x + 1] = Sum4Shift2(vp, vr, vs, vt);
+    }
+  }
+}
+
+bool DoubleRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer& source,
+                TPixelBuffer& result) {
+  if (!Allocate(result, int64_t{W} * 2, int64_t{H} * 2, 0)) return false;
+  const bool fast = FastPathAvailable();
+  const bool rightEdge = int64_t{X} + W == source.Width;
+  const bool bottomEdge = int64_t{Y} + H == source.Height;
+  const int32_t withRight = rightEdge ? W - 1 : W;   // columns that have a right neighbour
+  const int32_t withBelow = bottomEdge ? H - 1 : H;  // rows that have a row below
+  for (int32_t y = 0; y < withBelow; ++y) {
+    const uint32_t* p = PixelRow(source, Y + y) + X;
+    const uint32_t* s = PixelRow(source, Y + y + 1) + X;
+    uint32_t* o0 = PixelRow(result, 2 * y);
+    uint32_t* o1 = PixelRow(result, 2 * y + 1);
+    DoubleInteriorRows(p, s, o0, o1, withRight, fast);
+    if (rightEdge) {
+      const uint32_t e = p[W - 1], f = FloorAvg(p[W - 1], s[W - 1]);
+      o0[2 * W - 2] = o0[2 * W - 1] = e;
+      o1[2 * W - 2] = o1[2 * W - 1] = f;
+    }
+  }
+  if (bottomEdge) {
+    const uint32_t* p = PixelRow(source, Y + H - 1) + X;
+    uint32_t* o0 = PixelRow(result, 2 * H - 2);
+    for (int32_t x = 0; x < withRight; ++x) {
+      o0[2 * x] = p[x];
+      o0[2 * x + 1] = FloorAvg(p[x], p[x + 1]);
+    }
+    if (rightEdge) o0[2 * W - 2] = o0[2 * W - 1] = FloorAvg(p[W - 2], p[W - 1]);
+    std::memcpy(PixelRow(result, 2 * H - 1), o0, size_t(W) * 8);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Area averaging over a table of column and row boundaries
+
+// Output column k covers source columns cols[k] .. cols[k + 1] - 1 (relative to the rectangle);
+// rows likewise. Each output byte is (block sum * R(block pixels)) >> 31; the fourth byte is 0.
+bool AreaAverage(int32_t X, int32_t Y, const TPixelBuffer& source, const std::vector<int32_t>& cols,
+                 const std::vector<int32_t>& rows, TPixelBuffer& result) {
+  const int32_t n = static_cast<int32_t>(cols.size()) - 1, m = static_cast<int32_t>(rows.size()) - 1;
+  if (!Allocate(result, n, m, 10)) return false;
+  const int32_t span = cols[n];  // source columns used
+  // Column sums of up to 257 rows fit 16 bits per channel (257 * 255 = 65535).
+  std::vector<uint16_t> colSum(size_t(span) * 4 + 8);
+  std::vector<uint64_t> blockSum(size_t(n) * 4);
+  std::vector<uint32_t> blockRecip(static_cast<size_t>(n));
+  for (int32_t oy = 0; oy < m; ++oy) {
+    std::fill(blockSum.begin(), blockSum.end(), 0);
+    const int32_t bh = rows[oy + 1] - rows[oy];
+    // Blocks come in at most two widths per table, so the divisions are cached.
+    int32_t cachedWidth[2] = {-1, -1};
+    uint32_t cachedRecip[2] = {0, 0};
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t bw = cols[k + 1] - cols[k];
+      int slot = bw == cachedWidth[0] ? 0 : bw == cachedWidth[1] ? 1 : -1;
+      if (slot < 0) {
+        slot = cachedWidth[0] < 0 ? 0 : 1;
+        cachedWidth[slot] = bw;
+        cachedRecip[slot] = Reciprocal(static_cast<uint32_t>(uint64_t(bw) * uint64_t(bh)));
+      }
+      blockRecip[k] = cachedRecip[slot];
+    }
+    for (int32_t r0 = rows[oy]; r0 < rows[oy + 1]; r0 += 257) {
+      const int32_t r1 = std::min(rows[oy + 1], r0 + 257);
+      std::fill(colSum.begin(), colSum.end(), 0);
+      for (int32_t r = r0; r < r1; ++r) {
+        const uint8_t* in = reinterpret_cast<const uint8_t*>(PixelRow(source, Y + r) + X);
+        uint16_t* acc = colSum.data();
+        int32_t i = 0;
+#if ORV_SSE2
+        const __m128i z = _mm_setzero_si128();
+        for (; i + 4 <= span; i += 4) {
+          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(i) * 4));
+          __m128i* a = reinterpret_cast<__m128i*>(acc + size_t(i) * 4);
+          _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(v, z)));
+          _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(v, z)));
+        }
+#endif
+        for (size_t j = size_t(i) * 4; j < size_t(span) * 4; ++j) acc[j] = uint16_t(acc[j] + in[j]);
+      }
+      // Horizontal sums of this band of rows: at most 257 * 65535 * 255 < 2^32 per channel.
+      for (int32_t k = 0; k < n; ++k) {
+        uint32_t s[4] = {0, 0, 0, 0};
+        int32_t c = cols[k];
+#if ORV_SSE2
+        __m128i v = _mm_setzero_si128();
+        const __m128i z = _mm_setzero_si128();
+        for (; c < cols[k + 1]; ++c)
+          v = _mm_add_epi32(
+              v, _mm_unpacklo_epi16(
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colSum.data() + size_t(c) * 4)), z));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(s), v);
+#endif
+        for (; c < cols[k + 1]; ++c)
+          for (int ch = 0; ch < 4; ++ch) s[ch] += colSum[size_t(c) * 4 + ch];
+        for (int ch = 0; ch < 3; ++ch) blockSum[size_t(k) * 4 + ch] += s[ch];
+      }
+    }
+    uint32_t* out = PixelRow(result, oy);
+    for (int32_t k = 0; k < n; ++k) {
+      const uint64_t* s = &blockSum[size_t(k) * 4];
+      const uint64_t rc = blockRecip[k];
+      uint32_t px = 0;
+      for (int ch = 0; ch < 3; ++ch)
+        px |= static_cast<uint32_t>(std::min<uint64_t>((s[ch] * rc) >> 31, 255)) << (8 * ch);
+      out[k] = px;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bilinear enlargement
+
+struct Tap {
+  int32_t index;  // left (upper) source pixel relative to the rectangle
+  int32_t near;   // weight of that pixel, 0..128; the other gets 128 - near
+};
+
+std::vector<Tap> Taps(int32_t size, int32_t count) {
+  std::vector<Tap> taps(static_cast<size_t>(count));
+  const uint64_t step = (uint64_t(size) << 31) / uint64_t(count);
+  for (int32_t k = 0; k < count; ++k) {
+    const uint64_t pos = uint64_t(k) * step;
+    const int64_t i = std::min<int64_t>(static_cast<int64_t>(pos >> 31), size - 1);
+    const uint32_t f = static_cast<uint32_t>(pos & 0x7FFFFFFFu);
+    taps[k] = {static_cast<int32_t>(i), static_cast<int32_t>((0x80000000u - f) >> 24)};
+  }
+  return taps;
+}
+
+// Fast path: every neighbour's term (4 * value * weight product) >> 16 truncated on its own.
+#if ORV_SSE2
+// Per output column: the horizontal weights as eight 16-bit lanes {a, a, a, a, b, b, b, b}.
+struct alignas(16) Lanes {
+  int16_t v[8];
+};
+std::vector<Lanes> ColumnWeights(const std::vector<Tap>& tx) {
+  std::vector<Lanes> w(tx.size());
+  for (size_t k = 0; k < tx.size(); ++k) {
+    const int16_t a = int16_t(tx[k].near), b = int16_t(128 - tx[k].near);
+    w[k] = {{a, a, a, a, b, b, b, b}};
+  }
+  return w;
+}
+
+// The four weighted terms of one output pixel, in lanes 0..3 (left pair) and 4..7 (right pair).
+inline __m128i FastTerms(const uint32_t* top, const uint32_t* bottom, int32_t i, __m128i wx, __m128i cv,
+                         __m128i ev) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i t =
+      _mm_slli_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + i)), z), 2);
+  const __m128i u =
+      _mm_slli_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + i)), z), 2);
+  return _mm_add_epi16(_mm_mulhi_epu16(t, _mm_mullo_epi16(wx, cv)),
+                       _mm_mulhi_epu16(u, _mm_mullo_epi16(wx, ev)));
+}
+#endif
+
+void EnlargeRowFast(const uint32_t* top, const uint32_t* bottom, int32_t c, const std::vector<Tap>& tx,
+                    [[maybe_unused]] const void* columnWeights, uint32_t* out, int32_t n) {
+  const int32_t e = 128 - c;
+  int32_t k = 0;
+#if ORV_SSE2
+  const __m128i* wx = static_cast<const __m128i*>(columnWeights);  // Lanes, 16-byte aligned
+  const __m128i cv = _mm_set1_epi16(short(c)), ev = _mm_set1_epi16(short(e));
+  for (; k + 2 <= n; k += 2) {
+    const __m128i s0 = FastTerms(top, bottom, tx[k].index, _mm_load_si128(wx + k), cv, ev);
+    const __m128i s1 = FastTerms(top, bottom, tx[k + 1].index, _mm_load_si128(wx + k + 1), cv, ev);
+    // Left and right halves added: pixel k in lanes 0..3, pixel k + 1 in lanes 4..7.
+    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(sum, sum));
+  }
+#endif
+  for (; k < n; ++k) {
+    const int32_t a = tx[k].near, b = 128 - a, i = tx[k].index;
+    uint32_t px = 0;
+    for (int s = 0; s < 32; s += 8) {
+      auto v = [s](uint32_t p) { return int32_t((p >> s) & 0xFF); };
+      int32_t sum = ((4 * v(top[i]) * a * c) >> 16) + ((4 * v(top[i + 1]) * b * c) >> 16) +
+                    ((4 * v(bottom[i]) * a * e) >> 16) + ((4 * v(bottom[i + 1]) * b * e) >> 16);
+      px |= uint32_t(std::clamp(sum, 0, 255)) << s;
+    }
+    out[k] = px;
+  }
+}
+
+// Plain path: (sum of the four value * weight products) >> 14, computed separably (the sum is
+// exact, so a horizontal pass per source row and a vertical pass per output row give the same).
+void EnlargeHorizontal(const uint32_t* row, const std::vector<Tap>& tx, int16_t* out, int32_t n) {
+  int32_t k = 0;
+#if ORV_SSE2
+  const __m128i z = _mm_setzero_si128();
+  for (; k < n; ++k) {
+    const int32_t a = tx[k].near, b = 128 - a;
+    // Bytes l0..l3 r0..r3 interleaved to l0 r0 l1 r1 ..., widened, and multiplied pairwise.
+    const __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + tx[k].index));
+    const __m128i lr = _mm_unpacklo_epi8(_mm_unpacklo_epi8(p, _mm_srli_si128(p, 4)), z);
+    const __m128i sum = _mm_madd_epi16(lr, _mm_set1_epi32((b << 16) | a));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(k) * 4), _mm_packs_epi32(sum, sum));
+  }
+#endif
+  for (; k < n; ++k) {
+    const int32_t a = tx[k].near, b = 128 - a, i = tx[k].index;
+    const uint32_t l = row[i], r = row[i + 1];
+    for (int ch = 0; ch < 4; ++ch)
+      out[size_t(k) * 4 + ch] =
+          int16_t(int32_t((l >> (8 * ch)) & 0xFF) * a + int32_t((r >> (8 * ch)) & 0xFF) * b);
+  }
+}
+
+void EnlargeVertical(const int16_t* top, const int16_t* bottom, int32_t c, uint32_t* out, int32_t n) {
+  const int32_t e = 128 - c;
+  int32_t k = 0;
+#if ORV_SSE2
+  const __m128i w = _mm_set1_epi32((e << 16) | c);
+  for (; k + 2 <= n; k += 2) {
+    __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + size_t(k) * 4));
+    __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + size_t(k) * 4));
+    __m128i lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(t, u), w), 14);
+    __m128i hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(t, u), w), 14);
+    __m128i px = _mm_packs_epi32(lo, hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(px, px));
+  }
+#endif
+  for (; k < n; ++k) {
+    uint32_t px = 0;
+    for (int ch = 0; ch < 4; ++ch) {
+      const int32_t v = (top[size_t(k) * 4 + ch] * c + bottom[size_t(k) * 4 + ch] * e) >> 14;
+      px |= uint32_t(std::clamp(v, 0, 255)) << (8 * ch);
+    }
+    out[k] = px;
+  }
+}
+
+bool EnlargeRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer& source, int32_t n, int32_t m,
+                 TPixelBuffer& result) {
+  if (!Allocate(result, n, m, 10)) return false;
+  const std::vector<Tap> tx = Taps(W, n), ty = Taps(H, m);
+  if (FastPathAvailable()) {
+#if ORV_SSE2
+    const std::vector<Lanes> weights = ColumnWeights(tx);
+    const void* columnWeights = weights.data();
+#else
+    const void* columnWeights = nullptr;
+#endif
+    for (int32_t oy = 0; oy < m; ++oy) {
+      const uint32_t* top = PixelRow(source, Y + ty[oy].index) + X;
+      const uint32_t* bottom = PixelRow(source, Y + ty[oy].index + 1) + X;
+      EnlargeRowFast(top, bottom, ty[oy].near, tx, columnWeights, PixelRow(result, oy), n);
+    }
+    return true;
+  }
+  std::vector<int16_t> rowA(size_t(n) * 4 + 8), rowB(size_t(n) * 4 + 8);
+  int32_t haveA = -1, haveB = -1;  // source rows held in rowA / rowB
+  for (int32_t oy = 0; oy < m; ++oy) {
+    const int32_t i = ty[oy].index;
+    if (haveA != i) {
+      if (haveB == i) {
+        std::swap(rowA, rowB);
+        std::swap(haveA, haveB);
+      } else {
+        EnlargeHorizontal(PixelRow(source, Y + i) + X, tx, rowA.data(), n);
+        haveA = i;
+      }
+    }
+    if (haveB != i + 1) {
+      EnlargeHorizontal(PixelRow(source, Y + i + 1) + X, tx, rowB.data(), n);
+      haveB = i + 1;
+    }
+    EnlargeVertical(rowA.data(), rowB.data(), ty[oy].near, PixelRow(result, oy), n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+bool HalveBuffer(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
+                 TPixelBuffer& result) {
+  if (!CutToSource(x, y, w, h, source)) return Refuse(result);
+  if (!Allocate(result, w / 2, h / 2, 0)) return false;
+  const bool fast = FastPathAvailable();
+  for (int32_t oy = 0; oy < h / 2; ++oy)
+    HalveRow(PixelRow(source, y + 2 * oy) + x, PixelRow(source, y + 2 * oy + 1) + x, PixelRow(result, oy),
+             w / 2, fast);
+  return true;
+}
+
+bool DoubleBuffer(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
+                  TPixelBuffer& result) {
+  if (!CutToSource(x, y, w, h, source)) return Refuse(result);
+  if (int64_t{w} * 2 > kMaxSide || int64_t{h} * 2 > kMaxSide) return Refuse(result);
+  const bool thinRight = w == 1 && int64_t{x} + w == source.Width;
+  const bool thinBottom = h == 1 && int64_t{y} + h == source.Height;
+  if (thinRight || thinBottom) {
+    // Too thin to have neighbours at the edge: double from a copy with one repeated pixel around.
+    TPixelBuffer wide;
+    if (!ExtendEdges(x, y, w, wide, source, 1, h)) return Refuse(result);
+    const bool ok = DoubleRect(1, 1, w, h, wide, result);
+    FreePixelBuffer(wide);
+    return ok;
+  }
+  return DoubleRect(x, y, w, h, source, result);
+}
+
+bool ShrinkByFactors(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t factorX,
+                     int32_t factorY, TPixelBuffer& result) {
+  if (factorX < 1 || factorY < 1 || !CutToSource(x, y, w, h, source)) return Refuse(result);
+  if (factorX == 1 && factorY == 1) return CopyOut(x, y, w, h, source, result);
+  if (factorX == 2 && factorY == 2) return HalveBuffer(x, y, w, h, source, result);
+  if (w < factorX || h < factorY)
+    return ShrinkTo(x, y, w, h, source, std::max(1, w / factorX), std::max(1, h / factorY), result);
+  // A block of 2^k pixels divided by R(2^k) = 2^(31 - k) is exactly the shift by k, so one
+  // reciprocal path serves both rules.
+  const int32_t n = w / factorX, m = h / factorY;
+  std::vector<int32_t> cols(size_t(n) + 1), rows(size_t(m) + 1);
+  for (int32_t k = 0; k <= n; ++k) cols[k] = k * factorX;
+  for (int32_t k = 0; k <= m; ++k) rows[k] = k * factorY;
+  return AreaAverage(x, y, source, cols, rows, result);
+}
+
+bool ShrinkTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
+              int32_t newHeight, TPixelBuffer& result) {
+  if (!CutToSource(x, y, w, h, source)) return Refuse(result);
+  if (newWidth < 1 || newHeight < 1 || newWidth > w || newHeight > h) return Refuse(result);
+  if (newWidth == w && newHeight == h) return CopyOut(x, y, w, h, source, result);
+  if (w % newWidth == 0 && h % newHeight == 0)
+    return ShrinkByFactors(x, y, w, h, source, w / newWidth, h / newHeight, result);
+  std::vector<int32_t> cols(size_t(newWidth) + 1), rows(size_t(newHeight) + 1);
+  for (int32_t k = 0; k <= newWidth; ++k) cols[k] = static_cast<int32_t>(int64_t{k} * w / newWidth);
+  for (int32_t k = 0; k <= newHeight; ++k) rows[k] = static_cast<int32_t>(int64_t{k} * h / newHeight);
+  return AreaAverage(x, y, source, cols, rows, result);
+}
+
+bool EnlargeTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
+               int32_t newHeight, TPixelBuffer& result) {
+  if (!CutToSource(x, y, w, h, source)) return Refuse(result);
+  if (newWidth < 1 || newHeight < 1 || newWidth > kMaxSide || newHeight > kMaxSide) return Refuse(result);
+  if (int64_t{newWidth} == 2 * int64_t{w} && int64_t{newHeight} == 2 * int64_t{h})
+    return DoubleBuffer(x, y, w, h, source, result);
+  if (newWidth == w && newHeight == h) return CopyOut(x, y, w, h, source, result);
+  if (int64_t{x} + w == source.Width || int64_t{y} + h == source.Height) {
+    TPixelBuffer wide;
+    if (!ExtendEdges(x, y, w, wide, source, 1, h)) return Refuse(result);
+    const bool ok = EnlargeRect(1, 1, w, h, wide, newWidth, newHeight, result);
+    FreePixelBuffer(wide);
+    return ok;
+  }
+  return EnlargeRect(x, y, w, h, source, newWidth, newHeight, result);
+}
+
+bool ResizeTo(int32_t newWidth, int32_t newHeight, const TPixelBuffer& source, TPixelBuffer& result) {
+  if (source.Empty() || newWidth < 1 || newHeight < 1) return Refuse(result);
+  const int32_t w = static_cast<int32_t>(source.Width), h = static_cast<int32_t>(source.Height);
+  if (newWidth == w && newHeight == h) {
+    if (!DuplicateBuffer(source, result)) return Refuse(result);
+    return true;
+  }
+  if (newWidth > w || newHeight > h) {
+    TPixelBuffer big;
+    if (!EnlargeTo(0, 0, w, h, source, std::max(w, newWidth), std::max(h, newHeight), big))
+      return Refuse(result);
+    if (static_cast<int32_t>(big.Width) == newWidth && static_cast<int32_t>(big.Height) == newHeight) {
+      result = big;
+      return true;
+    }
+    const bool ok = ShrinkTo(0, 0, static_cast<int32_t>(big.Width), static_cast<int32_t>(big.Height), big,
+                             newWidth, newHeight, result);
+    FreePixelBuffer(big);
+    return ok;
+  }
+  return ShrinkTo(0, 0, w, h, source, newWidth, newHeight, result);
+}
+
+namespace {
+
+// The proportional size along the limiting side of the box; never below one pixel.
+void FitSize(int32_t boxWidth, int32_t boxHeight, int64_t w, int64_t h, int64_t& outW, int64_t& outH) {
+  const bool heightLimits = int64_t{boxWidth} * h >= int64_t{boxHeight} * w;
+  const int64_t L = heightLimits ? boxHeight : boxWidth;
+  const int64_t S = heightLimits ? h : w;
+  outW = std::max<int64_t>(1, w * L / S);
+  outH = std::max<int64_t>(1, h * L / S);
+}
+
+}  // namespace
+
+bool FitDown(int32_t boxWidth, int32_t boxHeight, const TPixelBuffer& source, TPixelBuffer& result) {
+  if (source.Empty() || source.Width == 0 || source.Height == 0 || boxWidth < 1 || boxHeight < 1)
+    return Refuse(result);
+  const int64_t w = source.Width, h = source.Height;
+  if (w <= boxWidth && h <= boxHeight) {
+    if (!DuplicateBuffer(source, result)) return Refuse(result);
+    return true;
+  }
+  int64_t nw, nh;
+  FitSize(boxWidth, boxHeight, w, h, nw, nh);
+  return ShrinkTo(0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h), source, static_cast<int32_t>(nw),
+                  static_cast<int32_t>(nh), result);
+}
+
+bool FitUp(int32_t boxWidth, int32_t boxHeight, const TPixelBuffer& source, TPixelBuffer& result) {
+  if (source.Empty() || source.Width == 0 || source.Height == 0 || boxWidth < 1 || boxHeight < 1)
+    return Refuse(result);
+  const int64_t w = source.Width, h = source.Height;
+  if (!(w < boxWidth && h < boxHeight)) {
+    if (!DuplicateBuffer(source, result)) return Refuse(result);
+    return true;
+  }
+  int64_t nw, nh;
+  FitSize(boxWidth, boxHeight, w, h, nw, nh);
+  if (nw > kMaxSide || nh > kMaxSide) return Refuse(result);
+  return EnlargeTo(0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h), source, static_cast<int32_t>(nw),
+                   static_cast<int32_t>(nh), result);
+}

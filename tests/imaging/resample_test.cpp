@@ -1,0 +1,445 @@
+#include "imaging/resample.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "imaging/pixel_buffer.h"
+
+namespace {
+
+// A simple picture held by value, used as the reference side of the comparisons.
+struct Pic {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+  uint32_t at(int x, int y) const { return px[size_t(y) * w + x]; }
+};
+
+Pic ToPic(const TPixelBuffer& b) {
+  Pic p{int(b.Width), int(b.Height), {}};
+  p.px.assign(reinterpret_cast<const uint32_t*>(b.Pixels),
+              reinterpret_cast<const uint32_t*>(b.Pixels) + b.Width * b.Height);
+  return p;
+}
+
+TPixelBuffer Buffer(int w, int h, const std::vector<uint32_t>& px) {
+  TPixelBuffer b;
+  EXPECT_TRUE(AllocPixelBuffer(b, w, h, 10));
+  std::copy(px.begin(), px.end(), PixelRow(b, 0));
+  return b;
+}
+
+TPixelBuffer Random(int w, int h, std::mt19937& rng) {
+  std::vector<uint32_t> px(size_t(w) * h);
+  for (auto& v : px) v = static_cast<uint32_t>(rng());
+  return Buffer(w, h, px);
+}
+
+uint32_t Byte(uint32_t v, int ch) { return (v >> (8 * ch)) & 0xFF; }
+
+// Per-byte combination of pixels by fn(bytes...).
+template <typename Fn>
+uint32_t PerByte(Fn fn, uint32_t a, uint32_t b) {
+  uint32_t out = 0;
+  for (int ch = 0; ch < 4; ++ch) out |= (fn(Byte(a, ch), Byte(b, ch)) & 0xFF) << (8 * ch);
+  return out;
+}
+uint32_t Ravg(uint32_t a, uint32_t b) {
+  return PerByte([](uint32_t p, uint32_t q) { return (p + q + 1) >> 1; }, a, b);
+}
+uint32_t Favg(uint32_t a, uint32_t b) {
+  return PerByte([](uint32_t p, uint32_t q) { return (p + q) >> 1; }, a, b);
+}
+uint32_t Sum4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  uint32_t out = 0;
+  for (int ch = 0; ch < 4; ++ch)
+    out |= ((Byte(a, ch) + Byte(b, ch) + Byte(c, ch) + Byte(d, ch)) >> 2) << (8 * ch);
+  return out;
+}
+
+// The rules of each routine written out pixel by pixel, as the reference.
+Pic RefHalve(const Pic& s, int X, int Y, int W, int H, bool fast) {
+  Pic o{W / 2, H / 2, std::vector<uint32_t>(size_t(W / 2) * (H / 2))};
+  for (int y = 0; y < H / 2; ++y)
+    for (int x = 0; x < W / 2; ++x) {
+      uint32_t a = s.at(X + 2 * x, Y + 2 * y), b = s.at(X + 2 * x + 1, Y + 2 * y);
+      uint32_t c = s.at(X + 2 * x, Y + 2 * y + 1), d = s.at(X + 2 * x + 1, Y + 2 * y + 1);
+      o.px[size_t(y) * o.w + x] = fast ? Ravg(Ravg(a, c), Ravg(b, d)) : Sum4(a, b, c, d);
+    }
+  return o;
+}
+
+Pic RefDouble(const Pic& s, int X, int Y, int W, int H, bool fast) {
+  Pic o{2 * W, 2 * H, std::vector<uint32_t>(size_t(4) * W * H)};
+  const bool thin = (W == 1 && X + W == s.w) || (H == 1 && Y + H == s.h);
+  const bool right = !thin && X + W == s.w, bottom = !thin && Y + H == s.h;
+  auto p = [&](int x, int y) { return s.at(std::clamp(X + x, 0, s.w - 1), std::clamp(Y + y, 0, s.h - 1)); };
+  auto set = [&](int x, int y, uint32_t v) { o.px[size_t(y) * o.w + x] = v; };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const uint32_t P = p(x, y), R = p(x + 1, y), S = p(x, y + 1), T = p(x + 1, y + 1);
+      set(2 * x, 2 * y, P);
+      set(2 * x + 1, 2 * y, fast ? Ravg(P, R) : Favg(P, R));
+      set(2 * x, 2 * y + 1, fast ? Ravg(P, S) : Favg(P, S));
+      set(2 * x + 1, 2 * y + 1, fast ? Ravg(Ravg(S, T), Ravg(P, R)) : Sum4(P, R, S, T));
+    }
+  if (right)
+    for (int y = 0; y + 1 < H || (!bottom && y < H); ++y) {
+      set(2 * W - 2, 2 * y, p(W - 1, y));
+      set(2 * W - 1, 2 * y, p(W - 1, y));
+      set(2 * W - 2, 2 * y + 1, Favg(p(W - 1, y), p(W - 1, y + 1)));
+      set(2 * W - 1, 2 * y + 1, Favg(p(W - 1, y), p(W - 1, y + 1)));
+    }
+  if (bottom)
+    for (int x = 0; x + 1 < W || (!right && x < W); ++x)
+      for (int row : {2 * H - 2, 2 * H - 1}) {
+        set(2 * x, row, p(x, H - 1));
+        set(2 * x + 1, row, Favg(p(x, H - 1), p(x + 1, H - 1)));
+      }
+  if (right && bottom)
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx)
+        set(2 * W - 2 + dx, 2 * H - 2 + dy, Favg(p(W - 2, H - 1), p(W - 1, H - 1)));
+  return o;
+}
+
+// Area average over explicit block boundaries.
+Pic RefArea(const Pic& s, int X, int Y, const std::vector<int>& cols, const std::vector<int>& rows) {
+  const int n = int(cols.size()) - 1, m = int(rows.size()) - 1;
+  Pic o{n, m, std::vector<uint32_t>(size_t(n) * m)};
+  for (int k = 0; k < m; ++k)
+    for (int j = 0; j < n; ++j) {
+      uint64_t sum[3] = {0, 0, 0};
+      for (int y = rows[k]; y < rows[k + 1]; ++y)
+        for (int x = cols[j]; x < cols[j + 1]; ++x)
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += Byte(s.at(X + x, Y + y), ch);
+      const uint64_t r = Reciprocal(uint32_t((cols[j + 1] - cols[j]) * (rows[k + 1] - rows[k])));
+      uint32_t v = 0;
+      for (int ch = 0; ch < 3; ++ch) v |= uint32_t((sum[ch] * r) >> 31) << (8 * ch);
+      o.px[size_t(k) * n + j] = v;
+    }
+  return o;
+}
+
+Pic RefShrinkTo(const Pic& s, int X, int Y, int W, int H, int n, int m) {
+  std::vector<int> cols(n + 1), rows(m + 1);
+  for (int k = 0; k <= n; ++k) cols[k] = int(int64_t(k) * W / n);
+  for (int k = 0; k <= m; ++k) rows[k] = int(int64_t(k) * H / m);
+  return RefArea(s, X, Y, cols, rows);
+}
+
+Pic RefEnlarge(const Pic& s, int X, int Y, int W, int H, int n, int m, bool fast) {
+  Pic o{n, m, std::vector<uint32_t>(size_t(n) * m)};
+  auto p = [&](int x, int y) { return s.at(std::min(X + x, s.w - 1), std::min(Y + y, s.h - 1)); };
+  const uint64_t stepX = (uint64_t(W) << 31) / n, stepY = (uint64_t(H) << 31) / m;
+  for (int k = 0; k < m; ++k) {
+    const uint64_t py = k * stepY;
+    const int iy = std::min<int>(int(py >> 31), H - 1);
+    const int c = int((0x80000000u - uint32_t(py & 0x7FFFFFFF)) >> 24), e = 128 - c;
+    for (int j = 0; j < n; ++j) {
+      const uint64_t px = j * stepX;
+      const int ix = std::min<int>(int(px >> 31), W - 1);
+      const int a = int((0x80000000u - uint32_t(px & 0x7FFFFFFF)) >> 24), b = 128 - a;
+      uint32_t v = 0;
+      for (int ch = 0; ch < 4; ++ch) {
+        const int tl = Byte(p(ix, iy), ch), tr = Byte(p(ix + 1, iy), ch);
+        const int bl = Byte(p(ix, iy + 1), ch), br = Byte(p(ix + 1, iy + 1), ch);
+        int out = fast ? ((4 * tl * a * c) >> 16) + ((4 * tr * b * c) >> 16) + ((4 * bl * a * e) >> 16) +
+                             ((4 * br * b * e) >> 16)
+                       : (tl * a * c + tr * b * c + bl * a * e + br * b * e) >> 14;
+        v |= uint32_t(std::clamp(out, 0, 255)) << (8 * ch);
+      }
+      o.px[size_t(k) * n + j] = v;
+    }
+  }
+  return o;
+}
+
+Pic Crop(const Pic& s, int X, int Y, int W, int H) {
+  Pic o{W, H, {}};
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) o.px.push_back(s.at(X + x, Y + y));
+  return o;
+}
+
+void ExpectSame(const TPixelBuffer& got, const Pic& want, const char* what) {
+  ASSERT_FALSE(got.Empty()) << what;
+  ASSERT_EQ(int(got.Width), want.w) << what;
+  ASSERT_EQ(int(got.Height), want.h) << what;
+  const Pic g = ToPic(got);
+  for (int y = 0; y < want.h; ++y)
+    for (int x = 0; x < want.w; ++x)
+      ASSERT_EQ(g.at(x, y), want.at(x, y))
+          << what << " at " << x << "," << y << " of " << want.w << "x" << want.h;
+}
+
+class Resample : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    saved_ = FastPathAvailable();
+    SetFastPathAvailable(GetParam());
+  }
+  void TearDown() override { SetFastPathAvailable(saved_); }
+  bool fast() const { return GetParam(); }
+  bool saved_ = false;
+};
+
+}  // namespace
+
+TEST_P(Resample, HalveOfZeroZeroZeroOneDependsOnThePath) {
+  TPixelBuffer src = Buffer(2, 2, {0, 0, 0, 1});
+  TPixelBuffer out;
+  ASSERT_TRUE(HalveBuffer(0, 0, 2, 2, src, out));
+  ASSERT_EQ(out.Width, 1u);
+  ASSERT_EQ(out.Height, 1u);
+  EXPECT_EQ(out.DataSize, 4);  // headroom 0
+  EXPECT_EQ(PixelRow(out, 0)[0], fast() ? 1u : 0u);
+  FreePixelBuffer(out);
+  FreePixelBuffer(src);
+}
+
+TEST_P(Resample, KernelsMatchTheirRulesOnRandomPictures) {
+  std::mt19937 rng(GetParam() ? 11 : 12);
+  std::uniform_int_distribution<int> side(1, 37);
+  for (int trial = 0; trial < 150; ++trial) {
+    const int sw = side(rng), sh = side(rng);
+    TPixelBuffer src = Random(sw, sh, rng);
+    const Pic s = ToPic(src);
+    // A rectangle inside the source, often reaching its right or bottom edge.
+    const int X = std::uniform_int_distribution<int>(0, sw - 1)(rng);
+    const int Y = std::uniform_int_distribution<int>(0, sh - 1)(rng);
+    const int W = trial % 3 ? sw - X : std::uniform_int_distribution<int>(1, sw - X)(rng);
+    const int H = trial % 4 ? sh - Y : std::uniform_int_distribution<int>(1, sh - Y)(rng);
+    TPixelBuffer out;
+
+    ASSERT_TRUE(DoubleBuffer(X, Y, W, H, src, out));
+    ExpectSame(out, RefDouble(s, X, Y, W, H, fast()), "DoubleBuffer");
+    FreePixelBuffer(out);
+
+    if (W >= 2 && H >= 2) {
+      ASSERT_TRUE(HalveBuffer(X, Y, W, H, src, out));
+      ExpectSame(out, RefHalve(s, X, Y, W, H, fast()), "HalveBuffer");
+      FreePixelBuffer(out);
+    }
+
+    const int n = std::uniform_int_distribution<int>(1, W)(rng),
+              m = std::uniform_int_distribution<int>(1, H)(rng);
+    ASSERT_TRUE(ShrinkTo(X, Y, W, H, src, n, m, out));
+    if (n == W && m == H)
+      ExpectSame(out, Crop(s, X, Y, W, H), "ShrinkTo equal size");
+    else if (W % n == 0 && H % m == 0 && W / n == 2 && H / m == 2)
+      ExpectSame(out, RefHalve(s, X, Y, W, H, fast()), "ShrinkTo by halving");
+    else
+      ExpectSame(out, RefShrinkTo(s, X, Y, W, H, n, m), "ShrinkTo");
+    FreePixelBuffer(out);
+
+    const int N = W + std::uniform_int_distribution<int>(1, 40)(rng) - (trial % 5 == 0 ? 1 : 0);
+    const int M = H + std::uniform_int_distribution<int>(1, 40)(rng);
+    ASSERT_TRUE(EnlargeTo(X, Y, W, H, src, N, M, out));
+    if (N == 2 * W && M == 2 * H)
+      ExpectSame(out, RefDouble(s, X, Y, W, H, fast()), "EnlargeTo by doubling");
+    else
+      ExpectSame(out, RefEnlarge(s, X, Y, W, H, N, M, fast()), "EnlargeTo");
+    FreePixelBuffer(out);
+    FreePixelBuffer(src);
+  }
+}
+
+TEST_P(Resample, ShrinkByFactorsAveragesWholeBlocks) {
+  std::mt19937 rng(3);
+  TPixelBuffer src = Random(47, 35, rng);
+  const Pic s = ToPic(src);
+  for (auto [fx, fy] : {std::pair{3, 3}, {4, 2}, {1, 5}, {5, 1}, {16, 16}, {7, 11}, {2, 4}, {47, 35}}) {
+    TPixelBuffer out;
+    ASSERT_TRUE(ShrinkByFactors(1, 2, 46, 33, src, fx, fy, out));
+    std::vector<int> cols, rows;
+    for (int k = 0; k <= 46 / fx; ++k) cols.push_back(k * fx);
+    for (int k = 0; k <= 33 / fy; ++k) rows.push_back(k * fy);
+    if (46 < fx || 33 < fy) {  // smaller than one block: covered below
+      FreePixelBuffer(out);
+      continue;
+    }
+    ExpectSame(out, RefArea(s, 1, 2, cols, rows), "ShrinkByFactors");
+    // ShrinkTo to an exact divisor takes the same route.
+    TPixelBuffer viaShrinkTo;
+    ASSERT_TRUE(ShrinkTo(1, 2, 46 / fx * fx, 33 / fy * fy, src, 46 / fx, 33 / fy, viaShrinkTo));
+    ExpectSame(viaShrinkTo, ToPic(out), "ShrinkTo exact divisor");
+    FreePixelBuffer(viaShrinkTo);
+    FreePixelBuffer(out);
+  }
+  // Factors 2 x 2 halve, 1 x 1 copy.
+  TPixelBuffer out;
+  ASSERT_TRUE(ShrinkByFactors(0, 0, 47, 35, src, 2, 2, out));
+  ExpectSame(out, RefHalve(s, 0, 0, 47, 35, fast()), "ShrinkByFactors 2x2");
+  FreePixelBuffer(out);
+  ASSERT_TRUE(ShrinkByFactors(3, 4, 5, 6, src, 1, 1, out));
+  ExpectSame(out, Crop(s, 3, 4, 5, 6), "ShrinkByFactors 1x1");
+  FreePixelBuffer(out);
+  // A rectangle smaller than one block becomes a ShrinkTo of at least one pixel.
+  ASSERT_TRUE(ShrinkByFactors(0, 0, 5, 9, src, 8, 3, out));
+  ExpectSame(out, RefShrinkTo(s, 0, 0, 5, 9, 1, 3), "ShrinkByFactors small");
+  FreePixelBuffer(out);
+  FreePixelBuffer(src);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Resample, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Fast" : "Plain"; });
+
+TEST(ResampleExamples, ShrinkToTenColumnsToThreeUsesBlocksOfThreeThreeFour) {
+  // One white column at a time shows which output block it falls into and how wide that is.
+  struct Case {
+    int white, column;
+    uint32_t value;
+  } cases[] = {{0, 0, uint32_t(uint64_t{255} * Reciprocal(3) >> 31)},
+               {2, 0, uint32_t(uint64_t{255} * Reciprocal(3) >> 31)},
+               {3, 1, uint32_t(uint64_t{255} * Reciprocal(3) >> 31)},
+               {5, 1, uint32_t(uint64_t{255} * Reciprocal(3) >> 31)},
+               {6, 2, uint32_t(uint64_t{255} * Reciprocal(4) >> 31)},
+               {9, 2, uint32_t(uint64_t{255} * Reciprocal(4) >> 31)}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> px(10, 0);
+    px[c.white] = 0xFF;
+    TPixelBuffer src = Buffer(10, 1, px), out;
+    ASSERT_TRUE(ShrinkTo(0, 0, 10, 1, src, 3, 1, out));
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(PixelRow(out, 0)[k], k == c.column ? c.value : 0u) << c.white << " " << k;
+    FreePixelBuffer(out);
+    FreePixelBuffer(src);
+  }
+  EXPECT_EQ(uint32_t(uint64_t{255} * Reciprocal(3) >> 31), 84u);
+  EXPECT_EQ(uint32_t(uint64_t{255} * Reciprocal(4) >> 31), 63u);
+}
+
+TEST(ResampleExamples, NineWhitePixelsAverageTo254) {
+  TPixelBuffer src = Buffer(3, 3, std::vector<uint32_t>(9, 0xFFFFFFFFu)), out;
+  ASSERT_TRUE(ShrinkByFactors(0, 0, 3, 3, src, 3, 3, out));
+  EXPECT_EQ(PixelRow(out, 0)[0], 0x00FEFEFEu);  // fourth byte cleared
+  FreePixelBuffer(out);
+  FreePixelBuffer(src);
+}
+
+TEST(ResampleExamples, FitDownAndFitUpSizes) {
+  struct Case {
+    int w, h, bw, bh;
+    bool down;
+    int ow, oh;
+  } cases[] = {
+      {800, 600, 80, 60, true, 80, 60}, {600, 800, 80, 60, true, 45, 60}, {50, 40, 80, 60, true, 50, 40},
+      {1000, 2, 10, 10, true, 10, 1},  // never below one pixel
+      {40, 30, 80, 90, false, 80, 60},  {30, 40, 80, 60, false, 45, 60},  {90, 30, 80, 60, false, 90, 30},
+  };
+  for (const Case& c : cases) {
+    TPixelBuffer src = Buffer(c.w, c.h, std::vector<uint32_t>(size_t(c.w) * c.h, 0x00808080u)), out;
+    ASSERT_TRUE(c.down ? FitDown(c.bw, c.bh, src, out) : FitUp(c.bw, c.bh, src, out));
+    EXPECT_EQ(int(out.Width), c.ow) << c.w << "x" << c.h;
+    EXPECT_EQ(int(out.Height), c.oh) << c.w << "x" << c.h;
+    EXPECT_NE(out.Pixels, src.Pixels);                     // a duplicate is a new buffer
+    const uint32_t grey = PixelRow(out, 0)[0] & 0xFFFFFF;  // R(n) may land one below
+    EXPECT_TRUE(grey == 0x808080u || grey == 0x7F7F7Fu) << std::hex << grey;
+    FreePixelBuffer(out);
+    FreePixelBuffer(src);
+  }
+}
+
+TEST(ResampleExamples, ResizeToEnlargesThenReduces) {
+  std::mt19937 rng(5);
+  TPixelBuffer src = Random(100, 100, rng), out, big, want;
+  ASSERT_TRUE(ResizeTo(200, 50, src, out));
+  ASSERT_TRUE(EnlargeTo(0, 0, 100, 100, src, 200, 100, big));
+  ASSERT_TRUE(ShrinkTo(0, 0, 200, 100, big, 200, 50, want));
+  ExpectSame(out, ToPic(want), "ResizeTo 200x50");
+  for (TPixelBuffer* b : {&out, &big, &want}) FreePixelBuffer(*b);
+  ASSERT_TRUE(ResizeTo(100, 100, src, out));  // same size: a duplicate
+  ExpectSame(out, ToPic(src), "ResizeTo same size");
+  FreePixelBuffer(out);
+  ASSERT_TRUE(ResizeTo(30, 70, src, out));  // only smaller: straight ShrinkTo
+  ExpectSame(out, RefShrinkTo(ToPic(src), 0, 0, 100, 100, 30, 70), "ResizeTo smaller");
+  FreePixelBuffer(out);
+  FreePixelBuffer(src);
+}
+
+TEST(ResampleProperties, AreaAveragesLieWithinTheirBlock) {
+  std::mt19937 rng(9);
+  for (int trial = 0; trial < 40; ++trial) {
+    const int w = std::uniform_int_distribution<int>(2, 60)(rng),
+              h = std::uniform_int_distribution<int>(2, 60)(rng);
+    const int n = std::uniform_int_distribution<int>(1, w)(rng),
+              m = std::uniform_int_distribution<int>(1, h)(rng);
+    TPixelBuffer src = Random(w, h, rng), out;
+    SetFastPathAvailable(trial % 2 == 0);
+    ASSERT_TRUE(ShrinkTo(0, 0, w, h, src, n, m, out));
+    const Pic s = ToPic(src), o = ToPic(out);
+    for (int k = 0; k < m; ++k)
+      for (int j = 0; j < n; ++j)
+        for (int ch = 0; ch < 3; ++ch) {
+          uint32_t lo = 255, hi = 0;
+          for (int y = k * h / m; y < (k + 1) * h / m; ++y)
+            for (int x = j * w / n; x < (j + 1) * w / n; ++x) {
+              lo = std::min(lo, Byte(s.at(x, y), ch));
+              hi = std::max(hi, Byte(s.at(x, y), ch));
+            }
+          const uint32_t v = Byte(o.at(j, k), ch);
+          ASSERT_TRUE(v >= lo && v <= hi) << v << " outside " << lo << ".." << hi;
+        }
+    FreePixelBuffer(out);
+    FreePixelBuffer(src);
+  }
+  SetFastPathAvailable(DetectFastPath());
+}
+
+TEST(ResampleProperties, DoublingKeepsEveryOriginalPixelAtItsEvenPosition) {
+  // The plain path's doubled picture holds each source pixel at (2x, 2y), and halving that keeps
+  // a picture of one colour exactly; the bottom-right 2 x 2 block at both edges is an average.
+  SetFastPathAvailable(false);
+  std::mt19937 rng(21);
+  for (int trial = 0; trial < 20; ++trial) {
+    const int w = std::uniform_int_distribution<int>(2, 30)(rng),
+              h = std::uniform_int_distribution<int>(2, 30)(rng);
+    TPixelBuffer src = Random(w, h, rng), twice;
+    ASSERT_TRUE(DoubleBuffer(0, 0, w, h, src, twice));
+    const Pic s = ToPic(src), d = ToPic(twice);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (x < w - 1 || y < h - 1) {
+          ASSERT_EQ(d.at(2 * x, 2 * y), s.at(x, y)) << x << "," << y;
+        }
+    FreePixelBuffer(twice);
+    FreePixelBuffer(src);
+  }
+  const uint32_t colour = 0x12345678u;
+  TPixelBuffer flat = Buffer(9, 7, std::vector<uint32_t>(63, colour)), twice, back;
+  ASSERT_TRUE(DoubleBuffer(0, 0, 9, 7, flat, twice));
+  ASSERT_TRUE(HalveBuffer(0, 0, 18, 14, twice, back));
+  ExpectSame(back, ToPic(flat), "double then halve");
+  for (TPixelBuffer* b : {&flat, &twice, &back}) FreePixelBuffer(*b);
+  SetFastPathAvailable(DetectFastPath());
+}
+
+TEST(ResampleLimits, OversizedResultsAndBadArgumentsAreRefusedAsEmpty) {
+  TPixelBuffer src = Buffer(40000, 1, std::vector<uint32_t>(40000, 1)), out;
+  EXPECT_FALSE(DoubleBuffer(0, 0, 40000, 1, src, out));
+  EXPECT_TRUE(out.Empty());
+  EXPECT_FALSE(EnlargeTo(0, 0, 40000, 1, src, 70000, 2, out));
+  EXPECT_TRUE(out.Empty());
+  EXPECT_FALSE(ResizeTo(66000, 1, src, out));
+  EXPECT_TRUE(out.Empty());
+  EXPECT_FALSE(FitUp(1 << 30, 1 << 30, src, out));  // 40000 x 1 grows to more than 65535 wide
+  EXPECT_TRUE(out.Empty());
+  EXPECT_FALSE(ShrinkTo(0, 0, 10, 1, src, 11, 1, out));  // larger is not a reduction
+  EXPECT_FALSE(ShrinkTo(0, 0, 10, 1, src, 0, 1, out));
+  EXPECT_FALSE(ShrinkByFactors(0, 0, 10, 1, src, 0, 1, out));
+  EXPECT_FALSE(HalveBuffer(50000, 0, 10, 1, src, out));  // rectangle outside the source
+  EXPECT_FALSE(FitDown(0, 10, src, out));
+  TPixelBuffer empty;
+  EXPECT_FALSE(ResizeTo(10, 10, empty, out));
+  EXPECT_TRUE(out.Empty());
+  // A rectangle reaching past the source is cut to it first.
+  ASSERT_TRUE(ShrinkTo(39990, -5, 100, 100, src, 5, 1, out));
+  EXPECT_EQ(out.Width, 5u);
+  EXPECT_EQ(PixelRow(out, 0)[4], 1u);
+  FreePixelBuffer(out);
+  FreePixelBuffer(src);
+}
