@@ -20,7 +20,7 @@ PKGS=(
 )
 for a in "$@"; do
   case "$a" in
-    --bench) PKGS+=(libjpeg-turbo-progs python3-pil libvips-tools imagemagick graphicsmagick hyperfine) ;;
+    --bench) PKGS+=(libjpeg-turbo-progs python3-pil libvips-tools imagemagick graphicsmagick hyperfine time) ;;
     --fuzz) PKGS+=(clang-14 libclang-rt-14-dev) ;;
     *) echo "install-deps.sh: unknown option $a" >&2; exit 2 ;;
   esac

@@ -1,0 +1,90 @@
+// Editor operations in process: the byte lookup against a plain copy of the same bytes, the
+// convolution with a 15 x 15 box and with 225 distinct coefficients, the free rotation.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "editor/ops/colour.h"
+#include "editor/ops/convolution.h"
+#include "editor/ops/geometry.h"
+#include "imaging/pixel_buffer.h"
+
+namespace {
+
+struct Picture {
+  Picture(uint32_t w, uint32_t h) {
+    AllocPixelBuffer(buf, w, h, 10);
+    std::mt19937 rng(1);
+    auto* p = reinterpret_cast<uint32_t*>(buf.Pixels);
+    for (size_t i = 0; i < size_t(w) * h; ++i) p[i] = rng();
+  }
+  ~Picture() { FreePixelBuffer(buf); }
+  TPixelBuffer buf;
+};
+
+constexpr uint32_t kLutW = 6000, kLutH = 4000;  // 24 Mpixels
+
+void BM_Memcpy24M(benchmark::State& state) {
+  Picture a(kLutW, kLutH), b(kLutW, kLutH);
+  const size_t bytes = size_t(kLutW) * kLutH * 4;
+  for (auto _ : state) {
+    std::memcpy(b.buf.Pixels, a.buf.Pixels, bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_Memcpy24M)->Unit(benchmark::kMillisecond);
+
+void BM_ApplyLut24M(benchmark::State& state) {
+  Picture a(kLutW, kLutH);
+  uint8_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
+  const auto variant = state.range(0) == 0 ? ApplyLutPlain : ApplyLutInterleaved;
+  for (auto _ : state) {
+    variant(a.buf.Pixels, table, size_t(kLutW) * kLutH);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLutW) * kLutH * 4);
+  state.SetLabel(state.range(0) == 0 ? "plain" : "interleaved");
+}
+BENCHMARK(BM_ApplyLut24M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+ConvolutionMatrix Box15() {
+  ConvolutionMatrix m = MakeMatrix("box", 225);
+  std::memset(m.Coefficients, 1, sizeof m.Coefficients);
+  return m;
+}
+
+ConvolutionMatrix Distinct15() {
+  ConvolutionMatrix m = MakeMatrix("distinct", 113);
+  for (int i = 0; i < 225; ++i) m.Coefficients[i] = static_cast<int8_t>(i == 112 ? 113 : i - 112);
+  return m;
+}
+
+void BM_ApplyMatrix1080p(benchmark::State& state) {
+  Picture src(1920, 1080);
+  const ConvolutionMatrix m = state.range(0) == 0 ? Box15() : Distinct15();
+  for (auto _ : state) {
+    TPixelBuffer out;
+    ApplyMatrix(m, 0, 0, 1920, 1080, out, src.buf, true, true, true);
+    benchmark::DoNotOptimize(out.Pixels);
+    FreePixelBuffer(out);
+  }
+  state.SetLabel(state.range(0) == 0 ? "15x15 box" : "15x15 distinct");
+}
+BENCHMARK(BM_ApplyMatrix1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RotateByAngle30(benchmark::State& state) {
+  Picture src(6000, 4000);
+  for (auto _ : state) {
+    TPixelBuffer out;
+    RotateByAngle(300, 0, src.buf, out);
+    benchmark::DoNotOptimize(out.Pixels);
+    FreePixelBuffer(out);
+  }
+}
+BENCHMARK(BM_RotateByAngle30)->Unit(benchmark::kMillisecond);
+
+}  // namespace

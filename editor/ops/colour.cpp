@@ -1,0 +1,449 @@
+#include "editor/ops/colour.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+inline uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+// Calls fn(uint32_t& pixel) for every pixel of an already clipped rectangle.
+template <typename Fn>
+void ForEachPixel(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, Fn fn) {
+  for (int32_t r = y; r < y + h; ++r) {
+    uint32_t* row = PixelRow(buffer, r) + x;
+    for (int32_t i = 0; i < w; ++i) fn(row[i]);
+  }
+}
+
+inline uint32_t Pack(uint32_t b, uint32_t g, uint32_t r, uint32_t q) {
+  return b | g << 8 | r << 16 | q << 24;
+}
+
+std::atomic<LutVariant> g_lutVariant{LutVariant::Plain};
+
+// Runs at least this long are worth building the table of byte pairs for.
+constexpr size_t kPairTableMinimum = size_t{1} << 16;
+
+}  // namespace
+
+bool ClipToBuffer(const TPixelBuffer& buffer, int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
+  if (buffer.Empty() || w <= 0 || h <= 0) return false;
+  int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+  int64_t x1 = std::min<int64_t>(int64_t{x} + w, buffer.Width);
+  int64_t y1 = std::min<int64_t>(int64_t{y} + h, buffer.Height);
+  if (x1 <= x0 || y1 <= y0) return false;
+  x = static_cast<int32_t>(x0);
+  y = static_cast<int32_t>(y0);
+  w = static_cast<int32_t>(x1 - x0);
+  h = static_cast<int32_t>(y1 - y0);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour spaces
+
+// clang-format off
+const ColourSpaceTable RgbToYuvTable = {
+    {{0, 0, 0, 0}, {0, 0, 0, 256}, {0, 0, 0, 256}},
+    {{3735, 19235, 9798, 0}, {14221, -9437, -4784, 16384}, {-3277, -16941, 20218, 16384}},
+    15};
+const ColourSpaceTable YuvToRgbTable = {
+    {{0, 0, 0, -261}, {0, -128, -128, 0}, {0, 0, -128, 0}},
+    {{8192, 16736, 0, 8192}, {8192, -3250, -4747, 0}, {8192, 0, 9320, 0}},
+    13};
+const ColourSpaceTable RgbToYCbCrTable = {
+    {{0, 0, 0, 0}, {0, 0, 0, 256}, {0, 0, 0, 256}},
+    {{3735, 19235, 9798, 0}, {16384, -10855, -5529, 16384}, {-2664, -13720, 16384, 16384}},
+    15};
+const ColourSpaceTable YCbCrToRgbTable = {
+    {{0, -128, 0, 0}, {0, -128, -128, 0}, {0, 0, -128, 0}},
+    {{16384, 29032, 0, 0}, {16384, -5638, -11700, 0}, {16384, 0, 22970, 0}},
+    14};
+// clang-format on
+
+uint32_t ConvertPixel(uint32_t pixel, const ColourSpaceTable& t) {
+  const int32_t in[4] = {static_cast<int32_t>(pixel & 0xFF), static_cast<int32_t>((pixel >> 8) & 0xFF),
+                         static_cast<int32_t>((pixel >> 16) & 0xFF), 0};
+  uint32_t out = pixel & 0xFF000000u;
+  for (int k = 0; k < 3; ++k) {
+    int32_t sum = 0;
+    for (int j = 0; j < 4; ++j) sum += (in[j] + t.Offset[k][j]) * t.Weight[k][j];
+    out |= uint32_t{Clamp255(sum >> t.Shift)} << (8 * k);
+  }
+  return out;
+}
+
+void ConvertColourSpace(TPixelBuffer& buffer, const ColourSpaceTable& table) {
+  if (buffer.Empty()) return;
+  // The constant parts of the sums (offset times weight) are taken out of the pixel loop.
+  int32_t base[3], weight[3][3];
+  for (int k = 0; k < 3; ++k) {
+    base[k] = 0;
+    for (int j = 0; j < 4; ++j) base[k] += table.Offset[k][j] * table.Weight[k][j];
+    for (int j = 0; j < 3; ++j) weight[k][j] = table.Weight[k][j];
+  }
+  const int shift = table.Shift;
+  ForEachPixel(
+      buffer, 0, 0, static_cast<int32_t>(buffer.Width), static_cast<int32_t>(buffer.Height),
+      [&](uint32_t& p) {
+        const int32_t b = p & 0xFF, g = (p >> 8) & 0xFF, r = (p >> 16) & 0xFF;
+        uint32_t out = p & 0xFF000000u;
+        for (int k = 0; k < 3; ++k)
+          out |=
+              uint32_t{Clamp255((base[k] + b * weight[k][0] + g * weight[k][1] + r * weight[k][2]) >> shift)}
+              << (8 * k);
+        p = out;
+      });
+}
+
+void ConvertFromRgb(TPixelBuffer& buffer, ColourSpace space) {
+  if (space == ColourSpace::Yuv) ConvertColourSpace(buffer, RgbToYuvTable);
+  if (space == ColourSpace::YCbCr) ConvertColourSpace(buffer, RgbToYCbCrTable);
+}
+
+void ConvertToRgb(TPixelBuffer& buffer, ColourSpace space) {
+  if (space == ColourSpace::Yuv) ConvertColourSpace(buffer, YuvToRgbTable);
+  if (space == ColourSpace::YCbCr) ConvertColourSpace(buffer, YCbCrToRgbTable);
+}
+
+void ApplyThreeChannelOperation(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
+                                ColourSpace space, int32_t p1, int32_t p2, int32_t p3,
+                                const ThreeChannelOperation& op) {
+  if (buffer.Empty()) return;
+  if (space == ColourSpace::Rgb) {
+    op(buffer, x, y, w, h, p3, p2, p1);
+    return;
+  }
+  ConvertFromRgb(buffer, space);
+  op(buffer, x, y, w, h, p1, p2, p3);
+  ConvertToRgb(buffer, space);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saturation and channel scaling
+
+void Desaturate(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t amount,
+                int32_t shift) {
+  if (amount == 0 || !ClipToBuffer(buffer, x, y, w, h)) return;
+  shift = std::clamp(shift, 0, 30);
+  const int64_t a = amount;
+  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) {
+    const int64_t g = LumaOf(p);
+    uint32_t out = p & 0xFF000000u;
+    for (int k = 0; k < 3; ++k) {
+      const int64_t c = (p >> (8 * k)) & 0xFF;
+      const int64_t v = c + (((g - c) * a) >> shift);
+      out |= uint32_t{Clamp255(static_cast<int32_t>(std::clamp<int64_t>(v, -1, 256)))} << (8 * k);
+    }
+    p = out;
+  });
+}
+
+void ScaleChannels(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t blue,
+                   int32_t green, int32_t red, int32_t shift) {
+  if ((blue == 0 && green == 0 && red == 0) || !ClipToBuffer(buffer, x, y, w, h)) return;
+  shift = std::clamp(shift, 0, 15);
+  // Per channel a table of the 256 results; the amounts span -128..128, so A - M * c stays small.
+  uint8_t table[3][256];
+  const int32_t amounts[3] = {blue, green, red};
+  for (int k = 0; k < 3; ++k) {
+    const int64_t d = amounts[k];
+    const int64_t A = d >= 0 ? 255 * d : 0, M = d >= 0 ? d : -d;
+    for (int64_t c = 0; c < 256; ++c)
+      table[k][c] = Clamp255(static_cast<int32_t>(std::clamp<int64_t>(c + ((A - M * c) >> shift), -1, 256)));
+  }
+  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) {
+    p = Pack(table[0][p & 0xFF], table[1][(p >> 8) & 0xFF], table[2][(p >> 16) & 0xFF], p >> 24);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables: gamma, sigmoid and linear contrast
+
+void GammaTable(int32_t amount, uint8_t table[256]) {
+  const int32_t d = std::max(amount, -100);
+  const double gamma = d < 0 ? 1.0 + 0.009 * d : 1.0 + 0.1 * d;
+  table[0] = 0;
+  for (int i = 1; i < 256; ++i)
+    table[i] = Clamp255(static_cast<int32_t>(std::nearbyint(255.0 * std::pow(i / 255.0, 1.0 / gamma))));
+}
+
+void GammaCorrect(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t amount) {
+  if (amount == 0) return;
+  uint8_t table[256];
+  GammaTable(amount, table);
+  ApplyLutRect(buffer, x, y, w, h, table);
+}
+
+void SigmoidDeltas(int32_t amount, int16_t delta[256]) {
+  const float a = static_cast<float>(amount);
+  const float c = a * 0.1f * 0.5f * 0.5f;
+  const float k = 1.0f / c - 2.0f;
+  const float s = c * 255.0f;
+  const float pi = 3.14159265358979323846f;
+  for (int i = 0; i < 256; ++i) {
+    const float e = static_cast<float>(i) / 255.0f;
+    const float v = (std::sin((e - 0.5f) * pi) + 1.0f + e * k) * s;
+    const int32_t d = static_cast<int32_t>(std::nearbyint(v)) - i;
+    delta[i] = static_cast<int16_t>(std::clamp(d, -255, 255));
+  }
+}
+
+void SigmoidContrast(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t amount) {
+  if (amount == 0 || !ClipToBuffer(buffer, x, y, w, h)) return;
+  int16_t delta[256];
+  SigmoidDeltas(amount, delta);
+  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) {
+    const int32_t d = delta[LumaOf(p)];
+    p = Pack(Clamp255(static_cast<int32_t>(p & 0xFF) + d),
+             Clamp255(static_cast<int32_t>((p >> 8) & 0xFF) + d),
+             Clamp255(static_cast<int32_t>((p >> 16) & 0xFF) + d), p >> 24);
+  });
+}
+
+void LinearContrastTable(int32_t amount, uint8_t table[256]) {
+  const int64_t c = amount;
+  for (int64_t i = 0; i < 256; ++i) {
+    const int64_t spread = (std::abs(128 - i) * c) / 256;  // truncates toward zero
+    const int64_t v = i < 127 ? i - spread : i + spread;
+    table[i] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
+  }
+}
+
+void LinearContrast(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t amount) {
+  if (amount == 0) return;
+  uint8_t table[256];
+  LinearContrastTable(amount, table);
+  ApplyLutRect(buffer, x, y, w, h, table);
+}
+
+// ---------------------------------------------------------------------------------------------
+// HSL and CMY
+
+namespace {
+
+// Sets the floating-point rounding to toward-zero for its lifetime.
+class TruncatingRounding {
+ public:
+  TruncatingRounding() : saved_(std::fegetround()) { std::fesetround(FE_TOWARDZERO); }
+  ~TruncatingRounding() { std::fesetround(saved_); }
+
+ private:
+  int saved_;
+};
+
+inline uint8_t ToByte(float v) {
+  // Truncation; values outside a byte are kept within it.
+  if (!(v > 0.0f)) return 0;
+  if (v >= 255.0f) return 255;
+  return static_cast<uint8_t>(static_cast<int32_t>(v));
+}
+
+// Marked noinline so that the arithmetic runs under the rounding mode its caller has set.
+[[gnu::noinline]] uint32_t HslPixel(uint32_t p, volatile const float* shifts) {
+  const float dh = shifts[0], ds = shifts[1], dl = shifts[2];
+  const int32_t blue = p & 0xFF, green = (p >> 8) & 0xFF, red = (p >> 16) & 0xFF;
+  const int32_t mx = std::max({red, green, blue}), mn = std::min({red, green, blue});
+  float L = static_cast<float>(mx + mn) / 510.0f;
+  float H, S;
+  if (mx == mn) {
+    H = -1.0f;
+    S = 0.0f;
+  } else {
+    const float d = static_cast<float>(mx - mn);
+    S = (mx + mn <= 255) ? d / static_cast<float>(mx + mn) : d / static_cast<float>(510 - mx - mn);
+    const float d6 = 6.0f * d;
+    if (red == mx)
+      H = (green == mn) ? (5.0f * d + static_cast<float>(mx - blue)) / d6
+                        : static_cast<float>(green - mn) / d6;
+    else if (green == mx)
+      H = (blue == mn) ? (d + static_cast<float>(mx - red)) / d6
+                       : (static_cast<float>(blue) + 3.0f * d - mx) / d6;
+    else
+      H = (red == mn) ? (3.0f * d + static_cast<float>(mx - green)) / d6
+                      : (5.0f * d + static_cast<float>(red) - mx) / d6;
+  }
+  if (dh != 0.0f) {
+    H = H + dh;
+    if (H <= 0.0f)
+      H = H + 1.0f;
+    else if (H > 1.0f)
+      H = H - 1.0f;
+  }
+  if (ds != 0.0f) S = std::clamp(S + ds, 0.0f, 1.0f);
+  if (dl != 0.0f) L = std::clamp(L + dl, 0.0f, 1.0f);
+
+  L = L * 255.0f;
+  uint8_t r, g, b;
+  if (S == 0.0f) {
+    r = g = b = ToByte(L);
+  } else {
+    const float m2 = L <= 127.5f ? L * (1.0f + S) : L * (1.0f - S) + 255.0f * S;
+    const float m1 = 2.0f * L - m2;
+    const float f = 6.0f * H;
+    const int32_t n = static_cast<int32_t>(f);
+    const float q = f - static_cast<float>(n);
+    const float spread = m2 - m1;
+    float fr, fg, fb;
+    switch (n) {
+      case 1:
+        fr = m2 - q * spread;
+        fg = m2;
+        fb = m1;
+        break;
+      case 2:
+        fr = m1;
+        fg = m2;
+        fb = m1 + q * spread;
+        break;
+      case 3:
+        fr = m1;
+        fg = m2 - q * spread;
+        fb = m2;
+        break;
+      case 4:
+        fr = m1 + q * spread;
+        fg = m1;
+        fb = m2;
+        break;
+      case 5:
+        fr = m2;
+        fg = m1;
+        fb = m2 - q * spread;
+        break;
+      default:
+        fr = m2;
+        fg = m1 + q * spread;
+        fb = m1;
+        break;
+    }
+    r = ToByte(fr);
+    g = ToByte(fg);
+    b = ToByte(fb);
+  }
+  return Pack(b, g, r, p >> 24);
+}
+
+}  // namespace
+
+void AdjustHsl(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hue,
+               int32_t saturation, int32_t lightness) {
+  if ((hue == 0 && saturation == 0 && lightness == 0) || !ClipToBuffer(buffer, x, y, w, h)) return;
+  TruncatingRounding rounding;
+  volatile float shifts[3];
+  shifts[0] = static_cast<float>(hue) / 510.0f;
+  shifts[1] = static_cast<float>(saturation) / 255.0f;
+  shifts[2] = static_cast<float>(lightness) / 255.0f;
+  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) { p = HslPixel(p, shifts); });
+}
+
+void AdjustCmy(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t yellow,
+               int32_t magenta, int32_t cyan) {
+  if ((yellow == 0 && magenta == 0 && cyan == 0) || !ClipToBuffer(buffer, x, y, w, h)) return;
+  const int64_t shift[3] = {yellow, magenta, cyan};
+  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) {
+    int64_t v[3];
+    for (int k = 0; k < 3; ++k) v[k] = 255 - static_cast<int64_t>((p >> (8 * k)) & 0xFF);
+    const int64_t K = std::min({v[0], v[1], v[2]});
+    uint32_t out = p & 0xFF000000u;
+    for (int k = 0; k < 3; ++k) {
+      const int64_t value = std::clamp<int64_t>(v[k] - K + shift[k], 0, 255);
+      out |= static_cast<uint32_t>(std::clamp<int64_t>(255 - value - K, 0, 255)) << (8 * k);
+    }
+    p = out;
+  });
+}
+
+void InvertColours(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!ClipToBuffer(buffer, x, y, w, h)) return;
+  ForEachPixel(buffer, x, y, w, h, [](uint32_t& p) { p = ~p; });
+}
+
+void GreyColours(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h) {
+  if (!ClipToBuffer(buffer, x, y, w, h)) return;
+  ForEachPixel(buffer, x, y, w, h, [](uint32_t& p) { p = LumaOf(p) * 0x010101u; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup
+
+void ApplyLutPlain(uint8_t* run, const uint8_t table[256], size_t count) {
+  for (size_t i = 0; i < count; ++i, run += 4) {
+    run[0] = table[run[0]];
+    run[1] = table[run[1]];
+    run[2] = table[run[2]];
+  }
+}
+
+void ApplyLutInterleaved(uint8_t* run, const uint8_t table[256], size_t count) {
+  size_t i = 0;
+  if (count >= kPairTableMinimum) {
+    // Long runs: bytes 0 and 1 go through one 65536-entry table of byte pairs, so a pixel needs
+    // two table reads instead of three.
+    std::vector<uint16_t> pairs(65536);
+    for (uint32_t v = 0; v < 65536; ++v)
+      pairs[v] = static_cast<uint16_t>(table[v & 0xFF] | table[v >> 8] << 8);
+    for (; i + 4 <= count; i += 4, run += 16) {
+      uint32_t p[4];
+      std::memcpy(p, run, 16);
+      uint32_t o[4];
+      for (int k = 0; k < 4; ++k)
+        o[k] = uint32_t{pairs[p[k] & 0xFFFF]} | uint32_t{table[(p[k] >> 16) & 0xFF]} << 16 |
+               (p[k] & 0xFF000000u);
+      std::memcpy(run, o, 16);
+    }
+  }
+  // Four pixels a step: all twelve table reads are issued before any store, so the reads of one
+  // pixel do not wait for the stores of the previous one.
+  for (; i + 4 <= count; i += 4, run += 16) {
+    uint32_t p[4];
+    std::memcpy(p, run, 16);
+    uint32_t o[4];
+    for (int k = 0; k < 4; ++k)
+      o[k] = uint32_t{table[p[k] & 0xFF]} | uint32_t{table[(p[k] >> 8) & 0xFF]} << 8 |
+             uint32_t{table[(p[k] >> 16) & 0xFF]} << 16 | (p[k] & 0xFF000000u);
+    std::memcpy(run, o, 16);
+  }
+  ApplyLutPlain(run, table, count - i);
+}
+
+LutVariant CurrentLutVariant() { return g_lutVariant.load(std::memory_order_relaxed); }
+void SetLutVariant(LutVariant variant) { g_lutVariant.store(variant, std::memory_order_relaxed); }
+
+LutVariant SelectLutVariant() {
+  std::vector<uint8_t> block(1024 * 4, 0);
+  uint8_t table[256] = {};
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
+  ApplyLutPlain(block.data(), table, 1024);
+  const auto t1 = Clock::now();
+  ApplyLutInterleaved(block.data(), table, 1024);
+  const auto t2 = Clock::now();
+  const LutVariant chosen = (t1 - t0) > (t2 - t1) ? LutVariant::Interleaved : LutVariant::Plain;
+  SetLutVariant(chosen);
+  return chosen;
+}
+
+void ApplyLut(uint8_t* run, const uint8_t table[256], size_t count) {
+  if (run == nullptr || count == 0) return;
+  if (CurrentLutVariant() == LutVariant::Interleaved)
+    ApplyLutInterleaved(run, table, count);
+  else
+    ApplyLutPlain(run, table, count);
+}
+
+void ApplyLutRect(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
+                  const uint8_t table[256]) {
+  if (!ClipToBuffer(buffer, x, y, w, h)) return;
+  if (x == 0 && static_cast<uint32_t>(w) == buffer.Width) {
+    ApplyLut(PixelAddress(buffer, 0, y), table, size_t(w) * size_t(h));
+    return;
+  }
+  for (int32_t r = y; r < y + h; ++r) ApplyLut(PixelAddress(buffer, x, r), table, size_t(w));
+}

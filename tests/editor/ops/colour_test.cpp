@@ -1,0 +1,242 @@
+#include "editor/ops/colour.h"
+
+#include <cmath>
+
+#include "tests/editor/ops/ops_test_util.h"
+
+using namespace opstest;
+
+namespace {
+
+int Diff(uint32_t a, uint32_t b) { return static_cast<int>(a) - static_cast<int>(b); }
+
+TEST(Colour, BrightnessIsLimitedTo255) {
+  Picture p(3, 1);
+  p.At(0, 0) = Rgb(0, 0, 0);
+  p.At(1, 0) = Rgb(10, 200, 30);
+  p.At(2, 0) = Rgb(255, 1, 128);
+  AdjustChannels(p.buf, 0, 0, 3, 1, 300, 300, 300);
+  for (uint32_t x = 0; x < 3; ++x) EXPECT_EQ(p.At(x, 0) & 0xFFFFFF, 0xFFFFFFu) << x;
+}
+
+TEST(Colour, ThreeChannelToolsMapParametersByColourSpace) {
+  // RGB: P1 acts on red (byte 2) and P3 on blue.
+  Picture rgb(1, 1, Rgb(100, 100, 100));
+  ApplyThreeChannelOperation(rgb.buf, 0, 0, 1, 1, ColourSpace::Rgb, 20, 0, -30, AdjustChannels);
+  EXPECT_EQ(rgb.At(0, 0), Rgb(120, 100, 70));
+
+  // YUV: P1 = +20 raises only the luma.
+  const uint32_t colours[] = {Rgb(100, 100, 100), Rgb(180, 60, 40), Rgb(30, 140, 200), Rgb(90, 200, 120)};
+  Picture yuv(4, 1);
+  for (uint32_t x = 0; x < 4; ++x) yuv.At(x, 0) = colours[x];
+  ApplyThreeChannelOperation(yuv.buf, 0, 0, 4, 1, ColourSpace::Yuv, 20, 0, 0, AdjustChannels);
+  for (uint32_t x = 0; x < 4; ++x) {
+    const uint32_t before = ConvertPixel(colours[x], RgbToYuvTable),
+                   after = ConvertPixel(yuv.At(x, 0), RgbToYuvTable);
+    EXPECT_NEAR(Diff(Byte(after, 0), Byte(before, 0)), 20, 2) << x;
+    EXPECT_NEAR(Diff(Byte(after, 1), Byte(before, 1)), 0, 2) << x;
+    EXPECT_NEAR(Diff(Byte(after, 2), Byte(before, 2)), 0, 2) << x;
+  }
+  EXPECT_EQ(yuv.At(0, 0), Rgb(120, 120, 120));
+}
+
+TEST(Colour, ColourSpaceTables) {
+  EXPECT_EQ(ConvertPixel(0xAB000000u | Rgb(255, 255, 255), RgbToYuvTable), 0xAB000000u | 0x8080FFu);
+  EXPECT_EQ(ConvertPixel(Rgb(255, 255, 255), RgbToYCbCrTable), 0x8080FFu);
+  EXPECT_EQ(ConvertPixel(Rgb(0, 0, 0), RgbToYuvTable), 0x808000u);
+  // Round trips of colours whose converted values stay within a byte come back within the tables'
+  // flooring (at most 3);
+  // the fourth byte is kept throughout.
+  for (ColourSpace space : {ColourSpace::Yuv, ColourSpace::YCbCr}) {
+    Picture q(16, 16);
+    for (uint32_t i = 0; i < 256; ++i)
+      q.At(i % 16, i / 16) = (i << 24) | Rgb(64 + (i * 7) % 128, 64 + (i * 13) % 128, 64 + (i * 29) % 128);
+    const auto before = q.Pixels();
+    ConvertFromRgb(q.buf, space);
+    ConvertToRgb(q.buf, space);
+    for (uint32_t i = 0; i < 256; ++i) {
+      const uint32_t a = before[i], b = q.At(i % 16, i / 16);
+      EXPECT_EQ(a >> 24, b >> 24);
+      for (int k = 0; k < 3; ++k) EXPECT_LE(std::abs(Diff(Byte(a, k), Byte(b, k))), 3) << i;
+    }
+  }
+  Picture grey(1, 1, Rgb(77, 77, 77));
+  ConvertFromRgb(grey.buf, ColourSpace::Yuv);
+  ConvertToRgb(grey.buf, ColourSpace::Yuv);
+  EXPECT_NEAR(Red(grey.At(0, 0)), 77, 1);
+}
+
+TEST(Colour, SaturationMovesTowardsOrAwayFromGrey) {
+  const uint32_t c = Rgb(200, 100, 50);
+  const int g = static_cast<int>(LumaOf(c));
+  Picture grey(1, 1, c);
+  Desaturate(grey.buf, 0, 0, 1, 1, 128);
+  EXPECT_EQ(grey.At(0, 0) & 0xFFFFFF, static_cast<uint32_t>(g) * 0x010101u);
+  Picture vivid(1, 1, Rgb(150, 120, 110));
+  const int g2 = static_cast<int>(LumaOf(vivid.At(0, 0)));
+  Desaturate(vivid.buf, 0, 0, 1, 1, -128);
+  EXPECT_EQ(static_cast<int>(Red(vivid.At(0, 0))), 2 * 150 - g2);
+  EXPECT_EQ(static_cast<int>(Green(vivid.At(0, 0))), 2 * 120 - g2);
+  EXPECT_EQ(static_cast<int>(Blue(vivid.At(0, 0))), 2 * 110 - g2);
+}
+
+TEST(Colour, ChannelScaling) {
+  Picture p(1, 1, Rgb(100, 100, 100));
+  ScaleChannels(p.buf, 0, 0, 1, 1, -128, 64, 128);  // blue, green, red
+  EXPECT_EQ(p.At(0, 0), Rgb(255, 177, 0));
+}
+
+TEST(Colour, GammaAndContrastTables) {
+  Picture gamma(3, 1);
+  gamma.At(0, 0) = Rgb(0, 0, 0);
+  gamma.At(1, 0) = Rgb(1, 1, 1);
+  gamma.At(2, 0) = Rgb(255, 255, 255);
+  GammaCorrect(gamma.buf, 0, 0, 3, 1, 100);
+  EXPECT_EQ(gamma.At(0, 0), 0u);
+  EXPECT_EQ(gamma.At(1, 0), Rgb(154, 154, 154));  // round(255 * (1/255)^(1/11))
+  EXPECT_EQ(gamma.At(2, 0), Rgb(255, 255, 255));
+
+  struct Case {
+    uint32_t in, out;
+  } cases[] = {{0, 0}, {100, 72}, {127, 128}, {128, 128}, {200, 255}};
+  Picture contrast(5, 1);
+  for (uint32_t i = 0; i < 5; ++i) contrast.At(i, 0) = cases[i].in * 0x010101u;
+  LinearContrast(contrast.buf, 0, 0, 5, 1, 256);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(contrast.At(i, 0), cases[i].out * 0x010101u) << cases[i].in;
+}
+
+TEST(Colour, SigmoidContrastSpreadsAroundTheMiddle) {
+  int16_t delta[256];
+  SigmoidDeltas(10, delta);
+  EXPECT_EQ(delta[0], 0);
+  EXPECT_EQ(delta[255], 0);
+  EXPECT_LT(delta[60], 0);
+  EXPECT_GT(delta[196], 0);
+  Picture p(2, 1);
+  p.At(0, 0) = Rgb(60, 60, 60);
+  p.At(1, 0) = Rgb(196, 196, 196);
+  SigmoidContrast(p.buf, 0, 0, 2, 1, 10);
+  EXPECT_EQ(p.At(0, 0), static_cast<uint32_t>(60 + delta[60]) * 0x010101u);
+  EXPECT_EQ(p.At(1, 0), static_cast<uint32_t>(196 + delta[196]) * 0x010101u);
+}
+
+TEST(Colour, HslShifts) {
+  struct Case {
+    uint32_t in;
+    int hue, sat, light;
+    uint32_t out;
+  } cases[] = {
+      {Rgb(255, 0, 0), 255, 0, 0, Rgb(0, 255, 255)},     // half a turn: red to cyan
+      {Rgb(255, 0, 0), 0, -255, 0, Rgb(127, 127, 127)},  // no saturation: trunc(127.5)
+      {Rgb(20, 90, 200), 0, 0, -255, Rgb(0, 0, 0)},
+      {Rgb(0, 0, 255), 170, 0, 0, Rgb(255, 0, 0)},  // a third of a turn: blue to red
+  };
+  for (const Case& c : cases) {
+    Picture p(1, 1, c.in);
+    AdjustHsl(p.buf, 0, 0, 1, 1, c.hue, c.sat, c.light);
+    EXPECT_EQ(p.At(0, 0), c.out) << std::hex << c.in << " " << std::dec << c.hue << "," << c.sat << ","
+                                 << c.light;
+  }
+  // Full lightness: every step rounds toward zero, so white can come out one below 255.
+  Picture light(1, 1, Rgb(20, 90, 200));
+  AdjustHsl(light.buf, 0, 0, 1, 1, 0, 0, 255);
+  for (int k = 0; k < 3; ++k) EXPECT_GE(Byte(light.At(0, 0), k), 254u);
+}
+
+TEST(Colour, CmyShifts) {
+  Picture white(1, 1, Rgb(255, 255, 255));
+  AdjustCmy(white.buf, 0, 0, 1, 1, 0, 0, 255);  // cyan
+  EXPECT_EQ(white.At(0, 0), Rgb(0, 255, 255));
+  Picture p(1, 1, Rgb(200, 100, 50));
+  AdjustCmy(p.buf, 0, 0, 1, 1, -40, 0, 0);  // less yellow: more blue
+  EXPECT_EQ(p.At(0, 0), Rgb(200, 100, 90));
+}
+
+TEST(Colour, InvertAndGrey) {
+  Picture p(2, 1);
+  p.At(0, 0) = 0x12345678u;
+  p.At(1, 0) = 0xFF000000u | Rgb(10, 20, 30);
+  InvertColours(p.buf, 0, 0, 2, 1);
+  EXPECT_EQ(p.At(0, 0), ~0x12345678u);
+  InvertColours(p.buf, 0, 0, 2, 1);
+  EXPECT_EQ(p.At(0, 0), 0x12345678u);
+  GreyColours(p.buf, 0, 0, 2, 1);
+  EXPECT_EQ(p.At(1, 0), LumaOf(Rgb(10, 20, 30)) * 0x010101u);
+}
+
+TEST(Colour, OperationsStayInsideTheRectangle) {
+  using Op = std::function<void(TPixelBuffer&, int32_t, int32_t, int32_t, int32_t)>;
+  const Op ops[] = {
+      [](TPixelBuffer& b, int32_t x, int32_t y, int32_t w, int32_t h) { Desaturate(b, x, y, w, h, 100); },
+      [](TPixelBuffer& b, int32_t x, int32_t y, int32_t w, int32_t h) {
+        ScaleChannels(b, x, y, w, h, 50, 9, -9);
+      },
+      [](TPixelBuffer& b, int32_t x, int32_t y, int32_t w, int32_t h) { GammaCorrect(b, x, y, w, h, 40); },
+      [](TPixelBuffer& b, int32_t x, int32_t y, int32_t w, int32_t h) {
+        SigmoidContrast(b, x, y, w, h, -60);
+      },
+      [](TPixelBuffer& b, int32_t x, int32_t y, int32_t w, int32_t h) { LinearContrast(b, x, y, w, h, 90); },
+      [](TPixelBuffer& b, int32_t x, int32_t y, int32_t w, int32_t h) {
+        AdjustHsl(b, x, y, w, h, 30, 40, 50);
+      },
+      [](TPixelBuffer& b, int32_t x, int32_t y, int32_t w, int32_t h) {
+        AdjustCmy(b, x, y, w, h, 30, 40, 50);
+      },
+      [](TPixelBuffer& b, int32_t x, int32_t y, int32_t w, int32_t h) { InvertColours(b, x, y, w, h); },
+      [](TPixelBuffer& b, int32_t x, int32_t y, int32_t w, int32_t h) { GreyColours(b, x, y, w, h); },
+  };
+  int index = 0;
+  for (const Op& op : ops) {
+    Picture p(6, 5);
+    p.Randomise(11);
+    const auto before = p.Pixels();
+    op(p.buf, 2, 1, 3, 2);
+    int changedInside = 0;
+    for (uint32_t y = 0; y < 5; ++y)
+      for (uint32_t x = 0; x < 6; ++x) {
+        const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+        if (!inside)
+          EXPECT_EQ(p.At(x, y), before[y * 6 + x]) << "op " << index << " at " << x << "," << y;
+        else
+          changedInside += p.At(x, y) != before[y * 6 + x];
+      }
+    EXPECT_GT(changedInside, 0) << "op " << index;
+    // Rectangles reaching past the buffer are clipped, not written outside it.
+    op(p.buf, -4, -4, 100, 100);
+    op(p.buf, 6, 0, 5, 5);
+    ++index;
+  }
+}
+
+TEST(Colour, LutVariantsGiveIdenticalResults) {
+  std::mt19937 rng(3);
+  uint8_t table[256];
+  for (auto& t : table) t = static_cast<uint8_t>(rng());
+  for (size_t count : {0u, 1u, 3u, 4u, 5u, 1023u, 71999u}) {
+    Picture a(300, 240), b(300, 240);
+    a.Randomise(static_cast<uint32_t>(count));
+    b.Randomise(static_cast<uint32_t>(count));
+    ApplyLutPlain(a.buf.Pixels, table, count);
+    ApplyLutInterleaved(b.buf.Pixels, table, count);
+    EXPECT_EQ(a.Pixels(), b.Pixels()) << count;
+  }
+  Picture c(5, 1, 0x7F010203u);
+  ApplyLutPlain(c.buf.Pixels, table, 5);
+  EXPECT_EQ(c.At(4, 0), 0x7F000000u | uint32_t{table[1]} << 16 | uint32_t{table[2]} << 8 | table[3]);
+
+  const LutVariant chosen = SelectLutVariant();
+  EXPECT_EQ(CurrentLutVariant(), chosen);
+  for (LutVariant v : {LutVariant::Plain, LutVariant::Interleaved}) {
+    SetLutVariant(v);
+    Picture d(37, 3), e(37, 3);
+    d.Randomise(9);
+    e.Randomise(9);
+    ApplyLutRect(d.buf, 1, 0, 35, 3, table);
+    for (uint32_t y = 0; y < 3; ++y)
+      ApplyLutPlain(PixelAddress(e.buf, 1, static_cast<int32_t>(y)), table, 35);
+    EXPECT_EQ(d.Pixels(), e.Pixels());
+  }
+  SetLutVariant(chosen);
+}
+
+}  // namespace
