@@ -1,5 +1,7 @@
 #include "imaging/pixel_buffer.h"
 
+#include "platform/native/zeroed_block.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -39,7 +41,7 @@ bool AllocPixelBuffer(TPixelBuffer& buffer, uint32_t width, uint32_t height, int
   if (width > 0xFFFF || height > 0xFFFF || headroom < 0) return false;
   const uint64_t size = static_cast<uint64_t>(width) * height * 4 + static_cast<uint64_t>(headroom);
   if (size > 0x7FFFFFFFull - 33) return false;
-  void* block = std::calloc(1, static_cast<size_t>(size) + 33);
+  void* block = platform::AllocZeroedBlock(static_cast<size_t>(size) + 33);
   if (!block) return false;
   auto addr = reinterpret_cast<uintptr_t>(block);
   buffer.Width = width;
@@ -52,7 +54,7 @@ bool AllocPixelBuffer(TPixelBuffer& buffer, uint32_t width, uint32_t height, int
 
 void FreePixelBuffer(TPixelBuffer& buffer) {
   if (buffer.Block) {
-    std::free(buffer.Block);
+    platform::FreeZeroedBlock(buffer.Block);
     buffer.Block = nullptr;
   }
 }

@@ -20,6 +20,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 #include "app/command_line.h"
 #include "app/language.h"
@@ -30,6 +31,7 @@
 #include "app/ui/help_window.h"
 #include "app/ui/language_dialog.h"
 #include "browser/ui/display_box.h"
+#include "editor/ops/convolution.h"
 #include "imaging/picture_io.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -66,6 +68,24 @@ bool PressByName(QWidget* form, const char* name) {
 }  // namespace
 
 TForm1* Form1() { return MainWindowPointer(); }
+
+void LoadSystemMatrices() {
+  // The convolution matrices of the editor: "system.mtx" beside the program, or a new one holding
+  // the 3 x 3 blur when it is missing.
+  const std::filesystem::path file = (ProgramFolder() + "system.mtx").toStdString();
+  MatrixList().Count = 0;
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
+    // A file that cannot be read is left as it is; the editor then works with the blur alone.
+    if (ReadMatrixFile(file) != MatrixStatus::Ok || MatrixList().Count == 0) {
+      MatrixList().Count = 0;
+      AppendMatrix(DefaultBlurMatrix());
+    }
+    return;
+  }
+  AppendMatrix(DefaultBlurMatrix());
+  WriteMatrixFile(file);
+}
 
 TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent), args_(args) {
   MainWindowPointer() = this;
@@ -173,6 +193,7 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent), 
     return list;
   }());
   SetFirstStartSwitch(commandLine.FirstStart);
+  LoadSystemMatrices();
 
   // Park the window off-screen until AddTim shows it where it was.
   move(platform::ScreenRect().width() + 9999, 0);

@@ -142,3 +142,6 @@ class TForm1 : public QMainWindow {
 
 // The main window of the run (nullptr before it exists and after it is gone).
 TForm1* Form1();
+// Loads the editor's convolution matrices from "system.mtx" beside the program, creating that file
+// with the 3 x 3 blur when it is missing (an unreadable file is kept; the list then holds the blur).
+void LoadSystemMatrices();

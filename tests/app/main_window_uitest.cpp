@@ -26,6 +26,7 @@
 #include "app/ui/language_dialog.h"
 #include "app/ui/main_window.h"
 #include "app/ui/radio_group.h"
+#include "editor/ops/convolution.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "tests/common/test_support.h"
@@ -292,3 +293,21 @@ TEST_F(MainWindowTest, ApplyLanguageToFormByControlClass) {
 }
 
 }  // namespace
+
+TEST_F(MainWindowTest, StartUpCreatesTheSystemMatrixFileButKeepsAnUnreadableOne) {
+  const std::filesystem::path file = dir_ / "system.mtx";
+  Start({});
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::file_size(file), 2u + 250u) << "16-bit count and one 250-byte record";
+  ASSERT_EQ(MatrixList().Count, 1);
+  EXPECT_EQ(MatrixName(MatrixList().Items[0]), "Blur 3x3");
+
+  // A damaged file is not overwritten; the list falls back to the blur.
+  const std::vector<uint8_t> damaged = {7, 1, 2, 3};
+  orvtest::WriteBytes(file, damaged);
+  form_.reset();
+  Start({});
+  EXPECT_EQ(orvtest::ReadBytes(file), damaged);
+  ASSERT_EQ(MatrixList().Count, 1);
+  EXPECT_EQ(MatrixName(MatrixList().Items[0]), "Blur 3x3");
+}

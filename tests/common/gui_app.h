@@ -1,4 +1,5 @@
-// The QApplication of a widget test executable: created on first use, kept for the whole run.
+// The QApplication of a widget test executable: created on first use and never destroyed (a static
+// QApplication crashes at process exit once QTest has sent input events).
 #pragma once
 
 #include <QApplication>
@@ -10,8 +11,8 @@ inline QApplication& GuiApp() {
   static int argc = 1;
   static char name[] = "orv_uitest";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 }  // namespace orvtest
