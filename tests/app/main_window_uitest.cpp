@@ -29,17 +29,12 @@
 #include "editor/ops/convolution.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "tests/common/gui_app.h"
 #include "tests/common/test_support.h"
 
 namespace {
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "main_window_uitest";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
+QApplication* App() { return &orvtest::GuiApp(); }
 
 QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 

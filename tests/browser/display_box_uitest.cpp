@@ -15,16 +15,11 @@
 #include "browser/ui/display_box.h"
 #include "imaging/pixel_buffer.h"
 #include "imaging/resample.h"
+#include "tests/common/gui_app.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "display_box_uitest";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+QApplication& App() { return orvtest::GuiApp(); }
 
 // A picture whose every pixel differs from its neighbours in all three channels.
 TPixelBuffer MakePicture(int w, int h) {
