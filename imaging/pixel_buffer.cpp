@@ -520,3 +520,16 @@ bool ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TClipBou
   y2 = static_cast<int32_t>(qy);
   return true;
 }
+
+bool ClipRectToBuffer(const TPixelBuffer& buffer, int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
+  if (buffer.Empty() || w <= 0 || h <= 0) return false;
+  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
+  const int64_t x1 = std::min<int64_t>(int64_t{x} + w, buffer.Width);
+  const int64_t y1 = std::min<int64_t>(int64_t{y} + h, buffer.Height);
+  if (x1 <= x0 || y1 <= y0) return false;
+  x = static_cast<int32_t>(x0);
+  y = static_cast<int32_t>(y0);
+  w = static_cast<int32_t>(x1 - x0);
+  h = static_cast<int32_t>(y1 - y0);
+  return true;
+}

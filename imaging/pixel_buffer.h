@@ -79,6 +79,10 @@ struct TClipBounds {
 };
 bool ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TClipBounds& bounds);
 
+// Cuts the rectangle (x, y, w, h) to the buffer; false when nothing of it lies inside. Shared by the
+// operations that work in place on a rectangle of one buffer.
+bool ClipRectToBuffer(const TPixelBuffer& buffer, int32_t& x, int32_t& y, int32_t& w, int32_t& h);
+
 // The clipping of copies shared by CopyRect, BlendRect and the bitmap copies: adjusts the
 // rectangle against a target of targetWidth × targetHeight. Returns false when nothing is left.
 bool ClipToTarget(int32_t& targetX, int32_t& targetY, int32_t& sourceX, int32_t& sourceY, int32_t& width,

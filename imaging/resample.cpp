@@ -15,22 +15,6 @@ namespace {
 
 constexpr int32_t kMaxSide = 0xFFFF;
 
-// Cuts the rectangle to the source; false when nothing is left.
-bool CutToSource(int32_t& x, int32_t& y, int32_t& w, int32_t& h, const TPixelBuffer& source) {
-  if (source.Empty() || source.Width == 0 || source.Height == 0) return false;
-  int64_t x0 = x, y0 = y, x1 = int64_t{x} + w, y1 = int64_t{y} + h;
-  x0 = std::max<int64_t>(x0, 0);
-  y0 = std::max<int64_t>(y0, 0);
-  x1 = std::min<int64_t>(x1, source.Width);
-  y1 = std::min<int64_t>(y1, source.Height);
-  if (x1 <= x0 || y1 <= y0) return false;
-  x = static_cast<int32_t>(x0);
-  y = static_cast<int32_t>(y0);
-  w = static_cast<int32_t>(x1 - x0);
-  h = static_cast<int32_t>(y1 - y0);
-  return true;
-}
-
 bool Refuse(TPixelBuffer& result) {
   result = TPixelBuffer{};
   return false;
@@ -427,7 +411,7 @@ bool EnlargeRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer&
 
 bool HalveBuffer(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
                  TPixelBuffer& result) {
-  if (!CutToSource(x, y, w, h, source)) return Refuse(result);
+  if (!ClipRectToBuffer(source, x, y, w, h)) return Refuse(result);
   if (!Allocate(result, w / 2, h / 2, 0)) return false;
   const bool fast = FastPathAvailable();
   for (int32_t oy = 0; oy < h / 2; ++oy)
@@ -438,7 +422,7 @@ bool HalveBuffer(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer&
 
 bool DoubleBuffer(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
                   TPixelBuffer& result) {
-  if (!CutToSource(x, y, w, h, source)) return Refuse(result);
+  if (!ClipRectToBuffer(source, x, y, w, h)) return Refuse(result);
   if (int64_t{w} * 2 > kMaxSide || int64_t{h} * 2 > kMaxSide) return Refuse(result);
   const bool thinRight = w == 1 && int64_t{x} + w == source.Width;
   const bool thinBottom = h == 1 && int64_t{y} + h == source.Height;
@@ -455,7 +439,7 @@ bool DoubleBuffer(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer
 
 bool ShrinkByFactors(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t factorX,
                      int32_t factorY, TPixelBuffer& result) {
-  if (factorX < 1 || factorY < 1 || !CutToSource(x, y, w, h, source)) return Refuse(result);
+  if (factorX < 1 || factorY < 1 || !ClipRectToBuffer(source, x, y, w, h)) return Refuse(result);
   if (factorX == 1 && factorY == 1) return CopyOut(x, y, w, h, source, result);
   if (factorX == 2 && factorY == 2) return HalveBuffer(x, y, w, h, source, result);
   if (w < factorX || h < factorY)
@@ -471,7 +455,7 @@ bool ShrinkByFactors(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuf
 
 bool ShrinkTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
               int32_t newHeight, TPixelBuffer& result) {
-  if (!CutToSource(x, y, w, h, source)) return Refuse(result);
+  if (!ClipRectToBuffer(source, x, y, w, h)) return Refuse(result);
   if (newWidth < 1 || newHeight < 1 || newWidth > w || newHeight > h) return Refuse(result);
   if (newWidth == w && newHeight == h) return CopyOut(x, y, w, h, source, result);
   if (w % newWidth == 0 && h % newHeight == 0)
@@ -484,7 +468,7 @@ bool ShrinkTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& so
 
 bool EnlargeTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
                int32_t newHeight, TPixelBuffer& result) {
-  if (!CutToSource(x, y, w, h, source)) return Refuse(result);
+  if (!ClipRectToBuffer(source, x, y, w, h)) return Refuse(result);
   if (newWidth < 1 || newHeight < 1 || newWidth > kMaxSide || newHeight > kMaxSide) return Refuse(result);
   if (int64_t{newWidth} == 2 * int64_t{w} && int64_t{newHeight} == 2 * int64_t{h})
     return DoubleBuffer(x, y, w, h, source, result);

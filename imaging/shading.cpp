@@ -11,20 +11,6 @@
 
 namespace {
 
-// Cuts the rectangle to the buffer; false when nothing is left.
-bool ClipRect(const TPixelBuffer& buffer, int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
-  if (buffer.Empty()) return false;
-  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-  const int64_t x1 = std::min<int64_t>(int64_t{x} + w, buffer.Width);
-  const int64_t y1 = std::min<int64_t>(int64_t{y} + h, buffer.Height);
-  if (x1 <= x0 || y1 <= y0) return false;
-  x = static_cast<int32_t>(x0);
-  y = static_cast<int32_t>(y0);
-  w = static_cast<int32_t>(x1 - x0);
-  h = static_cast<int32_t>(y1 - y0);
-  return true;
-}
-
 uint8_t Part(int32_t offset) { return static_cast<uint8_t>(std::clamp(offset, 0, 255)); }
 
 inline uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) & 0xFF; }
@@ -34,7 +20,7 @@ inline uint32_t Channel(uint32_t colour, int shift) { return (colour >> shift) &
 void AdjustChannels(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t blue,
                     int32_t green, int32_t red) {
   if (blue == 0 && green == 0 && red == 0) return;
-  if (w <= 0 || h <= 0 || !ClipRect(buffer, x, y, w, h)) return;
+  if (w <= 0 || h <= 0 || !ClipRectToBuffer(buffer, x, y, w, h)) return;
   const uint8_t add[4] = {Part(blue), Part(green), Part(red), 0};
   const uint8_t sub[4] = {Part(-blue), Part(-green), Part(-red), 0};
 #if ORV_SSE2
@@ -81,7 +67,7 @@ void GradientBlock(int32_t X, int32_t Y, int32_t W, int32_t H, TPixelBuffer& buf
   const uint32_t hd = static_cast<uint32_t>(std::max(H - 1, 1));
   const uint32_t divisor = wd * hd;
   int32_t cx = X, cy = Y, cw = W, ch = H;
-  if (!ClipRect(buffer, cx, cy, cw, ch)) return;
+  if (!ClipRectToBuffer(buffer, cx, cy, cw, ch)) return;
   const uint32_t inv = 256 - g;
   for (int32_t py = cy; py < cy + ch; ++py) {
     const uint32_t yy = static_cast<uint32_t>(py - Y);

@@ -32,19 +32,6 @@ constexpr size_t kPairTableMinimum = size_t{1} << 16;
 
 }  // namespace
 
-bool ClipToBuffer(const TPixelBuffer& buffer, int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
-  if (buffer.Empty() || w <= 0 || h <= 0) return false;
-  int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-  int64_t x1 = std::min<int64_t>(int64_t{x} + w, buffer.Width);
-  int64_t y1 = std::min<int64_t>(int64_t{y} + h, buffer.Height);
-  if (x1 <= x0 || y1 <= y0) return false;
-  x = static_cast<int32_t>(x0);
-  y = static_cast<int32_t>(y0);
-  w = static_cast<int32_t>(x1 - x0);
-  h = static_cast<int32_t>(y1 - y0);
-  return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Colour spaces
 
@@ -130,7 +117,7 @@ void ApplyThreeChannelOperation(TPixelBuffer& buffer, int32_t x, int32_t y, int3
 
 void Desaturate(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t amount,
                 int32_t shift) {
-  if (amount == 0 || !ClipToBuffer(buffer, x, y, w, h)) return;
+  if (amount == 0 || !ClipRectToBuffer(buffer, x, y, w, h)) return;
   shift = std::clamp(shift, 0, 30);
   const int64_t a = amount;
   ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) {
@@ -147,7 +134,7 @@ void Desaturate(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h
 
 void ScaleChannels(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t blue,
                    int32_t green, int32_t red, int32_t shift) {
-  if ((blue == 0 && green == 0 && red == 0) || !ClipToBuffer(buffer, x, y, w, h)) return;
+  if ((blue == 0 && green == 0 && red == 0) || !ClipRectToBuffer(buffer, x, y, w, h)) return;
   shift = std::clamp(shift, 0, 15);
   // Per channel a table of the 256 results; the amounts span -128..128, so A - M * c stays small.
   uint8_t table[3][256];
@@ -196,7 +183,7 @@ void SigmoidDeltas(int32_t amount, int16_t delta[256]) {
 }
 
 void SigmoidContrast(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t amount) {
-  if (amount == 0 || !ClipToBuffer(buffer, x, y, w, h)) return;
+  if (amount == 0 || !ClipRectToBuffer(buffer, x, y, w, h)) return;
   int16_t delta[256];
   SigmoidDeltas(amount, delta);
   ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) {
@@ -334,7 +321,7 @@ inline uint8_t ToByte(float v) {
 
 void AdjustHsl(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hue,
                int32_t saturation, int32_t lightness) {
-  if ((hue == 0 && saturation == 0 && lightness == 0) || !ClipToBuffer(buffer, x, y, w, h)) return;
+  if ((hue == 0 && saturation == 0 && lightness == 0) || !ClipRectToBuffer(buffer, x, y, w, h)) return;
   TruncatingRounding rounding;
   volatile float shifts[3];
   shifts[0] = static_cast<float>(hue) / 510.0f;
@@ -345,7 +332,7 @@ void AdjustHsl(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
 
 void AdjustCmy(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t yellow,
                int32_t magenta, int32_t cyan) {
-  if ((yellow == 0 && magenta == 0 && cyan == 0) || !ClipToBuffer(buffer, x, y, w, h)) return;
+  if ((yellow == 0 && magenta == 0 && cyan == 0) || !ClipRectToBuffer(buffer, x, y, w, h)) return;
   const int64_t shift[3] = {yellow, magenta, cyan};
   ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) {
     int64_t v[3];
@@ -361,12 +348,12 @@ void AdjustCmy(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
 }
 
 void InvertColours(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (!ClipToBuffer(buffer, x, y, w, h)) return;
+  if (!ClipRectToBuffer(buffer, x, y, w, h)) return;
   ForEachPixel(buffer, x, y, w, h, [](uint32_t& p) { p = ~p; });
 }
 
 void GreyColours(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h) {
-  if (!ClipToBuffer(buffer, x, y, w, h)) return;
+  if (!ClipRectToBuffer(buffer, x, y, w, h)) return;
   ForEachPixel(buffer, x, y, w, h, [](uint32_t& p) { p = LumaOf(p) * 0x010101u; });
 }
 
@@ -440,7 +427,7 @@ void ApplyLut(uint8_t* run, const uint8_t table[256], size_t count) {
 
 void ApplyLutRect(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
                   const uint8_t table[256]) {
-  if (!ClipToBuffer(buffer, x, y, w, h)) return;
+  if (!ClipRectToBuffer(buffer, x, y, w, h)) return;
   if (x == 0 && static_cast<uint32_t>(w) == buffer.Width) {
     ApplyLut(PixelAddress(buffer, 0, y), table, size_t(w) * size_t(h));
     return;

@@ -115,5 +115,3 @@ LutVariant CurrentLutVariant();
 // ApplyLut over a rectangle, as one run when it spans whole rows.
 void ApplyLutRect(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t table[256]);
 
-// Clips the rectangle to the buffer; false when nothing of it is left.
-bool ClipToBuffer(const TPixelBuffer& buffer, int32_t& x, int32_t& y, int32_t& w, int32_t& h);

@@ -41,7 +41,7 @@ void AddNoise(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, 
               int32_t amount1, int32_t amount2, uint64_t seed) {
   const int32_t amounts[3] = {std::clamp(amount0, 0, 255), std::clamp(amount1, 0, 255),
                               std::clamp(amount2, 0, 255)};
-  if ((amounts[0] == 0 && amounts[1] == 0 && amounts[2] == 0) || !ClipToBuffer(buffer, x, y, w, h)) return;
+  if ((amounts[0] == 0 && amounts[1] == 0 && amounts[2] == 0) || !ClipRectToBuffer(buffer, x, y, w, h)) return;
   std::mt19937_64 rng(seed);
   for (int32_t r = y; r < y + h; ++r) {
     uint32_t* row = PixelRow(buffer, r) + x;
@@ -66,7 +66,7 @@ void ScatterPixels(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_
 
 void ScatterPixels(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius,
                    uint64_t seed) {
-  if (radius <= 0 || !ClipToBuffer(buffer, x, y, w, h)) return;
+  if (radius <= 0 || !ClipRectToBuffer(buffer, x, y, w, h)) return;
   std::mt19937_64 rng(seed);
   // Drawing (u, v) in 0..2d until the point lies inside the rectangle picks a point uniformly from
   // the part of the square inside it; drawing each coordinate from its cut range does the same
@@ -98,7 +98,7 @@ void BevelFrame(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h
 }
 
 bool Mosaic(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t blockSize) {
-  if (blockSize < 1 || !ClipToBuffer(buffer, x, y, w, h)) return true;
+  if (blockSize < 1 || !ClipRectToBuffer(buffer, x, y, w, h)) return true;
   const int32_t n = blockSize;
   const int32_t bx = std::max(w / n, 1), by = std::max(h / n, 1);
   TPixelBuffer blocks;
@@ -188,7 +188,7 @@ void Raster(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, in
   if ((p1 == 0 && p2 == 0 && p3 == 0) || w <= 0 || h <= 0 || buffer.Empty()) return;
   if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= buffer.Width || static_cast<uint32_t>(y) >= buffer.Height)
     return;
-  if (!ClipToBuffer(buffer, x, y, w, h)) return;
+  if (!ClipRectToBuffer(buffer, x, y, w, h)) return;
   const int32_t a = std::clamp(p1, -255, 255), b = std::clamp(p2, -255, 255), c = std::clamp(p3, -255, 255);
   for (int32_t r = 0; r < h; ++r) {
     uint32_t* row = PixelRow(buffer, y + r) + x;

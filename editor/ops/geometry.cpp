@@ -15,20 +15,6 @@
 
 namespace {
 
-// Cuts the rectangle to the source; false when nothing is left.
-bool CutToSource(const TPixelBuffer& source, int32_t& x, int32_t& y, int32_t& w, int32_t& h) {
-  if (source.Empty() || w <= 0 || h <= 0) return false;
-  const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
-  const int64_t x1 = std::min<int64_t>(int64_t{x} + w, source.Width);
-  const int64_t y1 = std::min<int64_t>(int64_t{y} + h, source.Height);
-  if (x1 <= x0 || y1 <= y0) return false;
-  x = static_cast<int32_t>(x0);
-  y = static_cast<int32_t>(y0);
-  w = static_cast<int32_t>(x1 - x0);
-  h = static_cast<int32_t>(y1 - y0);
-  return true;
-}
-
 bool Fail(TPixelBuffer& result) {
   result = TPixelBuffer{};
   return false;
@@ -39,7 +25,7 @@ bool Fail(TPixelBuffer& result) {
 template <typename Map>
 bool Remap(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, TPixelBuffer& result,
            bool swapSides, int32_t headroom, Map map) {
-  if (!CutToSource(source, x, y, w, h)) return Fail(result);
+  if (!ClipRectToBuffer(source, x, y, w, h)) return Fail(result);
   const int32_t outW = swapSides ? h : w, outH = swapSides ? w : h;
   if (!AllocPixelBuffer(result, static_cast<uint32_t>(outW), static_cast<uint32_t>(outH), headroom))
     return false;
@@ -62,7 +48,7 @@ bool Remap(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& sourc
 bool RotateLeft(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
                 TPixelBuffer& result) {
   int32_t cx = x, cy = y, cw = w, ch = h;
-  if (!CutToSource(source, cx, cy, cw, ch)) return Fail(result);
+  if (!ClipRectToBuffer(source, cx, cy, cw, ch)) return Fail(result);
   return Remap(cx, cy, cw, ch, source, result, true, 0, [cw](int32_t c, int32_t r, int32_t& sx, int32_t& sy) {
     sx = cw - 1 - r;
     sy = c;
@@ -72,7 +58,7 @@ bool RotateLeft(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& 
 bool RotateRight(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
                  TPixelBuffer& result) {
   int32_t cx = x, cy = y, cw = w, ch = h;
-  if (!CutToSource(source, cx, cy, cw, ch)) return Fail(result);
+  if (!ClipRectToBuffer(source, cx, cy, cw, ch)) return Fail(result);
   return Remap(cx, cy, cw, ch, source, result, true, 0, [ch](int32_t c, int32_t r, int32_t& sx, int32_t& sy) {
     sx = r;
     sy = ch - 1 - c;
@@ -81,7 +67,7 @@ bool RotateRight(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer&
 
 bool Rotate180(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, TPixelBuffer& result) {
   int32_t cx = x, cy = y, cw = w, ch = h;
-  if (!CutToSource(source, cx, cy, cw, ch)) return Fail(result);
+  if (!ClipRectToBuffer(source, cx, cy, cw, ch)) return Fail(result);
   return Remap(cx, cy, cw, ch, source, result, false, 0,
                [cw, ch](int32_t c, int32_t r, int32_t& sx, int32_t& sy) {
                  sx = cw - 1 - c;
@@ -92,7 +78,7 @@ bool Rotate180(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& s
 bool MirrorHorizontal(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
                       TPixelBuffer& result) {
   int32_t cx = x, cy = y, cw = w, ch = h;
-  if (!CutToSource(source, cx, cy, cw, ch)) return Fail(result);
+  if (!ClipRectToBuffer(source, cx, cy, cw, ch)) return Fail(result);
   return Remap(cx, cy, cw, ch, source, result, false, 0,
                [cw](int32_t c, int32_t r, int32_t& sx, int32_t& sy) {
                  sx = cw - 1 - c;
@@ -102,7 +88,7 @@ bool MirrorHorizontal(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBu
 
 bool MirrorVertical(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
                     TPixelBuffer& result) {
-  if (!CutToSource(source, x, y, w, h)) return Fail(result);
+  if (!ClipRectToBuffer(source, x, y, w, h)) return Fail(result);
   if (!AllocPixelBuffer(result, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 8)) return false;
   for (int32_t r = 0; r < h; ++r) std::copy_n(PixelRow(source, y + h - 1 - r) + x, w, PixelRow(result, r));
   return true;

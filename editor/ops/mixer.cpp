@@ -71,7 +71,7 @@ void Axes(int mode, int32_t v1, int32_t v2, int32_t v3, int32_t& vertical, int32
 void MixChannels(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
                  const std::array<int32_t, 3>& divisors,
                  const std::array<std::array<int32_t, 3>, 3>& coefficients) {
-  if (!ClipToBuffer(buffer, x, y, w, h)) return;
+  if (!ClipRectToBuffer(buffer, x, y, w, h)) return;
   int64_t d[3];
   for (int k = 0; k < 3; ++k) d[k] = divisors[k] == 0 ? 1 : divisors[k];
   for (int32_t r = y; r < y + h; ++r) {
