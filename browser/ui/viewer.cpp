@@ -381,7 +381,9 @@ void TFormPrev::FullScreenCommand() {
   if (before == 0 || (before == 1 && !stillFull)) {
     if (before == 0 || after == 1) normalBounds_ = geometry();
   }
-  hide();
+  // Hiding a modal window would end its modal loop: repaints are held back instead while the
+  // window changes its state.
+  setUpdatesEnabled(false);
   if (after == 0) {
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     setGeometry(normalBounds_);
@@ -391,8 +393,9 @@ void TFormPrev::FullScreenCommand() {
   const bool bare = after == 2;
   ToolB->setVisible(!bare && !toolbarHidden_);
   Img->setFrameShape(bare ? QFrame::NoFrame : QFrame::StyledPanel);
-  show();
   if (after == 0) setGeometry(normalBounds_);
+  setUpdatesEnabled(true);
+  QTimer::singleShot(0, this, &TFormPrev::UpdateCaption);
 }
 
 void TFormPrev::MoveToolbar() {
@@ -446,6 +449,17 @@ void TFormPrev::done(int result) {
     random_.Clear();
   }
   QDialog::done(result);
+}
+
+void TFormPrev::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The zoom text of the caption depends on the laid-out size of the display box.
+  QTimer::singleShot(0, this, &TFormPrev::UpdateCaption);
+}
+
+void TFormPrev::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  QTimer::singleShot(0, this, &TFormPrev::UpdateCaption);
 }
 
 void TFormPrev::closeEvent(QCloseEvent* event) {

@@ -150,6 +150,7 @@ TEST_F(ViewerTest, FullScreenCycleRestoresTheBounds) {
     states.push_back(view.FullScreenState());
   }
   EXPECT_EQ(states, (std::vector<int>{1, 2, 1, 0}));
+  EXPECT_TRUE(view.isVisible()) << "the modal window must stay shown through the cycle";
   EXPECT_EQ(view.geometry(), before);
   EXPECT_TRUE(view.ToolB->isVisible());
 }
@@ -163,4 +164,27 @@ TEST_F(ViewerTest, ToolbarMovesRoundTheFourSides) {
   for (int i = 0; i < 3; ++i) QTest::keyClick(&view, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_EQ(view.ToolbarSide(), slideshow::Side::Top);
   EXPECT_EQ(view.ToolB->orientation(), Qt::Horizontal);
+}
+
+TEST_F(ViewerTest, FullScreenKeepsTheModalLoopRunning) {
+  Sequence seq{{QSize(20, 20)}};
+  view.First = 1;
+  view.Last = 1;
+  view.Current = 1;
+  view.Source = seq.Source();
+  bool returned = false;
+  int stateSeen = -1;
+  QTimer::singleShot(0, &view, [&] {
+    view.FullScreenCommand();
+    QTimer::singleShot(50, &view, [&] {
+      stateSeen = returned ? -2 : view.FullScreenState();
+      view.FullScreenCommand();
+      view.FullScreenCommand();
+      view.FullScreenCommand();
+      view.done(QDialog::Rejected);
+    });
+  });
+  view.Execute();
+  returned = true;
+  EXPECT_EQ(stateSeen, 1);
 }
