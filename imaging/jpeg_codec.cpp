@@ -6,6 +6,7 @@
 #include <jerror.h>
 // clang-format on
 
+#include <atomic>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,10 @@ struct TDecodeJob {
   int depth;
   unsigned linesDone;
   bool created;
+  const TJpegDecodeOptions* options;  // scale rule and cancel flag; null for a plain decode
+  unsigned denominator;               // 1, 2, 4 or 8
+  uint32_t trueWidth, trueHeight;
+  bool cancelled;
 };
 
 extern "C" void ErrorExit(j_common_ptr cinfo) {
@@ -54,14 +59,37 @@ extern "C" void ErrorExit(j_common_ptr cinfo) {
 
 extern "C" void SilentMessage(j_common_ptr) {}
 
+bool CancelRequested(const TDecodeJob* job) {
+  return job->options && job->options->Cancel && job->options->Cancel->load(std::memory_order_relaxed);
+}
+
 extern "C" void ProgressCheck(j_common_ptr cinfo) {
   if (cinfo->is_decompressor) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    // The decompress struct is the job's first member.
+    auto* job = reinterpret_cast<TDecodeJob*>(d);
+    if (CancelRequested(job)) {
+      job->cancelled = true;
+      cinfo->err->msg_code = JERR_NOTIMPL;
+      cinfo->err->error_exit(cinfo);
+    }
     if (d->input_scan_number > kMaxScans) {
       cinfo->err->msg_code = JERR_NOTIMPL;
       cinfo->err->error_exit(cinfo);
     }
   }
+}
+
+uint32_t ScaledLength(uint32_t length, unsigned denominator) {
+  return static_cast<uint32_t>((uint64_t{length} + denominator - 1) / denominator);
+}
+
+// The largest of 8, 4, 2 that keeps both sides at or above what the caller needs; 1 otherwise.
+unsigned ChooseDenominator(const TDecodeJob* job, uint32_t width, uint32_t height) {
+  if (!job->options || !job->options->NeededSize) return 1;
+  uint32_t needW = width, needH = height;
+  job->options->NeededSize(width, height, needW, needH);
+  return JpegScaleDenominator(width, height, needW, needH);
 }
 
 uint8_t Mul255(unsigned a, unsigned b) { return static_cast<uint8_t>((a * b + 127) / 255); }
@@ -155,6 +183,11 @@ int RunDecode(TDecodeJob* job) {
   const uint64_t w = cinfo->image_width, h = cinfo->image_height;
   if (w == 0 || h == 0 || w > 0xFFFF || h > 0xFFFF) return 1;
   if (w * h > kLargePicture && w * h > static_cast<uint64_t>(job->size) * kMaxPixelsPerByte) return 1;
+  job->trueWidth = static_cast<uint32_t>(w);
+  job->trueHeight = static_cast<uint32_t>(h);
+  const unsigned denom = ChooseDenominator(job, job->trueWidth, job->trueHeight);
+  job->denominator = denom;
+  const uint32_t ow = ScaledLength(job->trueWidth, denom), oh = ScaledLength(job->trueHeight, denom);
 
   const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
   job->depth = cinfo->jpeg_color_space == JCS_GRAYSCALE ? 8 : 24;
@@ -162,9 +195,11 @@ int RunDecode(TDecodeJob* job) {
   cinfo->dct_method = job->best ? JDCT_ISLOW : JDCT_IFAST;
   cinfo->do_fancy_upsampling = job->best ? TRUE : FALSE;
   cinfo->do_block_smoothing = job->best ? TRUE : FALSE;
+  cinfo->scale_num = 1;
+  cinfo->scale_denom = denom;
   jpeg_start_decompress(cinfo);
-  if (cinfo->output_width != w || cinfo->output_height != h || cinfo->output_components != 4) return 1;
-  if (!AllocPixelBuffer(*job->out, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0)) return 1;
+  if (cinfo->output_width != ow || cinfo->output_height != oh || cinfo->output_components != 4) return 1;
+  if (!AllocPixelBuffer(*job->out, ow, oh, 0)) return 1;
 
   const unsigned width = cinfo->output_width;
   const bool inverted = cinfo->saw_Adobe_marker;
@@ -268,7 +303,7 @@ namespace {
 
 // Runs a decode job prepared by the caller and owns its clean-up.
 bool Decode(const uint8_t* data, std::istream* file, size_t size, TPixelBuffer& buffer, int* depth,
-            bool bestQuality) {
+            bool bestQuality, const TJpegDecodeOptions* options = nullptr, TJpegDecodeInfo* info = nullptr) {
   buffer = TPixelBuffer{};
   if (size < 4 || (!data && !file)) return false;
   TDecodeJob* job = static_cast<TDecodeJob*>(std::calloc(1, sizeof(TDecodeJob)));
@@ -286,15 +321,24 @@ bool Decode(const uint8_t* data, std::istream* file, size_t size, TPixelBuffer& 
   job->best = bestQuality;
   job->out = &buffer;
   job->depth = 24;
+  job->options = options;
+  job->denominator = 1;
   const int failed = RunDecode(job);
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
-  // A damaged file keeps what was decoded when at least one scan line came out.
-  const bool ok = !buffer.Empty() && (failed == 0 || job->linesDone >= 1);
+  // A damaged file keeps what was decoded when at least one scan line came out; a cancelled
+  // decode keeps nothing.
+  const bool ok = !buffer.Empty() && !job->cancelled && (failed == 0 || job->linesDone >= 1);
   if (!ok) {
     FreePixelBuffer(buffer);
     buffer = TPixelBuffer{};
-  } else if (depth) {
-    *depth = job->depth;
+  } else {
+    if (depth) *depth = job->depth;
+    if (info) {
+      info->TrueWidth = job->trueWidth;
+      info->TrueHeight = job->trueHeight;
+      info->Depth = job->depth;
+      info->Scale = static_cast<int>(job->denominator);
+    }
   }
   std::free(job->chunk);
   std::free(job);
@@ -319,6 +363,25 @@ bool LoadJpeg(const std::string& fileName, TPixelBuffer& buffer, int* depth, boo
   if (!in) return false;
   // Read in chunks as decoding goes, rather than holding the whole file.
   return Decode(nullptr, &in, static_cast<size_t>(end), buffer, depth, bestQuality);
+}
+
+bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJpegDecodeOptions& options,
+                    TJpegDecodeInfo* info) {
+  buffer = TPixelBuffer{};
+  std::ifstream in(std::filesystem::path(fileName), std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const auto end = in.tellg();
+  if (end <= 0) return false;
+  in.seekg(0);
+  if (!in) return false;
+  return Decode(nullptr, &in, static_cast<size_t>(end), buffer, nullptr, options.BestQuality, &options, info);
+}
+
+unsigned JpegScaleDenominator(uint32_t width, uint32_t height, uint32_t needWidth, uint32_t needHeight) {
+  for (unsigned d : {8u, 4u, 2u})
+    if (ScaledLength(width, d) >= needWidth && ScaledLength(height, d) >= needHeight) return d;
+  return 1;
 }
 
 bool LoadJpeg(const std::string& fileName, TPixelBuffer& buffer, int* depth) {

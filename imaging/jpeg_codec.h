@@ -15,8 +15,10 @@
 // Usage: TPixelBuffer b; int depth; if (LoadJpeg("a.jpg", b, &depth)) { ...; FreePixelBuffer(b); }
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,32 @@
 bool LoadJpeg(const std::string& fileName, TPixelBuffer& buffer, int* depth, bool bestQuality);
 // The same with the mode of the process-wide JpegBestQuality flag.
 bool LoadJpeg(const std::string& fileName, TPixelBuffer& buffer, int* depth = nullptr);
+
+// A reduced decode: libjpeg scales by 1/2, 1/4 or 1/8 while decoding, which is several times
+// faster than decoding everything and shrinking afterwards. NeededSize, given the picture's true
+// size, tells the smallest size that must still come out (both sides); the decoder takes the
+// largest reduction that keeps to it (none without a rule). Cancel, when set, is polled while
+// decoding: a decode stopped by it gives nothing. The call is free of process-wide state, so a
+// worker thread may use it.
+using TNeededSize =
+    std::function<void(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight)>;
+struct TJpegDecodeOptions {
+  bool BestQuality = true;
+  TNeededSize NeededSize;
+  const std::atomic<bool>* Cancel = nullptr;
+};
+struct TJpegDecodeInfo {
+  uint32_t TrueWidth = 0;  // the picture's size in the file
+  uint32_t TrueHeight = 0;
+  int Depth = 0;  // 8 for grayscale, else 24
+  int Scale = 1;  // the buffer is the true size divided by this (rounded up): 1, 2, 4 or 8
+};
+bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJpegDecodeOptions& options,
+                    TJpegDecodeInfo* info = nullptr);
+// The largest of 8, 4, 2 for which ceil(width / d) >= needWidth and ceil(height / d) >=
+// needHeight; 1 when none does.
+unsigned JpegScaleDenominator(uint32_t width, uint32_t height, uint32_t needWidth, uint32_t needHeight);
+
 bool LoadJpegFromMemory(const uint8_t* data, size_t size, TPixelBuffer& buffer, int* depth, bool bestQuality);
 // Decodes JPEG bytes held in memory, always in best quality.
 bool JpegFromStream(const std::vector<uint8_t>& stream, TPixelBuffer& buffer);

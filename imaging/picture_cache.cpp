@@ -1,5 +1,6 @@
 #include "imaging/picture_cache.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -34,66 +35,204 @@ uint64_t PictureBytes(const TPixelBuffer& b) { return static_cast<uint64_t>(b.Wi
 
 TPictureCache::~TPictureCache() { Clear(); }
 
-bool TPictureCache::Fetch(const std::string& fileName, TPixelBuffer& out, int* depth) {
+TPictureCache::TIter TPictureCache::FindValid(const std::string& fileName, int scale, bool held) {
   const std::string key = CacheKey(fileName);
+  bool stamped = false, stampOk = false;
+  int64_t time = 0;
+  uint64_t size = 0;
+  size_t found = SIZE_MAX;
+  for (size_t i = 0; i < entries_.size();) {
+    TCacheEntry& e = entries_[i];
+    if (e.Name != key) {
+      ++i;
+      continue;
+    }
+    if (!stamped) {
+      stamped = true;
+      stampOk = FileStamp(fileName, time, size);
+    }
+    if (!stampOk || time != e.Time || size != e.Size || e.Picture.Empty()) {
+      // The file changed (or cannot be examined): every picture of it is stale.
+      FreePixelBuffer(e.Picture);
+      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (found == SIZE_MAX && e.Scale == scale && (!held || e.Held)) found = i;
+    ++i;
+  }
+  return found == SIZE_MAX ? entries_.end() : entries_.begin() + static_cast<std::ptrdiff_t>(found);
+}
+
+bool TPictureCache::Fetch(const std::string& fileName, TPixelBuffer& out, int* depth) {
+  std::lock_guard lock(mutex_);
+  auto it = FindValid(fileName, 1, false);
+  if (it == entries_.end()) return false;
+  if (!DuplicateBuffer(it->Picture, out)) return false;
+  if (depth) *depth = it->Depth;
+  if (it != entries_.begin()) {
+    TCacheEntry entry = std::move(*it);
+    entries_.erase(it);
+    entries_.push_front(std::move(entry));
+  }
+  return true;
+}
+
+bool TPictureCache::FetchForView(const std::string& fileName, const TScaleAllowed& allowed, TPixelBuffer& out,
+                                 int* depth, int* scale, uint32_t* trueWidth, uint32_t* trueHeight) {
+  std::lock_guard lock(mutex_);
+  FindValid(fileName, 1, false);  // drops stale pictures of the file
+  const std::string key = CacheKey(fileName);
+  TIter best = entries_.end();
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if (it->Name != key) continue;
-    int64_t time = 0;
-    uint64_t size = 0;
-    if (!FileStamp(fileName, time, size) || time != it->Time || size != it->Size || it->Picture.Empty()) {
+    const int limit = allowed ? allowed(it->TrueWidth, it->TrueHeight) : 1;
+    if (it->Scale > limit) continue;
+    if (best == entries_.end() || it->Scale > best->Scale) best = it;
+  }
+  if (best == entries_.end()) return false;
+  if (!DuplicateBuffer(best->Picture, out)) return false;
+  if (depth) *depth = best->Depth;
+  if (scale) *scale = best->Scale;
+  if (trueWidth) *trueWidth = best->TrueWidth;
+  if (trueHeight) *trueHeight = best->TrueHeight;
+  if (best != entries_.begin()) {
+    TCacheEntry entry = std::move(*best);
+    entries_.erase(best);
+    entries_.push_front(std::move(entry));
+  }
+  return true;
+}
+
+void TPictureCache::RemoveLocked(const std::string& key, int scale) {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (it->Name == key && (scale == 0 || it->Scale == scale)) {
+      FreePixelBuffer(it->Picture);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TPictureCache::Trim() {
+  // Held entries stay outside the bounds; the newest ordinary entry always stays.
+  size_t count = 0;
+  uint64_t total = 0;
+  for (const auto& e : entries_) {
+    if (e.Held) continue;
+    ++count;
+    total += PictureBytes(e.Picture);
+  }
+  while (count >= 2 && (count > kMaxEntries || total > kMaxBytes)) {
+    for (auto it = entries_.end(); it != entries_.begin();) {
+      --it;
+      if (it->Held) continue;
+      total -= PictureBytes(it->Picture);
       FreePixelBuffer(it->Picture);
       entries_.erase(it);
-      return false;
+      --count;
+      break;
     }
-    if (!DuplicateBuffer(it->Picture, out)) return false;
-    if (depth) *depth = it->Depth;
-    if (it != entries_.begin()) {
-      TCacheEntry entry = std::move(*it);
-      entries_.erase(it);
-      entries_.push_front(std::move(entry));
-    }
-    return true;
   }
-  return false;
+}
+
+void TPictureCache::InsertLocked(TCacheEntry&& entry) {
+  RemoveLocked(entry.Name, entry.Scale);
+  entries_.push_front(std::move(entry));
+  Trim();
 }
 
 void TPictureCache::Insert(const std::string& fileName, const TPixelBuffer& picture, int depth) {
+  InsertScaled(fileName, picture, depth, 1, picture.Width, picture.Height);
+}
+
+void TPictureCache::InsertScaled(const std::string& fileName, const TPixelBuffer& picture, int depth,
+                                 int scale, uint32_t trueWidth, uint32_t trueHeight) {
   if (fileName.empty() || picture.Empty() || picture.Width == 0 || picture.Height == 0) return;
+  if (scale != 1 && scale != 2 && scale != 4 && scale != 8) return;
   TCacheEntry entry;
   if (!FileStamp(fileName, entry.Time, entry.Size)) return;
   entry.Name = CacheKey(fileName);
   entry.Depth = depth;
-  Remove(fileName);
+  entry.Scale = scale;
+  entry.TrueWidth = scale == 1 ? picture.Width : trueWidth;
+  entry.TrueHeight = scale == 1 ? picture.Height : trueHeight;
   if (!DuplicateBuffer(picture, entry.Picture)) return;
-  entries_.push_front(std::move(entry));
-  uint64_t total = TotalBytes();
-  while (entries_.size() >= 2 && (entries_.size() > kMaxEntries || total > kMaxBytes)) {
-    total -= PictureBytes(entries_.back().Picture);
-    FreePixelBuffer(entries_.back().Picture);
-    entries_.pop_back();
+  std::lock_guard lock(mutex_);
+  InsertLocked(std::move(entry));
+}
+
+bool TPictureCache::InsertHeld(const std::string& fileName, TPixelBuffer& picture, int depth) {
+  TCacheEntry entry;
+  if (fileName.empty() || picture.Empty() || picture.Width == 0 || picture.Height == 0 ||
+      !FileStamp(fileName, entry.Time, entry.Size)) {
+    FreePixelBuffer(picture);
+    picture = TPixelBuffer{};
+    return false;
   }
+  entry.Name = CacheKey(fileName);
+  entry.Depth = depth;
+  entry.TrueWidth = picture.Width;
+  entry.TrueHeight = picture.Height;
+  entry.Held = true;
+  entry.Picture = picture;  // taken over
+  picture = TPixelBuffer{};
+  std::lock_guard lock(mutex_);
+  InsertLocked(std::move(entry));
+  return true;
+}
+
+bool TPictureCache::Take(const std::string& fileName, TPixelBuffer& out, int* depth) {
+  std::lock_guard lock(mutex_);
+  auto it = FindValid(fileName, 1, true);
+  if (it == entries_.end()) return false;
+  out = it->Picture;
+  if (depth) *depth = it->Depth;
+  entries_.erase(it);
+  return true;
+}
+
+bool TPictureCache::IsHeld(const std::string& fileName) const {
+  std::lock_guard lock(mutex_);
+  const std::string key = CacheKey(fileName);
+  for (const auto& e : entries_)
+    if (e.Name == key && e.Held) return true;
+  return false;
+}
+
+void TPictureCache::Release(const std::string& fileName) {
+  std::lock_guard lock(mutex_);
+  const std::string key = CacheKey(fileName);
+  for (auto& e : entries_)
+    if (e.Name == key) e.Held = false;
+  Trim();
 }
 
 void TPictureCache::Remove(const std::string& fileName) {
-  const std::string key = CacheKey(fileName);
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if (it->Name == key) {
-      FreePixelBuffer(it->Picture);
-      entries_.erase(it);
-      return;
-    }
-  }
+  std::lock_guard lock(mutex_);
+  RemoveLocked(CacheKey(fileName), 0);
 }
 
 void TPictureCache::Clear() {
+  std::lock_guard lock(mutex_);
   for (auto& e : entries_) FreePixelBuffer(e.Picture);
   entries_.clear();
 }
 
-uint64_t TPictureCache::TotalBytes() const {
+size_t TPictureCache::Count() const {
+  std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+uint64_t TPictureCache::TotalBytesLocked() const {
   uint64_t total = 0;
   for (const auto& e : entries_) total += PictureBytes(e.Picture);
   return total;
+}
+
+uint64_t TPictureCache::TotalBytes() const {
+  std::lock_guard lock(mutex_);
+  return TotalBytesLocked();
 }
 
 TPictureCache& PictureCache() {

@@ -6,12 +6,22 @@
 // whose file has changed size or time since is dropped on the next lookup. At most 100 entries and
 // 15,000,000 bytes of pixels (Width × Height × 4) are kept, except that the newest entry always
 // stays, however large. Names are compared as given on case-sensitive systems and in lower case
-// on Windows. Process-wide (PictureCache()), unsynchronised: use it from the UI thread.
+// on Windows.
+//
+// Reduced pictures (decoded at 1/2, 1/4 or 1/8 of their size for a preview) are kept beside full
+// ones under the same name with their Scale; Fetch only ever gives full pictures, FetchForView
+// also reduced ones that are large enough. Held entries are pictures decoded ahead by the
+// prefetch worker: they stay outside the bounds until taken (Take, without copying) or released.
+//
+// Process-wide (PictureCache()). Every member locks, so the UI thread and one prefetch worker may
+// use it at the same time; Entry() is for the UI thread while no worker runs (tests).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 
 #include "imaging/pixel_buffer.h"
@@ -22,7 +32,13 @@ struct TCacheEntry {
   uint64_t Size = 0;  // file size in bytes
   int Depth = 0;
   TPixelBuffer Picture;  // owned by the cache
+  int Scale = 1;         // Picture is the true size divided by Scale (rounded up)
+  uint32_t TrueWidth = 0, TrueHeight = 0;
+  bool Held = false;  // decoded ahead and waiting to be taken: outside the bounds
 };
+
+// Given a picture's true size, the largest reduction that is still good enough (1 = full only).
+using TScaleAllowed = std::function<int(uint32_t trueWidth, uint32_t trueHeight)>;
 
 class TPictureCache {
  public:
@@ -41,14 +57,43 @@ class TPictureCache {
   // Puts a copy of the picture at the front, with the file's current size and time, then trims
   // the cache to its bounds. Empty pictures, empty names and unexaminable files are not cached.
   void Insert(const std::string& fileName, const TPixelBuffer& picture, int depth);
+  // Removes every entry of the file, whatever its scale.
   void Remove(const std::string& fileName);
   void Clear();
 
-  size_t Count() const { return entries_.size(); }
+  // Puts a reduced picture (scale 2, 4 or 8; 1 is the same as Insert) of a picture whose true
+  // size is given.
+  void InsertScaled(const std::string& fileName, const TPixelBuffer& picture, int depth, int scale,
+                    uint32_t trueWidth, uint32_t trueHeight);
+  // Like Fetch, but also accepts a reduced entry whose scale is at most allowed(true size); of
+  // several, the smallest good one. Gives its scale and the true size.
+  bool FetchForView(const std::string& fileName, const TScaleAllowed& allowed, TPixelBuffer& out, int* depth,
+                    int* scale, uint32_t* trueWidth, uint32_t* trueHeight);
+
+  // Takes over a full picture decoded ahead (no copy) as a held entry at the front. False (and
+  // the picture freed) when the file cannot be examined.
+  bool InsertHeld(const std::string& fileName, TPixelBuffer& picture, int depth);
+  // Moves a held picture of this file out (no copy) and drops its entry; false when there is
+  // none or its file has changed since.
+  bool Take(const std::string& fileName, TPixelBuffer& out, int* depth = nullptr);
+  bool IsHeld(const std::string& fileName) const;
+  // A held entry becomes an ordinary one, subject to the bounds again.
+  void Release(const std::string& fileName);
+
+  size_t Count() const;
   uint64_t TotalBytes() const;
   const TCacheEntry& Entry(size_t index) const { return entries_[index]; }
 
  private:
+  using TIter = std::deque<TCacheEntry>::iterator;
+  // The entry of this name and scale, after dropping any of this name whose file has changed.
+  TIter FindValid(const std::string& fileName, int scale, bool held);
+  void InsertLocked(TCacheEntry&& entry);
+  void RemoveLocked(const std::string& key, int scale);
+  void Trim();
+  uint64_t TotalBytesLocked() const;
+
+  mutable std::mutex mutex_;
   std::deque<TCacheEntry> entries_;
 };
 

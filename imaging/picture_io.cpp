@@ -127,6 +127,61 @@ bool LoadPicture(const std::string& fileName, TPixelBuffer& buffer) {
   return true;
 }
 
+bool LoadPictureForView(const std::string& fileName, TPixelBuffer& buffer, const TNeededSize& needed,
+                        int* scale) {
+  if (scale) *scale = 1;
+  const int type = PictureTypeIndex(fileName);
+  if (!needed || type != kJpegType || ImageType(type).Plugin != kBuiltInPlugin || !FileExists(fileName))
+    return LoadPicture(fileName, buffer);
+  buffer = TPixelBuffer{};
+  g_lastInfo.TypeName = TypeNameOf(type);
+
+  const TScaleAllowed allowed = [&needed](uint32_t w, uint32_t h) {
+    uint32_t nw = w, nh = h;
+    needed(w, h, nw, nh);
+    return static_cast<int>(JpegScaleDenominator(w, h, nw, nh));
+  };
+  int depth = 0, got = 1;
+  uint32_t trueW = 0, trueH = 0;
+  if (PictureCache().FetchForView(fileName, allowed, buffer, &depth, &got, &trueW, &trueH)) {
+    g_lastInfo.Width = trueW;
+    g_lastInfo.Height = trueH;
+    g_lastInfo.Depth = depth;
+    if (scale) *scale = got;
+    return true;
+  }
+
+  TJpegDecodeOptions options;
+  options.BestQuality = JpegBestQuality();
+  options.NeededSize = needed;
+  TJpegDecodeInfo info;
+  if (!LoadJpegScaled(fileName, buffer, options, &info)) return UseErrorPicture(buffer);
+  g_lastInfo.Depth = info.Depth;
+  g_lastInfo.Width = info.TrueWidth;
+  g_lastInfo.Height = info.TrueHeight;
+  if (scale) *scale = info.Scale;
+  if (info.Scale == 1)
+    PictureCache().Insert(fileName, buffer, info.Depth);
+  else
+    PictureCache().InsertScaled(fileName, buffer, info.Depth, info.Scale, info.TrueWidth, info.TrueHeight);
+  return true;
+}
+
+bool CanDecodeOffThread(int type) { return type == kJpegType && ImageType(type).Plugin == kBuiltInPlugin; }
+
+bool DecodePictureFile(const std::string& fileName, int type, bool bestQuality,
+                       const std::atomic<bool>* cancel, TPixelBuffer& buffer, int* depth) {
+  buffer = TPixelBuffer{};
+  if (type != kJpegType) return false;
+  TJpegDecodeOptions options;
+  options.BestQuality = bestQuality;
+  options.Cancel = cancel;
+  TJpegDecodeInfo info;
+  if (!LoadJpegScaled(fileName, buffer, options, &info)) return false;
+  if (depth) *depth = info.Depth;
+  return true;
+}
+
 int SavePicture(const std::string& fileName, const TPixelBuffer& buffer, int saveType, bool askOptions) {
   g_lastSaveType = saveType;
   if (saveType < 1 || saveType > SaveTypeCount() || buffer.Empty()) return 1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "imaging/jpeg_codec.h"
 #include "imaging/picture_types.h"
 #include "imaging/pixel_buffer.h"
 
@@ -51,6 +52,20 @@ bool ErrorPicture(TPixelBuffer& buffer);
 // Loads a picture file into a new buffer and updates LastPictureInfo(). Returns false when the
 // buffer is left empty (a file of no known type); the error picture counts as loaded.
 bool LoadPicture(const std::string& fileName, TPixelBuffer& buffer);
+
+// LoadPicture for a picture shown reduced: a JPEG is decoded at the largest reduction (1/2, 1/4,
+// 1/8) that keeps both sides at or above what `needed` asks for its true size; other types load
+// in full. LastPictureInfo() still reports the true size, depth and type. `scale` receives the
+// reduction of the buffer (1 for a full picture); reduced pictures are cached under their scale
+// and never given to LoadPicture.
+bool LoadPictureForView(const std::string& fileName, TPixelBuffer& buffer, const TNeededSize& needed,
+                        int* scale);
+
+// Full decoding without process-wide state, for a worker thread: true for the types that allows
+// (built-in JPEG), which DecodePictureFile then decodes with the given quality, polling `cancel`.
+bool CanDecodeOffThread(int type);
+bool DecodePictureFile(const std::string& fileName, int type, bool bestQuality,
+                       const std::atomic<bool>* cancel, TPixelBuffer& buffer, int* depth);
 
 // Saves by save type index (1 BMP, 2 JPEG, then plug-in types): 0 on success, non-zero otherwise.
 int SavePicture(const std::string& fileName, const TPixelBuffer& buffer, int saveType, bool askOptions);

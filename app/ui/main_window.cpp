@@ -309,10 +309,12 @@ void TForm1::UpdateTitle() {
   const QString title = LangQ(15);
   const QString file = browser_ ? browser_->PreviewedFile() : QString();
   QString caption = title;
-  if (Img1->HasPicture() && !file.isEmpty()) {
+  QString zoom;
+  QSize size;
+  if (Img1->HasPicture() && !file.isEmpty() && browser_->PreviewTitle(zoom, size)) {
     const QString appTitle = title + " - " + QFileInfo(file).fileName().toLower();
-    caption = appTitle + "   " + Img1->ZoomText() + "   (" + QString::number(Img1->Picture().Width) + "x" +
-              QString::number(Img1->Picture().Height) + ")";
+    caption = appTitle + "   " + zoom + "   (" + QString::number(size.width()) + "x" +
+              QString::number(size.height()) + ")";
   }
   if (windowTitle() != caption) setWindowTitle(caption);
 }

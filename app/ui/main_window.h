@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -41,6 +42,9 @@ class TBrowserPart {
   virtual void RefreshList() = 0;
   // The file names shown in the preview pane (empty without a picture).
   virtual QString PreviewedFile() const = 0;
+  // The zoom text and the true size of the previewed picture, which the pane may show reduced;
+  // false when nothing is previewed.
+  virtual bool PreviewTitle(QString& zoomText, QSize& size) const = 0;
   virtual void SelectAllFiles() = 0;
   virtual void SelectAllEntries() = 0;
   virtual void InvertSelection() = 0;

@@ -18,13 +18,16 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
 #include "app/settings.h"
 #include "app/ui/app_services.h"
+#include "browser/display_layout.h"
 #include "browser/file_kinds.h"
+#include "browser/picture_prefetch.h"
 #include "browser/ui/display_box.h"
 #include "browser/ui/viewer.h"
 #include "imaging/format_info.h"
@@ -241,14 +244,18 @@ TBrowser::TBrowser(TForm1* form) : QObject(nullptr), form_(form) {
 
   monitor_.SetNotifyFilter(dmcFileName | dmcDirName | dmcAttributes | dmcSize | dmcLastWrite);
   monitor_.Post = [this](TDirMon::Callback c) {
-    QMetaObject::invokeMethod(this, [c = std::move(c)] { c(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [c = std::move(c)] { c(); }, Qt::QueuedConnection);
   };
   monitor_.OnDirChange = [this] { OnFolderChanged(); };
   monitor_.OnError = [this](const std::string& caption, const std::string& text) {
     platform::MessageBox(form_, Q(caption), Q(text), platform::MB_ICONWARNING);
   };
 
-  connect(form_->Img1, &TSavScrollBox::destroyed, this, [] {});
+  // A reduced preview is checked before every paint of the pane (fit, zoom and size changes all
+  // repaint it).
+  previewViewport_ = form_->Img1->viewport();
+  previewViewport_->installEventFilter(this);
   AddLanguageHook(this, [this] { model_->HeadersChanged(); });
   ApplyDisplaySettings();
   SetViewStyle(std::clamp(Settings().ViewStyle, 0, 3));
@@ -263,6 +270,7 @@ void TBrowser::Shutdown() {
   FreePixelBuffer(preview_);
   preview_ = TPixelBuffer{};
   previewShown_ = false;
+  previewScale_ = 1;
 }
 
 void TBrowser::ConnectView(QAbstractItemView* view) {
@@ -311,7 +319,8 @@ void TBrowser::BuildToolbar() {
   add("ToolBRefr", QStyle::SP_BrowserReload, 0, [this] { RefreshList(); });
   bar->addSeparator();
   const QStyle::StandardPixmap viewIcons[] = {QStyle::SP_FileDialogInfoView, QStyle::SP_FileDialogListView,
-                                              QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogDetailedView};
+                                              QStyle::SP_FileDialogContentsView,
+                                              QStyle::SP_FileDialogDetailedView};
   const char* viewNames[] = {"btnLargeIcons", "btnSmallIcons", "btnList", "btnReport"};
   for (int tag = 0; tag < 4; ++tag) {
     auto* b = add(viewNames[tag], viewIcons[tag], tag, [this, tag] { SetViewStyle(tag); });
@@ -326,6 +335,7 @@ void TBrowser::BuildToolbar() {
     const int tag = fitTags[i];
     auto* b = add(fitNames[i], fitIcons[i], tag, [this, tag] {
       form_->Img1->Command(tag);
+      CheckPreviewResolution();
       UpdateFitButtons();
       form_->UpdateTitle();
     });
@@ -351,7 +361,7 @@ void TBrowser::BuildPopup() {
   connect(copy, &QAction::triggered, this, [this] {
     if (!previewShown_) return;
     QImage image;
-    BufferToBitmap32(preview_, image);
+    BufferToBitmap32(FullPreview(), image);
     if (image.isNull()) {
       ShowMessageBox(LangQ(15), LangQ(504), platform::MB_ICONERROR);
       return;
@@ -413,7 +423,8 @@ void TBrowser::SetCurrentRow(int row, bool select) {
 void TBrowser::SyncSelectionToEntries() {
   for (auto& e : list_.Entries) e.Selected = 0;
   for (const QModelIndex& i : selection_->selectedRows())
-    if (i.row() < static_cast<int>(list_.Entries.size())) list_.Entries[static_cast<size_t>(i.row())].Selected = 1;
+    if (i.row() < static_cast<int>(list_.Entries.size()))
+      list_.Entries[static_cast<size_t>(i.row())].Selected = 1;
 }
 
 void TBrowser::RestoreSelection() {
@@ -477,7 +488,8 @@ void TBrowser::SelectAllFiles() {
 void TBrowser::SelectAllEntries() {
   QItemSelection sel;
   for (int i = 0; i < model_->rowCount(); ++i)
-    if (list_.Entries[static_cast<size_t>(i)].Sr.Name != "..") sel.select(model_->index(i, 0), model_->index(i, 2));
+    if (list_.Entries[static_cast<size_t>(i)].Sr.Name != "..")
+      sel.select(model_->index(i, 0), model_->index(i, 2));
   selection_->select(sel, QItemSelectionModel::ClearAndSelect);
 }
 
@@ -531,7 +543,8 @@ void TBrowser::WatchFolder() {
   const QString folder = Q(list_.Folder);
   const QFileInfo info(folder);
   if (!info.isDir() || folder.startsWith("//")) return;
-  if (list_.Count <= 1 && QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+  if (list_.Count <= 1 &&
+      QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
     return;
   for (const auto& v : volumes_.Volumes()) {
     if (v.Kind == TVolumeKind::Network && list_.Folder.rfind(v.Root, 0) == 0 && v.Root != "/") return;
@@ -640,8 +653,91 @@ void TBrowser::ClearPreview() {
   FreePixelBuffer(preview_);
   preview_ = TPixelBuffer{};
   previewShown_ = false;
+  previewScale_ = 1;
   previewedFile_.clear();
   form_->UpdateTitle();
+}
+
+void TBrowser::PreviewNeed(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight) const {
+  needWidth = width;
+  needHeight = height;
+  const TSavScrollBox* box = form_->Img1;
+  if (box->FitMode() != 1 && box->FitMode() != 2) return;  // zoom mode shows pixels as they are
+  TDisplayLayoutInput in;
+  in.PictureWidth = static_cast<int>(width);
+  in.PictureHeight = static_cast<int>(height);
+  const QSize client = box->viewport()->size();
+  in.ClientWidth = client.width();
+  in.ClientHeight = client.height();
+  in.HBarShown = box->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+  in.VBarShown = box->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+  in.BarExtent = box->ScrollBarExtent();
+  in.FitMode = box->FitMode();
+  in.Zoom = box->Zoom();
+  in.IncrSmall = box->IncrSmall();
+  in.Centre = box->Centre();
+  const TDisplayLayout layout = ComputeDisplayLayout(in);
+  // A bar that may come and go changes the client by its extent: leave room for it.
+  const int slack = in.BarExtent;
+  needWidth = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{layout.DisplayWidth} + slack, 1, width));
+  needHeight = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{layout.DisplayHeight} + slack, 1, height));
+}
+
+void TBrowser::CheckPreviewResolution() {
+  resolutionCheckPending_ = false;
+  if (!previewShown_ || previewScale_ == 1 || previewedFile_.isEmpty()) return;
+  uint32_t needW = 0, needH = 0;
+  PreviewNeed(previewTrueWidth_, previewTrueHeight_, needW, needH);
+  if (preview_.Width >= needW && preview_.Height >= needH) return;
+  SetJpegBestQuality(true);
+  TPixelBuffer pic;
+  int scale = 1;
+  const TPictureInfo before = LastPictureInfo();
+  LoadPictureForView(
+      S(previewedFile_), pic,
+      [this](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) { PreviewNeed(w, h, nw, nh); }, &scale);
+  LastPictureInfo() = before;
+  if (pic.Empty()) return;
+  form_->Img1->Freeze();
+  FreePixelBuffer(preview_);
+  preview_ = pic;
+  previewScale_ = scale;
+  form_->Img1->SetPicture(preview_, false);
+  form_->UpdateTitle();
+}
+
+const TPixelBuffer& TBrowser::FullPreview() {
+  if (previewShown_ && previewScale_ != 1 && !previewedFile_.isEmpty()) {
+    SetJpegBestQuality(true);
+    TPixelBuffer pic;
+    const TPictureInfo before = LastPictureInfo();
+    LoadPicture(S(previewedFile_), pic);
+    LastPictureInfo() = before;
+    if (!pic.Empty()) {
+      form_->Img1->Freeze();
+      FreePixelBuffer(preview_);
+      preview_ = pic;
+      previewScale_ = 1;
+      form_->Img1->SetPicture(preview_, false);
+      form_->UpdateTitle();
+    }
+  }
+  return preview_;
+}
+
+bool TBrowser::PreviewTitle(QString& zoomText, QSize& size) const {
+  if (!previewShown_ || !form_->Img1->HasPicture()) return false;
+  zoomText = form_->Img1->ZoomText();
+  if (previewScale_ == 1 || previewTrueWidth_ == 0) {
+    size = QSize(static_cast<int>(preview_.Width), static_cast<int>(preview_.Height));
+    return true;
+  }
+  // The pane holds a reduced picture: its ratio and size are those of the true picture.
+  const TDisplayLayout& layout = form_->Img1->Layout();
+  if (layout.HasPicture && (layout.FitMode == 1 || layout.FitMode == 2))
+    zoomText = QString::number(int64_t{layout.DisplayWidth} * 100 / previewTrueWidth_) + "%";
+  size = QSize(static_cast<int>(previewTrueWidth_), static_cast<int>(previewTrueHeight_));
+  return true;
 }
 
 void TBrowser::PreviewFocused() {
@@ -658,17 +754,24 @@ void TBrowser::PreviewFocused() {
   }
   SetJpegBestQuality(true);
   TPixelBuffer pic;
-  LoadPicture(S(path), pic);
+  int scale = 1;
+  // The pane shows the picture reduced, so a JPEG is decoded only as large as the pane needs.
+  LoadPictureForView(
+      S(path), pic, [this](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) { PreviewNeed(w, h, nw, nh); },
+      &scale);
   if (pic.Empty()) return;
+  const TPictureInfo& info = LastPictureInfo();
   preview_ = pic;
   previewShown_ = true;
+  previewScale_ = scale;
+  previewTrueWidth_ = scale == 1 ? pic.Width : info.Width;
+  previewTrueHeight_ = scale == 1 ? pic.Height : info.Height;
   previewedFile_ = path;
   form_->Img1->SetPicture(preview_, true);
   form_->UpdateTitle();
-  const TPictureInfo& info = LastPictureInfo();
   brwsfil& e = list_.Entries[static_cast<size_t>(row)];
-  e.Details = std::to_string(info.Width) + "x" + std::to_string(info.Height) + "x" + std::to_string(info.Depth) +
-              "b " + info.TypeName;
+  e.Details = std::to_string(info.Width) + "x" + std::to_string(info.Height) + "x" +
+              std::to_string(info.Depth) + "b " + info.TypeName;
   e.Pending = 0;
   model_->RowChanged(row);
 }
@@ -795,18 +898,41 @@ void TBrowser::ShowViewer() {
   viewer.Current = pictures.StartIndex >= 0 ? pictures.StartIndex + 1 : 1;
   viewer.SourceMode = 0;
   const std::string previewed = S(previewedFile_);
-  const TPixelBuffer preview = preview_;
+  const TPixelBuffer preview = FullPreview();  // the viewer shows pixels 1 : 1
   const bool shown = previewShown_;
-  viewer.Source = [paths = pictures.Paths, previewed, preview, shown](int n, QString& name, TPixelBuffer& pic,
-                                                                     bool& owned) {
+  // The next and the previous picture are decoded ahead while one is shown; the worker ends (a
+  // decode under way is cancelled) when the viewer lets go of this source.
+  auto ahead = std::make_shared<TPicturePrefetcher>();
+  viewer.Source = [paths = pictures.Paths, previewed, preview, shown, ahead](int n, QString& name,
+                                                                             TPixelBuffer& pic, bool& owned) {
+    const auto count = static_cast<int>(paths.size());
     const std::string& path = paths[static_cast<size_t>(n - 1)];
     name = Q(path);
-    if (shown && path == previewed) {
+    int depth = 0;
+    const bool fromPreview = shown && path == previewed;
+    const bool decoded = !fromPreview && ahead->Obtain(path, pic, &depth);
+    std::vector<TPrefetchJob> wishes;
+    for (const int m : {n + 1, n - 1}) {
+      if (m < 1 || m > count) continue;
+      const std::string& p = paths[static_cast<size_t>(m - 1)];
+      if (shown && p == previewed) continue;
+      wishes.push_back({p, PictureTypeIndex(p), JpegBestQuality()});
+    }
+    ahead->Want(std::move(wishes));
+    if (fromPreview) {
       pic = preview;  // served from the preview, which the browser keeps
       owned = false;
       return;
     }
-    LoadPicture(path, pic);
+    if (decoded) {
+      TPictureInfo& info = LastPictureInfo();
+      info.Width = pic.Width;
+      info.Height = pic.Height;
+      info.Depth = depth;
+      info.TypeName = TypeNameOf(PictureTypeIndex(path));
+    } else {
+      LoadPicture(path, pic);
+    }
     owned = true;
   };
   const QString folderBefore = Q(list_.Folder);
@@ -821,7 +947,8 @@ void TBrowser::ShowViewer() {
 
   if (accepted && !chosen.isEmpty()) {
     const QFileInfo info(chosen);
-    const QString folder = info.absolutePath().endsWith('/') ? info.absolutePath() : info.absolutePath() + '/';
+    const QString folder =
+        info.absolutePath().endsWith('/') ? info.absolutePath() : info.absolutePath() + '/';
     if (folder != folderBefore) GoToFolder(folder);
     moving_ = true;
     int selectedCount = 0;
@@ -829,8 +956,9 @@ void TBrowser::ShowViewer() {
     for (int i = 0; i < model_->rowCount(); ++i) {
       if (Q(EntryPath(list_, i)) == info.absoluteFilePath()) {
         selection_->setCurrentIndex(model_->index(i, 0),
-                                    selectedCount > 1 ? QItemSelectionModel::Select | QItemSelectionModel::Rows
-                                                      : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                    selectedCount > 1
+                                        ? QItemSelectionModel::Select | QItemSelectionModel::Rows
+                                        : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         CurrentView()->scrollTo(model_->index(i, 0));
         break;
       }
@@ -848,7 +976,8 @@ bool TBrowser::PlayFocused() {
   if (players_.Full()) return false;
   const int row = CurrentRow();
   const QString path = row >= 0 ? Q(EntryPath(list_, row)) : QString();
-  const TFileKind kind = row >= 0 ? FileKindOf(list_.Entries[static_cast<size_t>(row)].Sr.Name) : TFileKind::Other;
+  const TFileKind kind =
+      row >= 0 ? FileKindOf(list_.Entries[static_cast<size_t>(row)].Sr.Name) : TFileKind::Other;
   if ((kind != TFileKind::Audio && kind != TFileKind::Video) || !QFileInfo::exists(path)) {
     ShowMessageBox(LangQ(18), LangQ(19), platform::MB_ICONINFORMATION);
     return false;
@@ -856,11 +985,13 @@ bool TBrowser::PlayFocused() {
   const bool owned = Settings().PlayerOwnedByMain != 0;
   auto* player = new TMediaPlayerWindow(path, owned ? form_ : nullptr);
   const std::string name = list_.Entries[static_cast<size_t>(row)].Sr.Name;
-  player->OnLoaded = [this, path, name, kind](TMediaPlayerWindow& p) {
+  // A player can report after the browser is gone (it closes later than the browser at shutdown).
+  player->OnLoaded = [self = QPointer<TBrowser>(this), this, path, name, kind](TMediaPlayerWindow& p) {
     if (p.Failed()) {
       p.close();
       return;
     }
+    if (!self) return;
     QString text = Q(DurationText(p.LengthMs() / 1000)) + " ";
     if (kind == TFileKind::Video) {
       const QSize sz = p.VideoSize();
@@ -884,6 +1015,17 @@ bool TBrowser::PlayFocused() {
 // ----- keys
 
 bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == previewViewport_.data() && event->type() == QEvent::Paint) {
+    if (previewShown_ && previewScale_ != 1 && !resolutionCheckPending_) {
+      uint32_t needW = 0, needH = 0;
+      PreviewNeed(previewTrueWidth_, previewTrueHeight_, needW, needH);
+      if (preview_.Width < needW || preview_.Height < needH) {
+        resolutionCheckPending_ = true;
+        QTimer::singleShot(0, this, [this] { CheckPreviewResolution(); });
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
   if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
   if (watched == form_->cbPath->lineEdit()) {

@@ -68,6 +68,7 @@ class TBrowser : public QObject, public TBrowserPart {
   void FocusFirstEntry() override;
   void RefreshList() override;
   QString PreviewedFile() const override { return previewedFile_; }
+  bool PreviewTitle(QString& zoomText, QSize& size) const override;
   void SelectAllFiles() override;
   void SelectAllEntries() override;
   void InvertSelection() override;
@@ -89,6 +90,18 @@ class TBrowser : public QObject, public TBrowserPart {
   // One tick of the background details (Tim1); public for tests.
   void DetailsTick();
   void PreviewFocused();
+  // The preview at full resolution: a preview decoded reduced is decoded again in full (and shown
+  // so). For everything that uses the pixels themselves: the viewer, the clipboard, tools.
+  const TPixelBuffer& FullPreview();
+  // The reduction of the preview picture (1 full, 2, 4 or 8) and the picture's true size.
+  int PreviewScale() const { return previewScale_; }
+  uint32_t PreviewTrueWidth() const { return previewTrueWidth_; }
+  uint32_t PreviewTrueHeight() const { return previewTrueHeight_; }
+  // The smallest size the preview pane needs of a picture of the given true size as the pane is
+  // now (the true size itself in zoom mode).
+  void PreviewNeed(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight) const;
+  // Decodes the preview again when the pane now needs more than the reduced picture has.
+  void CheckPreviewResolution();
 
   FileList& List() { return list_; }
   TFileListModel& Model() { return *model_; }
@@ -129,6 +142,10 @@ class TBrowser : public QObject, public TBrowserPart {
   int viewStyle_ = 3;
   TPixelBuffer preview_;
   bool previewShown_ = false;
+  int previewScale_ = 1;
+  uint32_t previewTrueWidth_ = 0, previewTrueHeight_ = 0;
+  bool resolutionCheckPending_ = false;
+  QPointer<QWidget> previewViewport_;
   QString previewedFile_;
   int detailsCursor_ = 0;
   bool changePending_ = false;

@@ -1,18 +1,22 @@
-#include "browser/ui/browser_window.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "app/settings.h"
 #include "app/ui/app_services.h"
+#include "browser/ui/browser_window.h"
 #include "browser/ui/display_box.h"
 #include "browser/ui/viewer.h"
 #include "imaging/bmp_codec.h"
+#include "imaging/jpeg_codec.h"
+#include "imaging/picture_cache.h"
+#include "imaging/picture_io.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "tests/common/gui_app.h"
@@ -28,6 +32,21 @@ void WritePicture(const std::filesystem::path& file, int w, int h) {
   for (uint32_t i = 0; i < b.Width * b.Height; ++i) b.Pixels[i * 4 + 1] = static_cast<uint8_t>(i);
   ASSERT_EQ(WriteBmp24(file.string(), b), 0);
   FreePixelBuffer(b);
+}
+
+void WriteJpegPicture(const std::filesystem::path& file, uint32_t w, uint32_t h, uint32_t colour) {
+  TPixelBuffer b;
+  ASSERT_TRUE(AllocPixelBuffer(b, w, h, 0));
+  FillRect(0, 0, static_cast<int32_t>(w), b, colour, static_cast<int32_t>(h));
+  ASSERT_EQ(SaveJpeg(file.string(), b, 85), 0);
+  FreePixelBuffer(b);
+}
+
+// Runs the event loop until `done` holds or two seconds have passed.
+template <typename F>
+bool Eventually(F done) {
+  for (int i = 0; i < 400 && !done(); ++i) QTest::qWait(5);
+  return done();
 }
 
 // A main window with the browser installed, over a temporary program folder, registry and tree:
@@ -169,4 +188,86 @@ TEST_F(BrowserTest, TheFiftyFirstPlayerIsRefusedAndNonMediaGetsAMessage) {
   EXPECT_EQ(browser_->Players().Count(), TPlayerList::kMaxPlayers);
   EXPECT_FALSE(browser_->PlayFocused());
   browser_->Players().CloseAll();
+}
+
+TEST_F(BrowserTest, ALargeJpegPreviewsReducedButReportsAndServesItsTrueSize) {
+  std::filesystem::create_directories(tree_ / "big");
+  WriteJpegPicture(tree_ / "big/wide.jpg", 2400, 1600, 0x00406080u);
+  WriteJpegPicture(tree_ / "big/other.jpg", 64, 48, 0x00804020u);
+  PictureCache().Clear();
+  form_->resize(700, 500);
+  browser_->GoToFolder(Folder("big"));
+  form_->ListView->setFocus();
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("wide.jpg"), 0));
+  ASSERT_TRUE(form_->Img1->HasPicture());
+  EXPECT_GT(browser_->PreviewScale(), 1);
+  EXPECT_LT(form_->Img1->Picture().Width, 2400u);
+  // The pane's picture still covers what the pane shows.
+  EXPECT_GE(form_->Img1->Picture().Width, static_cast<uint32_t>(form_->Img1->Layout().DisplayWidth));
+  // Details, title and ratio describe the picture itself.
+  EXPECT_EQ(browser_->Model().DetailsColumn(RowOf("wide.jpg")), "2400x1600x24b jpeg");
+  const QString ratio = QString::number(form_->Img1->Layout().DisplayWidth * 100 / 2400) + "%";
+  EXPECT_TRUE(form_->windowTitle().endsWith("   " + ratio + "   (2400x1600)"))
+      << form_->windowTitle().toStdString();
+  // Nothing reduced is left where the whole picture is asked for.
+  TPixelBuffer whole;
+  ASSERT_TRUE(LoadPicture((tree_ / "big/wide.jpg").string(), whole));
+  EXPECT_EQ(whole.Width, 2400u);
+  FreePixelBuffer(whole);
+
+  // Zoom mode shows pixels 1 : 1, so the preview is decoded in full.
+  auto* nofit = form_->findChild<QToolButton*>("nofit");
+  ASSERT_NE(nofit, nullptr);
+  nofit->click();
+  EXPECT_EQ(browser_->PreviewScale(), 1);
+  EXPECT_EQ(form_->Img1->Picture().Width, 2400u);
+  EXPECT_TRUE(form_->windowTitle().endsWith("1 : 1   (2400x1600)")) << form_->windowTitle().toStdString();
+
+  // Back in fit mode on another picture and back again: reduced once more, and the viewer,
+  // served from the preview, still gets the whole picture.
+  form_->findChild<QToolButton*>("fit2")->click();
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("other.jpg"), 0));
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("wide.jpg"), 0));
+  EXPECT_GT(browser_->PreviewScale(), 1);
+  uint32_t viewerWidth = 0;
+  browser_->ViewerRunner = [&](TFormPrev& v) {
+    v.Activate();
+    viewerWidth = v.Img->Picture().Width;
+    v.done(QDialog::Rejected);
+  };
+  browser_->ShowViewer();
+  EXPECT_EQ(viewerWidth, 2400u);
+}
+
+TEST_F(BrowserTest, TheViewerDecodesItsNeighboursAheadAndLetsGoWhenClosed) {
+  std::filesystem::create_directories(tree_ / "seq");
+  std::vector<std::string> paths;
+  for (int i = 1; i <= 4; ++i) {
+    const auto file = tree_ / "seq" / (std::to_string(i) + ".jpg");
+    WriteJpegPicture(file, 320 + i, 200, 0x00101010u * static_cast<uint32_t>(i));
+    paths.push_back(file.string());
+  }
+  PictureCache().Clear();
+  browser_->GoToFolder(Folder("seq"));
+  form_->ListView->setFocus();
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("1.jpg"), 0));
+  bool heldSecond = false, heldThird = false, heldFirstAfterwards = false;
+  uint32_t secondWidth = 0;
+  browser_->ViewerRunner = [&](TFormPrev& v) {
+    v.Activate();
+    // Picture 1 comes from the preview; picture 2 is decoded ahead.
+    heldSecond = Eventually([&] { return PictureCache().IsHeld(paths[1]); });
+    v.Next();
+    secondWidth = v.Img->Picture().Width;
+    EXPECT_FALSE(PictureCache().IsHeld(paths[1]));  // taken by the viewer
+    heldThird = Eventually([&] { return PictureCache().IsHeld(paths[2]); });
+    heldFirstAfterwards = PictureCache().IsHeld(paths[0]);  // the preview serves it: never decoded ahead
+    v.done(QDialog::Rejected);
+  };
+  browser_->ShowViewer();
+  EXPECT_TRUE(heldSecond);
+  EXPECT_TRUE(heldThird);
+  EXPECT_FALSE(heldFirstAfterwards);
+  EXPECT_EQ(secondWidth, 322u);
+  for (const auto& p : paths) EXPECT_FALSE(PictureCache().IsHeld(p)) << p;
 }

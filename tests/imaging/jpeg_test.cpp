@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "tests/common/test_support.h"
@@ -305,3 +307,104 @@ TEST(Jpeg, LargePictureEncodesInManyChunks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A W × H picture in two flat halves (left blue-ish, right red-ish) written as a JPEG file.
+std::filesystem::path WriteHalves(const orvtest::TempDir& dir, uint32_t w, uint32_t h) {
+  TPixelBuffer b;
+  EXPECT_TRUE(AllocPixelBuffer(b, w, h, 0));
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      uint8_t* p = reinterpret_cast<uint8_t*>(PixelRow(b, y) + x);
+      p[0] = x < w / 2 ? 200 : 30;
+      p[1] = 90;
+      p[2] = x < w / 2 ? 40 : 220;
+    }
+  const auto file = dir / "halves.jpg";
+  EXPECT_EQ(SaveJpeg(file.string(), b, 95), 0);
+  FreePixelBuffer(b);
+  return file;
+}
+
+}  // namespace
+
+TEST(Jpeg, ScaleDenominatorIsTheLargestThatStillCovers) {
+  struct Case {
+    uint32_t w, h, needW, needH;
+    unsigned want;
+  };
+  const Case cases[] = {
+      {6000, 4000, 1000, 667, 4},                    // 1500 x 1000
+      {6000, 4000, 750, 500, 8},                     // exactly 1/8
+      {6000, 4000, 751, 500, 4},                     // one pixel more than 1/8 gives
+      {6000, 4000, 6000, 4000, 1},                   // full size asked
+      {203, 97, 26, 13, 8},                          // rounding up: ceil(203 / 8) = 26
+      {203, 97, 27, 13, 4},        {1, 1, 1, 1, 8},  // a one-pixel picture stays one pixel at any scale
+      {4000, 6000, 1000, 1600, 2},                   // the height decides
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(JpegScaleDenominator(c.w, c.h, c.needW, c.needH), c.want)
+        << c.w << "x" << c.h << " need " << c.needW << "x" << c.needH;
+}
+
+TEST(Jpeg, ReducedDecodeKeepsTheTrueSizeAndColours) {
+  orvtest::TempDir dir;
+  const auto file = WriteHalves(dir, 203, 97);
+  struct Case {
+    uint32_t needW, needH;
+    uint32_t gotW, gotH;
+    int scale;
+  };
+  const Case cases[] = {
+      {60, 20, 102, 49, 2}, {40, 20, 51, 25, 4}, {10, 10, 26, 13, 8}, {203, 97, 203, 97, 1}};
+  for (const Case& c : cases) {
+    TJpegDecodeOptions o;
+    o.NeededSize = [&](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
+      EXPECT_EQ(w, 203u);
+      EXPECT_EQ(h, 97u);
+      nw = c.needW;
+      nh = c.needH;
+    };
+    TPixelBuffer b;
+    TJpegDecodeInfo info;
+    ASSERT_TRUE(LoadJpegScaled(file.string(), b, o, &info));
+    EXPECT_EQ(b.Width, c.gotW);
+    EXPECT_EQ(b.Height, c.gotH);
+    EXPECT_EQ(info.Scale, c.scale);
+    EXPECT_EQ(info.TrueWidth, 203u);
+    EXPECT_EQ(info.TrueHeight, 97u);
+    EXPECT_EQ(info.Depth, 24);
+    // Away from the seam, each half keeps its colour and the fourth byte is 0.
+    const auto* left = reinterpret_cast<const uint8_t*>(PixelRow(b, b.Height / 2) + 2);
+    const auto* right = reinterpret_cast<const uint8_t*>(PixelRow(b, b.Height / 2) + (b.Width - 3));
+    EXPECT_NEAR(left[0], 200, 6);
+    EXPECT_NEAR(left[2], 40, 6);
+    EXPECT_NEAR(right[0], 30, 6);
+    EXPECT_NEAR(right[2], 220, 6);
+    EXPECT_EQ(left[3], 0);
+    FreePixelBuffer(b);
+  }
+  // Without a rule the picture comes out whole.
+  TPixelBuffer b;
+  TJpegDecodeInfo info;
+  ASSERT_TRUE(LoadJpegScaled(file.string(), b, TJpegDecodeOptions{}, &info));
+  EXPECT_EQ(b.Width, 203u);
+  EXPECT_EQ(info.Scale, 1);
+  FreePixelBuffer(b);
+}
+
+TEST(Jpeg, CancelledDecodeGivesNothing) {
+  orvtest::TempDir dir;
+  const auto file = WriteHalves(dir, 640, 480);
+  std::atomic<bool> cancel{true};
+  TJpegDecodeOptions o;
+  o.Cancel = &cancel;
+  TPixelBuffer b;
+  EXPECT_FALSE(LoadJpegScaled(file.string(), b, o));
+  EXPECT_TRUE(b.Empty());
+  cancel = false;
+  EXPECT_TRUE(LoadJpegScaled(file.string(), b, o));
+  EXPECT_EQ(b.Width, 640u);
+  FreePixelBuffer(b);
+}

@@ -427,3 +427,131 @@ TEST(ReplacingFile, UncommittedWritesLeaveTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+void WriteJpeg(const std::filesystem::path& file, uint32_t w, uint32_t h) {
+  TPixelBuffer b;
+  ASSERT_TRUE(AllocPixelBuffer(b, w, h, 0));
+  FillRect(0, 0, static_cast<int32_t>(w), b, 0x00336699u, static_cast<int32_t>(h));
+  ASSERT_EQ(SaveJpeg(file.string(), b, 90), 0);
+  FreePixelBuffer(b);
+}
+
+// The preview's rule: at least 300 x 200 of whatever the picture is.
+void Need300x200(uint32_t, uint32_t, uint32_t& nw, uint32_t& nh) {
+  nw = 300;
+  nh = 200;
+}
+
+}  // namespace
+
+TEST_F(PictureIo, ReducedViewKeepsTrueInfoAndNeverStandsInForTheFullPicture) {
+  orvtest::TempDir dir;
+  const auto file = dir / "big.jpg";
+  WriteJpeg(file, 1600, 1000);
+
+  TPixelBuffer b;
+  int scale = 0;
+  ASSERT_TRUE(LoadPictureForView(file.string(), b, &Need300x200, &scale));
+  EXPECT_EQ(scale, 4);  // 400 x 250; 1/8 would give 200 x 125
+  EXPECT_EQ(b.Width, 400u);
+  EXPECT_EQ(b.Height, 250u);
+  EXPECT_EQ(LastPictureInfo().Width, 1600u);
+  EXPECT_EQ(LastPictureInfo().Height, 1000u);
+  EXPECT_EQ(LastPictureInfo().Depth, 24);
+  EXPECT_EQ(LastPictureInfo().TypeName, "jpeg");
+  FreePixelBuffer(b);
+
+  // The reduced entry is cached, and comes back for the view with the true size...
+  LastPictureInfo() = TPictureInfo{};
+  ASSERT_TRUE(LoadPictureForView(file.string(), b, &Need300x200, &scale));
+  EXPECT_EQ(scale, 4);
+  EXPECT_EQ(LastPictureInfo().Width, 1600u);
+  EXPECT_EQ(LastPictureInfo().Depth, 24);
+  FreePixelBuffer(b);
+  // ...but a caller asking for the picture gets it whole, never the reduced one.
+  ASSERT_TRUE(LoadPicture(file.string(), b));
+  EXPECT_EQ(b.Width, 1600u);
+  EXPECT_EQ(b.Height, 1000u);
+  FreePixelBuffer(b);
+  ASSERT_TRUE(LoadPicture(file.string(), b));  // now from the cache: still whole
+  EXPECT_EQ(b.Width, 1600u);
+  FreePixelBuffer(b);
+
+  // A view needing everything gets the full picture; other types load whole as before.
+  ASSERT_TRUE(LoadPictureForView(
+      file.string(), b, [](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) { nw = w, nh = h; }, &scale));
+  EXPECT_EQ(scale, 1);
+  EXPECT_EQ(b.Width, 1600u);
+  FreePixelBuffer(b);
+  TPixelBuffer bmp;
+  ASSERT_TRUE(AllocPixelBuffer(bmp, 640, 480, 0));
+  ASSERT_EQ(WriteBmp24((dir / "a.bmp").string(), bmp), 0);
+  FreePixelBuffer(bmp);
+  ASSERT_TRUE(LoadPictureForView((dir / "a.bmp").string(), b, &Need300x200, &scale));
+  EXPECT_EQ(scale, 1);
+  EXPECT_EQ(b.Width, 640u);
+  FreePixelBuffer(b);
+
+  // The file changes: the reduced entry goes with it.
+  WriteJpeg(file, 800, 600);
+  ASSERT_TRUE(LoadPictureForView(file.string(), b, &Need300x200, &scale));
+  EXPECT_EQ(scale, 2);
+  EXPECT_EQ(LastPictureInfo().Width, 800u);
+  FreePixelBuffer(b);
+
+  // A damaged JPEG gives the error picture, as LoadPicture does.
+  orvtest::WriteBytes(dir / "bad.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3});
+  ASSERT_TRUE(LoadPictureForView((dir / "bad.jpg").string(), b, &Need300x200, &scale));
+  EXPECT_EQ(b.Width, 224u);
+  EXPECT_EQ(LastPictureInfo().Width, 224u);
+  FreePixelBuffer(b);
+}
+
+TEST_F(PictureIo, HeldEntriesStayOutsideTheBoundsUntilTakenOrReleased) {
+  orvtest::TempDir dir;
+  TPictureCache cache;
+  // Two held pictures of 16,000,000 bytes each, then an ordinary one of the same size.
+  TPixelBuffer p;
+  for (const char* name : {"a", "b", "c"}) orvtest::WriteBytes(dir / name, {1, 2, 3});
+  for (const char* name : {"a", "b"}) {
+    ASSERT_TRUE(AllocPixelBuffer(p, 2000, 2000, 0));
+    ASSERT_TRUE(cache.InsertHeld((dir / name).string(), p, 24));
+    EXPECT_TRUE(p.Empty());  // taken over
+  }
+  ASSERT_TRUE(AllocPixelBuffer(p, 2000, 2000, 0));
+  cache.Insert((dir / "c").string(), p, 24);
+  FreePixelBuffer(p);
+  EXPECT_EQ(cache.Count(), 3u);
+  EXPECT_TRUE(cache.IsHeld((dir / "a").string()));
+
+  // Take moves the very pixels out, once.
+  const void* before = nullptr;
+  for (size_t i = 0; i < cache.Count(); ++i)
+    if (cache.Entry(i).Name == (dir / "a").string()) before = cache.Entry(i).Picture.Pixels;
+  TPixelBuffer out;
+  int depth = 0;
+  ASSERT_TRUE(cache.Take((dir / "a").string(), out, &depth));
+  EXPECT_EQ(static_cast<const void*>(out.Pixels), before);
+  EXPECT_EQ(depth, 24);
+  FreePixelBuffer(out);
+  EXPECT_FALSE(cache.Take((dir / "a").string(), out));
+  EXPECT_FALSE(cache.Take((dir / "c").string(), out));  // not held: Fetch serves it, Take does not
+
+  // Released, "b" falls under the bounds and goes: "c" is newer.
+  cache.Release((dir / "b").string());
+  EXPECT_EQ(cache.Count(), 1u);
+  EXPECT_EQ(cache.Entry(0).Name, (dir / "c").string());
+
+  // A held picture whose file changed is not taken.
+  ASSERT_TRUE(AllocPixelBuffer(p, 8, 8, 0));
+  ASSERT_TRUE(cache.InsertHeld((dir / "a").string(), p, 24));
+  orvtest::WriteBytes(dir / "a", {1, 2, 3, 4});
+  EXPECT_FALSE(cache.Take((dir / "a").string(), out));
+  EXPECT_FALSE(cache.IsHeld((dir / "a").string()));
+  // A file that does not exist is refused and its pixels freed.
+  ASSERT_TRUE(AllocPixelBuffer(p, 8, 8, 0));
+  EXPECT_FALSE(cache.InsertHeld((dir / "none").string(), p, 24));
+  EXPECT_TRUE(p.Empty());
+}

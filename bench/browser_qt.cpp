@@ -1,0 +1,235 @@
+// browserbench MODE ...: the browser and the viewer as a user feels them, offscreen. Each mode does
+// one thing and exits; the figure it measures inside the process goes to stderr as
+// "compute SECONDS", so bench/browser_peers.sh can time either the whole run or that figure.
+//
+//   browserbench select FOLDER NAME   list FOLDER, then select NAME: selection → preview painted
+//   browserbench next FOLDER STEPS    open the viewer on FOLDER's first picture and press "next"
+//                                     STEPS times, one second apart: the median wait from the key
+//                                     to the picture painted
+//   browserbench details FOLDER       list FOLDER and gather every entry's details: listing → all
+//                                     details filled
+//   browserbench startup FOLDER       the program's start on FOLDER, then its first picture
+//                                     selected until its preview is painted (the whole run counts)
+//
+// Settings and registry go to a temporary folder; message boxes are answered OK silently.
+// Built by bench/CMakeLists.txt when the windows are built (it needs Qt).
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/ui/app_services.h"
+#include "app/ui/main_window.h"
+#include "browser/ui/browser_window.h"
+#include "browser/ui/display_box.h"
+#include "browser/ui/viewer.h"
+#include "imaging/qt/general_reader.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+void Wait(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+int Usage() {
+  std::fprintf(
+      stderr,
+      "usage: browserbench select FOLDER NAME | next FOLDER STEPS | details FOLDER | startup FOLDER\n");
+  return 2;
+}
+
+QString FolderArg(const char* arg) {
+  QString f = QFileInfo(QString::fromLocal8Bit(arg)).absoluteFilePath();
+  if (!f.endsWith('/')) f += '/';
+  return f;
+}
+
+// The main window with the browser, as the program makes it, without the start-up timer.
+struct TBench {
+  std::unique_ptr<TForm1> form;
+  TBrowser* browser = nullptr;
+
+  explicit TBench(const QStringList& args, bool start) {
+    form = std::make_unique<TForm1>(args);
+    browser = new TBrowser(form.get());
+    form->SetBrowserPart(std::unique_ptr<TBrowserPart>(browser));
+    if (!start) form->AddTim->stop();
+    ApplyLanguage();
+    form->resize(1280, 800);
+    form->show();
+  }
+  int RowOf(const QString& name) const {
+    for (int i = 0; i < browser->Model().rowCount(); ++i)
+      if (QString::fromStdString(browser->List().Entries[static_cast<size_t>(i)].Sr.Name) == name) return i;
+    return -1;
+  }
+  void Select(int row) {
+    form->ListView->setFocus();
+    form->ListView->setCurrentIndex(browser->Model().index(row, 0));
+  }
+};
+
+int Select(const char* folder, const char* name) {
+  TBench b({}, false);
+  b.browser->GoToFolder(FolderArg(folder));
+  const int row = b.RowOf(QString::fromLocal8Bit(name));
+  if (row < 0) {
+    std::fprintf(stderr, "browserbench: %s not listed\n", name);
+    return 1;
+  }
+  Wait(50);
+  const auto t0 = Clock::now();
+  b.Select(row);
+  const auto tSelected = Clock::now();
+  b.form->Img1->viewport()->repaint();
+  const auto t1 = Clock::now();
+  if (qEnvironmentVariableIsSet("BROWSERBENCH_VERBOSE"))
+    std::printf("selected %.6f paint %.6f scale %d pane %dx%d\n", Seconds(t0, tSelected), Seconds(tSelected, t1),
+                b.browser->PreviewScale(), b.form->Img1->viewport()->width(), b.form->Img1->viewport()->height());
+  if (!b.form->Img1->HasPicture()) {
+    std::fprintf(stderr, "browserbench: no preview\n");
+    return 1;
+  }
+  std::fprintf(stderr, "compute %.6f\n", Seconds(t0, t1));
+  return 0;
+}
+
+int Next(const char* folder, int steps) {
+  TBench b({}, false);
+  b.browser->GoToFolder(FolderArg(folder));
+  int first = -1;
+  for (int i = 0; i < b.browser->Model().rowCount() && first < 0; ++i)
+    if (b.browser->List().Entries[static_cast<size_t>(i)].Sr.Name.find(".jpg") != std::string::npos)
+      first = i;
+  if (first < 0) return 1;
+  b.Select(first);
+  std::vector<double> waits;
+  bool ok = true;
+  b.browser->ViewerRunner = [&](TFormPrev& v) {
+    v.Activate();
+    v.resize(1280, 800);
+    v.show();
+    for (int s = 0; s < steps; ++s) {
+      Wait(1000);  // reading pace
+      if (v.Current >= v.Last) {
+        ok = false;
+        break;
+      }
+      const auto t0 = Clock::now();
+      v.Next();
+      const auto t1 = Clock::now();
+      v.Img->viewport()->repaint();
+      const auto t2 = Clock::now();
+      waits.push_back(Seconds(t0, t2));
+      if (qEnvironmentVariableIsSet("BROWSERBENCH_VERBOSE"))
+        std::printf("next %.6f paint %.6f\n", Seconds(t0, t1), Seconds(t1, t2));
+    }
+    v.done(QDialog::Rejected);
+  };
+  b.browser->ShowViewer();
+  if (!ok || waits.empty()) {
+    std::fprintf(stderr, "browserbench: the folder has too few pictures for %d steps\n", steps);
+    return 1;
+  }
+  std::sort(waits.begin(), waits.end());
+  for (double w : waits) std::printf("step %.6f\n", w);
+  std::fprintf(stderr, "compute %.6f\n", waits[waits.size() / 2]);
+  return 0;
+}
+
+int Details(const char* folder) {
+  TBench b({}, false);
+  // From the listing to the last entry's details: the user's wait once the window is up.
+  const auto t0 = Clock::now();
+  b.browser->GoToFolder(FolderArg(folder));
+  if (qEnvironmentVariableIsSet("BROWSERBENCH_VERBOSE"))
+    std::printf("listed %.6f\n", Seconds(t0, Clock::now()));
+  const int count = b.browser->Model().rowCount();
+  while (b.browser->DetailsCursor() < count && b.form->Tim1->isActive()) b.browser->DetailsTick();
+  int filled = 0;
+  for (int i = 0; i < count; ++i)
+    filled += b.browser->List().Entries[static_cast<size_t>(i)].Details.empty() ? 0 : 1;
+  std::fprintf(stderr, "compute %.6f\n", Seconds(t0, Clock::now()));
+  std::printf("%d of %d entries have details\n", filled, count);
+  return filled > 0 ? 0 : 1;
+}
+
+int Startup(const char* folder) {
+  const auto t0 = Clock::now();
+  TBench b({FolderArg(folder)}, true);
+  const auto t1 = Clock::now();
+  const bool verbose = qEnvironmentVariableIsSet("BROWSERBENCH_VERBOSE");
+  if (verbose) std::printf("window %.6f\n", Seconds(t0, t1));
+  bool painted = false;
+  // The start lists the folder with its first entry ("..") focused; the first picture is then
+  // selected, as the user's first key press would, and its preview painted.
+  QObject::connect(b.form.get(), &TForm1::StartupFinished, b.form.get(), [&] {
+    const auto t2 = Clock::now();
+    if (verbose) std::printf("started %.6f\n", Seconds(t0, t2));
+    for (int i = 0; i < b.browser->Model().rowCount(); ++i) {
+      if (b.browser->List().Entries[static_cast<size_t>(i)].Sr.Name.find(".jpg") == std::string::npos)
+        continue;
+      b.Select(i);
+      break;
+    }
+    if (b.form->Img1->HasPicture()) {
+      b.form->Img1->viewport()->repaint();
+      painted = true;
+    }
+    if (verbose) std::printf("preview %.6f\n", Seconds(t2, Clock::now()));
+    QCoreApplication::quit();
+  });
+  QTimer::singleShot(20000, [] { QCoreApplication::quit(); });
+  QCoreApplication::exec();
+  if (!painted) {
+    std::fprintf(stderr, "browserbench: no preview after the start\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Orvane");
+  InstallGeneralReader();
+  QTemporaryDir home;
+  platform::Registry::SetRootForTesting(home.path() + "/registry");
+  // The language files live beside the program in bin/.
+  const QString exeDir = QCoreApplication::applicationDirPath();
+  SetProgramFolder(QDir(exeDir + "/../bin").exists() ? QDir(exeDir + "/../bin").absolutePath() + "/"
+                                                     : exeDir + "/");
+  platform::SetMessageBoxHandler([](const QString&, const QString&, unsigned) { return platform::IDOK; });
+
+  if (argc < 3) return Usage();
+  const char* mode = argv[1];
+  if (!std::strcmp(mode, "select") && argc == 4) return Select(argv[2], argv[3]);
+  if (!std::strcmp(mode, "next") && argc == 4) return Next(argv[2], std::max(1, std::atoi(argv[3])));
+  if (!std::strcmp(mode, "details") && argc == 3) return Details(argv[2]);
+  if (!std::strcmp(mode, "startup") && argc == 3) return Startup(argv[2]);
+  return Usage();
+}
