@@ -33,7 +33,8 @@ bool ReadFileIntoDoc(const std::string& path, TTextDoc& doc) {
     doc = MakeTextDoc(bytes);
     return true;
   }
-  doc.Text = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size) + 8);
+  doc.Text = NewTextBlock(static_cast<size_t>(size) + 8);
+  if (!doc.Text) return false;
   f.read(doc.Text.get(), size);
   if (f.bad()) {
     doc.Clear();

@@ -1,5 +1,7 @@
 #include "textreader/text_doc.h"
 
+#include "platform/native/zeroed_block.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,9 +24,14 @@ void TTextDoc::Clear() {
   JoinedLength = 0;
 }
 
+void TTextBlockFree::operator()(char* block) const { platform::FreeZeroedBlock(block); }
+
+TTextBlock NewTextBlock(size_t size) { return TTextBlock(static_cast<char*>(platform::AllocZeroedBlock(size))); }
+
 TTextDoc MakeTextDoc(std::string_view bytes) {
   TTextDoc doc;
-  doc.Text = std::make_unique_for_overwrite<char[]>(bytes.size() + 8);
+  doc.Text = NewTextBlock(bytes.size() + 8);
+  if (!doc.Text) return doc;
   if (!bytes.empty()) std::memcpy(doc.Text.get(), bytes.data(), bytes.size());
   std::memset(doc.Text.get() + bytes.size(), 0, 8);
   doc.Size = bytes.size();

@@ -30,8 +30,17 @@ inline constexpr uint32_t kMaxLineLength = 65535;
 // Column of the optional hard wrap ("split long lines").
 inline constexpr int kWrapColumn = 77;
 
+// The text block's memory: zero-filled, and for big books mapped on huge pages so that filling it
+// costs few page faults.
+struct TTextBlockFree {
+  void operator()(char* block) const;
+};
+using TTextBlock = std::unique_ptr<char[], TTextBlockFree>;
+// A new zero-filled block of `size` bytes; empty when the memory is not to be had.
+TTextBlock NewTextBlock(size_t size);
+
 struct TTextDoc {
-  std::unique_ptr<char[]> Text;  // Size + 8 bytes, zero-filled past Size
+  TTextBlock Text;               // Size + 8 bytes, zero-filled past Size
   std::vector<TLineRef> Lines;   // Count entries
   size_t Size = 0;               // number of text bytes
   size_t JoinedLength = 0;       // result of the last MeasureLines / JoinLines
