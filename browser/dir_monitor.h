@@ -18,14 +18,13 @@
 
 #include "platform/native/dir_change_notify.h"
 
-enum TDirMonFilter : uint32_t {
-  dmcFileName = 0x1,
-  dmcDirName = 0x2,
-  dmcAttributes = 0x4,
-  dmcSize = 0x8,
-  dmcLastWrite = 0x10,
-  dmcSecurity = 0x100,
-};
+// The monitor's filter names for the notification's change bits.
+inline constexpr uint32_t dmcFileName = platform::kChangeFileName;
+inline constexpr uint32_t dmcDirName = platform::kChangeDirName;
+inline constexpr uint32_t dmcAttributes = platform::kChangeAttributes;
+inline constexpr uint32_t dmcSize = platform::kChangeSize;
+inline constexpr uint32_t dmcLastWrite = platform::kChangeLastWrite;
+inline constexpr uint32_t dmcSecurity = platform::kChangeSecurity;
 
 class TDirMon {
  public:

@@ -27,16 +27,6 @@ bool SetSize(TProbeResult& r, uint32_t w, uint32_t h) {
   return r.Width >= 1 && r.Height >= 1;
 }
 
-std::string LowerExtension(std::string_view name) {
-  const size_t slash = name.find_last_of("/\\");
-  const size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
-  std::string ext(name.substr(dot + 1));
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return ext;
-}
-
 // Frame header at pos (the FF of an SOF0/1/2 marker): length and precision skipped, then height,
 // width and component count.
 bool JpegFrameHeader(TProbeInput& in, uint64_t pos, TProbeResult& r) {
@@ -330,8 +320,11 @@ std::string PictureInfoText(const std::string& fileName, int typeIndex) {
     ok = false;
   if (!ok) return {};
   const std::string name = typeIndex < kFirstPluginImageType ? BuiltInTypeName(typeIndex) : ext;
-  return std::to_string(r.Width) + "x" + std::to_string(r.Height) + "x" + std::to_string(r.Depth) + "b " +
-         name;
+  return PictureSizeText(r.Width, r.Height, r.Depth, name);
+}
+
+std::string PictureSizeText(int64_t width, int64_t height, int depth, const std::string& typeName) {
+  return std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth) + "b " + typeName;
 }
 
 std::string VideoInfoText(const std::string& fileName) {

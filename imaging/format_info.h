@@ -82,5 +82,7 @@ std::string PictureInfoText(const std::string& fileName);
 std::string PictureInfoText(const std::string& fileName, int typeIndex);
 // AVI: duration, two spaces, "%dx%d " and "avi"; MPEG: "%dx%d " and "mpg"; otherwise "".
 std::string VideoInfoText(const std::string& fileName);
+// The list's details of a picture: width "x" height "x" depth "b " type name ("640x480x24b jpeg").
+std::string PictureSizeText(int64_t width, int64_t height, int depth, const std::string& typeName);
 // 5 → "0:05", 65 → "1:05", 3605 → "1:00:05".
 std::string DurationText(int64_t seconds);

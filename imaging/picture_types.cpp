@@ -113,6 +113,13 @@ std::string UpperExtension(std::string_view fileName) {
   return Upper(base.substr(dot + 1));
 }
 
+std::string LowerExtension(std::string_view fileName) {
+  std::string ext = UpperExtension(fileName);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return ext;
+}
+
 int PictureTypeIndex(std::string_view fileName) {
   const int i = FindType(g_imageTypes, g_preferredLoadPlugin, UpperExtension(fileName),
                          [](const TImageType& t) { return t.Ext; });

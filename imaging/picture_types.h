@@ -64,6 +64,8 @@ int PreferredSavePlugin();
 
 // The extension of a file name in upper case, without the dot ("" when there is none).
 std::string UpperExtension(std::string_view fileName);
+// The same in lower case.
+std::string LowerExtension(std::string_view fileName);
 
 // Index in the image type table, 0 if none. "JPEG" is reported as 6.
 int PictureTypeIndex(std::string_view fileName);

@@ -27,6 +27,7 @@
 #include "app/ui/app_services.h"
 #include "browser/display_layout.h"
 #include "browser/file_kinds.h"
+#include "browser/list_rows.h"
 #include "browser/picture_prefetch.h"
 #include "browser/ui/display_box.h"
 #include "browser/ui/viewer.h"
@@ -36,25 +37,13 @@
 #include "imaging/qt/pixel_bridge.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
-#include "tools/media/mpeg_audio.h"
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-QString LowerExt(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return {};
-  return Q(name.substr(dot + 1)).toLower();
-}
-
 QColor WindowsColour(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-bool IsMpegAudioName(const std::string& name) {
-  const QString ext = LowerExt(name);
-  return ext == "mp1" || ext == "mp2" || ext == "mp3";
-}
 
 // The progress window of a long picture collection: shown once the walk has taken 2.5 s, updated
 // at most every 100 ms, with a cancel button.
@@ -106,51 +95,11 @@ int TFileListModel::rowCount(const QModelIndex& parent) const {
 
 int TFileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
-QString TFileListModel::Caption(int row) const {
-  const brwsfil& e = list_.Entries[static_cast<size_t>(row)];
-  if (EntryIsFolder(list_, row)) {
-    if (list_.Folder.empty()) return Q(e.Sr.Name);  // a volume root
-    return Q(e.Sr.Name);
-  }
-  if (reportView_ && FileKindOf(e.Sr.Name) != TFileKind::Other) {
-    const size_t dot = e.Sr.Name.rfind('.');
-    if (dot != std::string::npos && dot > 0) return Q(e.Sr.Name.substr(0, dot));
-  }
-  return Q(e.Sr.Name);
-}
+QString TFileListModel::Caption(int row) const { return Q(EntryCaption(list_, row, reportView_)); }
 
-QString TFileListModel::DetailsColumn(int row) const {
-  const brwsfil& e = list_.Entries[static_cast<size_t>(row)];
-  if (EntryIsFolder(list_, row)) return list_.Folder.empty() ? Q(e.Details) : QString();
-  if (!e.Details.empty()) return Q(e.Details);
-  if (FileKindOf(e.Sr.Name) == TFileKind::Other) return {};
-  QString ext = LowerExt(e.Sr.Name);
-  if (ext == "jpg") ext = "jpeg";
-  if (ext == "mpg") ext = "mpeg";
-  return ext;
-}
+QString TFileListModel::DetailsColumn(int row) const { return Q(EntryDetailsColumn(list_, row)); }
 
-int64_t TFileListModel::RowColour(int row) const {
-  if (EntryIsFolder(list_, row)) return -1;
-  const std::string& name = list_.Entries[static_cast<size_t>(row)].Sr.Name;
-  switch (FileKindOf(name)) {
-    case TFileKind::Picture: {
-      const int type = PictureTypeIndex(name);
-      if (type == 1) return 0x00CAEDED;  // BMP
-      if (type >= 2 && type <= 7 && LowerExt(name).startsWith("j")) return 0x00FFE3E3;
-      return 0x00DAF2F2;
-    }
-    case TFileKind::Video:
-      return 0x00EDEDCA;
-    case TFileKind::Audio:
-      return 0x00ADDFA9;
-    case TFileKind::PluginType:
-      return 0x00E0E0E0;
-    case TFileKind::Other:
-      break;
-  }
-  return -1;
-}
+int64_t TFileListModel::RowColour(int row) const { return EntryRowColour(list_, row); }
 
 QVariant TFileListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -770,8 +719,7 @@ void TBrowser::PreviewFocused() {
   form_->Img1->SetPicture(preview_, true);
   form_->UpdateTitle();
   brwsfil& e = list_.Entries[static_cast<size_t>(row)];
-  e.Details = std::to_string(info.Width) + "x" + std::to_string(info.Height) + "x" +
-              std::to_string(info.Depth) + "b " + info.TypeName;
+  e.Details = PictureSizeText(info.Width, info.Height, info.Depth, info.TypeName);
   e.Pending = 0;
   model_->RowChanged(row);
 }
@@ -798,29 +746,7 @@ void TBrowser::StartDetails() {
 void TBrowser::ComputeDetails(int index) {
   brwsfil& e = list_.Entries[static_cast<size_t>(index)];
   e.Pending = 0;
-  if (EntryIsFolder(list_, index)) return;
-  const std::string path = EntryPath(list_, index);
-  switch (FileKindOf(e.Sr.Name)) {
-    case TFileKind::Picture:
-      e.Details = PictureInfoText(path);
-      break;
-    case TFileKind::Video:
-      e.Details = VideoInfoText(path);
-      break;
-    case TFileKind::Audio:
-      if (IsMpegAudioName(e.Sr.Name)) {
-        TAudioInfo info;
-        if (info.ReadAudioFile(path)) e.Details = AudioDetailsText(info, e.Sr.Name);
-      }
-      break;
-    case TFileKind::PluginType: {
-      const int at = FindOpenedExtension(e.Sr.Name);
-      if (at >= 0) e.Details = OpenedExtension(at).Description + "  " + S(LowerExt(e.Sr.Name));
-      break;
-    }
-    case TFileKind::Other:
-      break;
-  }
+  if (!EntryIsFolder(list_, index)) e.Details = GatherEntryDetails(list_, index);  // volume rows keep their type
 }
 
 void TBrowser::DetailsTick() {
@@ -997,7 +923,7 @@ bool TBrowser::PlayFocused() {
       const QSize sz = p.VideoSize();
       text += QString::number(sz.width()) + "x" + QString::number(sz.height()) + " ";
     }
-    QString format = LowerExt(name);
+    QString format = Q(LowerExtension(name));
     if (format == "mpg" || format == "mpeg") format = "mpeg";
     text += format;
     for (int i = 0; i < model_->rowCount(); ++i) {
