@@ -2,12 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ORV_SSE2 1
-#else
-#define ORV_SSE2 0
-#endif
+#include "imaging/simd.h"
 
 namespace {
 

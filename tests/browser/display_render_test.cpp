@@ -6,18 +6,11 @@
 #include <functional>
 
 #include "imaging/resample.h"
+#include "tests/common/test_pictures.h"
 
 namespace {
 
-TPixelBuffer MakePicture(int w, int h) {
-  TPixelBuffer p;
-  EXPECT_TRUE(AllocPixelBuffer(p, w, h, 10));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      PixelRow(p, y)[x] = uint32_t((x * 37 + y * 11) & 0xFF) << 16 | uint32_t((x * 7 + y * 53) & 0xFF) << 8 |
-                          uint32_t((x * 91 + y * 29 + 5) & 0xFF);
-  return p;
-}
+TPixelBuffer MakePicture(int w, int h) { return orvtest::MakePatternPicture(w, h); }
 
 TDisplayLayout Layout(int w, int h, int cw, int ch, int fit, int zoom) {
   TDisplayLayoutInput in;
