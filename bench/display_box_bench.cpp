@@ -58,7 +58,9 @@ void BM_MemcpyDisplayBuffer(benchmark::State& state) {
 BENCHMARK(BM_MemcpyDisplayBuffer)->Unit(benchmark::kMicrosecond);
 
 // One scrolling frame: the scaled copy (where the mode has one) exists; the scroll position
-// moves by a few pixels each frame, as when the user drags the picture.
+// moves by some pixels each frame, as when the user drags the picture, and now and then jumps
+// back (a frame drawn whole). A layout without scroll bars cannot scroll: its frames are drawn
+// whole, as after the picture's pixels changed.
 void BM_ScrollFrame(benchmark::State& state) {
   const int fitMode = static_cast<int>(state.range(0));
   const int zoom = static_cast<int>(state.range(1));
@@ -68,12 +70,13 @@ void BM_ScrollFrame(benchmark::State& state) {
   AllocPixelBuffer(display, layout.ClientWidth, layout.ClientHeight, 0);
   TDisplayRenderer renderer;
   renderer.Render(Picture(), layout, 0, 0, smooth, 0, display, true);
+  const bool forced = !layout.HBar && !layout.VBar;
   int step = 0;
   for (auto _ : state) {
     step = (step + 7) % 997;
     const int sx = layout.HRange ? (step * 13) % (layout.HRange + 1) : 0;
     const int sy = layout.VRange ? (step * 5) % (layout.VRange + 1) : 0;
-    renderer.Render(Picture(), layout, sx, sy, smooth, 0, display, true);
+    renderer.Render(Picture(), layout, sx, sy, smooth, 0, display, forced);
     benchmark::DoNotOptimize(display.Pixels);
     benchmark::ClobberMemory();
   }
@@ -90,19 +93,22 @@ BENCHMARK(BM_ScrollFrame)
     ->Args({0, -3, 0})
     ->Unit(benchmark::kMicrosecond);
 
-// What a smooth zoom-3 frame spends in EnlargeTo alone: the covered rectangle of a full client.
-void BM_EnlargeToVisiblePart(benchmark::State& state) {
+// A smooth zoom-3 frame drawn whole (a jump, or the first frame of the zoom): the visible part of
+// the fourfold enlargement.
+void BM_EnlargeVisiblePart(benchmark::State& state) {
   const TDisplayLayout layout = LayoutFor(0, 3);
-  int x, y, w, h;
-  SmoothCoveredRect(VisiblePart(layout, 1001, 503), 4, kPictureW, kPictureH, x, y, w, h);
+  const TVisiblePart part = VisiblePart(layout, 1001, 503);
+  TPixelBuffer display;
+  AllocPixelBuffer(display, layout.ClientWidth, layout.ClientHeight, 0);
   for (auto _ : state) {
-    TPixelBuffer out;
-    EnlargeTo(x, y, w, h, Picture(), w * 4, h * 4, out);
-    benchmark::DoNotOptimize(out.Pixels);
-    FreePixelBuffer(out);
+    EnlargePartInto(Picture(), 4, part.SourceX, part.SourceY, part.Width, part.Height, display, part.TargetX,
+                    part.TargetY);
+    benchmark::DoNotOptimize(display.Pixels);
+    benchmark::ClobberMemory();
   }
+  FreePixelBuffer(display);
 }
-BENCHMARK(BM_EnlargeToVisiblePart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnlargeVisiblePart)->Unit(benchmark::kMicrosecond);
 
 // The first frame of a new fit-2 layout: the reduction is made, then copied.
 void BM_FirstFit2Frame(benchmark::State& state) {

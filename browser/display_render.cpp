@@ -1,6 +1,7 @@
 #include "browser/display_render.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "imaging/resample.h"
@@ -28,21 +29,13 @@ TVisiblePart VisiblePart(const TDisplayLayout& layout, int scrollX, int scrollY)
   return part;
 }
 
-void SmoothCoveredRect(const TVisiblePart& part, int factor, int pictureWidth, int pictureHeight, int& x,
-                       int& y, int& w, int& h) {
-  x = part.SourceX / factor;
-  y = part.SourceY / factor;
-  const int remX = part.SourceX % factor, remY = part.SourceY % factor;
-  w = std::min((remX + part.Width + factor - 1) / factor + 1, pictureWidth - x);
-  h = std::min((remY + part.Height + factor - 1) / factor + 1, pictureHeight - y);
-}
-
 TDisplayRenderer::~TDisplayRenderer() { FreePixelBuffer(scaled_); }
 
 void TDisplayRenderer::DiscardScaledCopy() {
   FreePixelBuffer(scaled_);
   scaled_ = TPixelBuffer{};
   haveLast_ = false;
+  frameIntact_ = false;
 }
 
 bool TDisplayRenderer::EnsureScaledCopy(const TPixelBuffer& picture, const TDisplayLayout& layout) {
@@ -77,24 +70,25 @@ bool TDisplayRenderer::EnsureScaledCopy(const TPixelBuffer& picture, const TDisp
 
 namespace {
 
-// Pixel replication by f of the visible part straight into the display buffer: each display
-// row is built once per picture row and copied for the f - 1 rows that repeat it.
-void ReplicateInto(const TPixelBuffer& picture, int f, const TVisiblePart& part, TPixelBuffer& display) {
+// Pixel replication by f of the region (display coordinates sx, sy, w x h) into the display at
+// (tx, ty): each display row is built once per picture row and copied for the rows that repeat it.
+void ReplicateInto(const TPixelBuffer& picture, int f, int sx, int sy, int w, int h, TPixelBuffer& display,
+                   int tx, int ty) {
   const uint32_t* prevRow = nullptr;
   int prevY = -1;
-  const size_t rowBytes = size_t(part.Width) * 4;
-  for (int r = 0; r < part.Height; ++r) {
-    uint32_t* dst = PixelRow(display, part.TargetY + r) + part.TargetX;
-    const int py = (part.SourceY + r) / f;
+  const size_t rowBytes = size_t(w) * 4;
+  for (int r = 0; r < h; ++r) {
+    uint32_t* dst = PixelRow(display, ty + r) + tx;
+    const int py = (sy + r) / f;
     if (py == prevY) {
       std::memcpy(dst, prevRow, rowBytes);
       continue;
     }
     const uint32_t* src = PixelRow(picture, py);
-    int px = part.SourceX / f;
-    int run = f - part.SourceX % f;
-    for (int c = 0; c < part.Width; ++px) {
-      const int n = std::min(run, part.Width - c);
+    int px = sx / f;
+    int run = f - sx % f;
+    for (int c = 0; c < w; ++px) {
+      const int n = std::min(run, w - c);
       std::fill_n(dst + c, n, src[px]);
       c += n;
       run = f;
@@ -102,22 +96,6 @@ void ReplicateInto(const TPixelBuffer& picture, int f, const TVisiblePart& part,
     prevRow = dst;
     prevY = py;
   }
-}
-
-bool MagnifyInto(const TPixelBuffer& picture, int f, bool smooth, const TVisiblePart& part,
-                 TPixelBuffer& display) {
-  if (!smooth) {
-    ReplicateInto(picture, f, part, display);
-    return true;
-  }
-  int x, y, w, h;
-  SmoothCoveredRect(part, f, static_cast<int>(picture.Width), static_cast<int>(picture.Height), x, y, w, h);
-  TPixelBuffer enlarged;
-  if (!EnlargeTo(x, y, w, h, picture, w * f, h * f, enlarged)) return false;
-  CopyRect(enlarged, part.TargetX, part.TargetY, display, part.Height, part.Width, part.SourceY % f,
-           part.SourceX % f);
-  FreePixelBuffer(enlarged);
-  return true;
 }
 
 // Fills the display buffer except the visible part with the colour.
@@ -135,6 +113,26 @@ void FillAround(TPixelBuffer& display, const TVisiblePart& part, uint32_t colour
 }
 
 }  // namespace
+
+bool TDisplayRenderer::DrawRegion(const TPixelBuffer& picture, const TDisplayLayout& layout, bool smooth,
+                                  int sx, int sy, int w, int h, TPixelBuffer& display, int tx, int ty) {
+  const bool direct = (layout.FitMode == 0 && layout.Zoom == 0) ||
+                      (layout.FitMode == 2 && layout.DisplayWidth == layout.PictureWidth &&
+                       layout.DisplayHeight == layout.PictureHeight);
+  if (direct) {
+    CopyRect(picture, tx, ty, display, h, w, sy, sx);
+    return true;
+  }
+  if (layout.FitMode == 0 && layout.Zoom > 0) {
+    const int f = layout.Zoom + 1;
+    if (smooth) return EnlargePartInto(picture, f, sx, sy, w, h, display, tx, ty);
+    ReplicateInto(picture, f, sx, sy, w, h, display, tx, ty);
+    return true;
+  }
+  if (!EnsureScaledCopy(picture, layout)) return false;
+  CopyRect(scaled_, tx, ty, display, h, w, sy, sx);
+  return true;
+}
 
 bool TDisplayRenderer::Render(const TPixelBuffer& picture, const TDisplayLayout& layout, int scrollX,
                               int scrollY, bool smooth, uint32_t background, TPixelBuffer& display,
@@ -164,33 +162,53 @@ bool TDisplayRenderer::Render(const TPixelBuffer& picture, const TDisplayLayout&
     params.ScrollY = EffectiveScrollY(layout, scrollY);
   }
   if (!force && haveLast_ && params == last_) return false;
-  last_ = params;
-  haveLast_ = true;
 
   // The layout was made for a client of the display buffer's size; clip to the buffer anyway.
   TDisplayLayout clipped = layout;
   clipped.ClientWidth = static_cast<int>(display.Width);
   clipped.ClientHeight = static_cast<int>(display.Height);
   const TVisiblePart part = hasPicture ? VisiblePart(clipped, scrollX, scrollY) : TVisiblePart{};
-  FillAround(display, part, background);
-  if (part.Empty()) return true;
+
+  // Scrolling: where only the scroll positions changed and the display still holds the last frame,
+  // the part both frames show is moved and only the uncovered strips are drawn.
+  TRenderParams scrolled = last_;
+  scrolled.ScrollX = params.ScrollX;
+  scrolled.ScrollY = params.ScrollY;
+  const int dx = part.SourceX - lastPart_.SourceX, dy = part.SourceY - lastPart_.SourceY;
+  const bool reuse = !force && haveLast_ && frameIntact_ && !part.Empty() && scrolled == params &&
+                     part.TargetX == lastPart_.TargetX && part.TargetY == lastPart_.TargetY &&
+                     part.Width == lastPart_.Width && part.Height == lastPart_.Height &&
+                     std::abs(dx) < part.Width && std::abs(dy) < part.Height;
+  last_ = params;
+  lastPart_ = part;
+  haveLast_ = true;
+  frameIntact_ = false;
 
   bool drawn = false;
-  const bool direct = (layout.FitMode == 0 && layout.Zoom == 0) ||
-                      (layout.FitMode == 2 && layout.DisplayWidth == layout.PictureWidth &&
-                       layout.DisplayHeight == layout.PictureHeight);
-  if (direct) {
-    CopyRect(picture, part.TargetX, part.TargetY, display, part.Height, part.Width, part.SourceY,
-             part.SourceX);
+  if (reuse) {
+    const int keptW = part.Width - std::abs(dx), keptH = part.Height - std::abs(dy);
+    CopyRect(display, part.TargetX + std::max(-dx, 0), part.TargetY + std::max(-dy, 0), display, keptH, keptW,
+             part.TargetY + std::max(dy, 0), part.TargetX + std::max(dx, 0));
     drawn = true;
-  } else if (layout.FitMode == 0 && layout.Zoom > 0) {
-    drawn = MagnifyInto(picture, layout.Zoom + 1, params.Smooth, part, display);
-  } else if (EnsureScaledCopy(picture, layout)) {
-    CopyRect(scaled_, part.TargetX, part.TargetY, display, part.Height, part.Width, part.SourceY,
-             part.SourceX);
-    drawn = true;
+    // The columns that came into view, then the rows that came into view beside them.
+    const int colX = dx > 0 ? part.Width - dx : 0, colW = std::abs(dx);
+    if (colW > 0)
+      drawn = DrawRegion(picture, layout, params.Smooth, part.SourceX + colX, part.SourceY, colW, part.Height,
+                         display, part.TargetX + colX, part.TargetY);
+    const int rowY = dy > 0 ? part.Height - dy : 0, rowH = std::abs(dy);
+    const int restX = dx < 0 ? colW : 0;
+    if (drawn && rowH > 0)
+      drawn = DrawRegion(picture, layout, params.Smooth, part.SourceX + restX, part.SourceY + rowY, keptW,
+                         rowH, display, part.TargetX + restX, part.TargetY + rowY);
+    if (!drawn) FillRect(part.TargetX, part.TargetY, part.Width, display, background, part.Height);
+  } else {
+    FillAround(display, part, background);
+    if (part.Empty()) return true;
+    drawn = DrawRegion(picture, layout, params.Smooth, part.SourceX, part.SourceY, part.Width, part.Height,
+                       display, part.TargetX, part.TargetY);
+    if (!drawn) FillRect(part.TargetX, part.TargetY, part.Width, display, background, part.Height);
   }
-  if (!drawn) FillRect(part.TargetX, part.TargetY, part.Width, display, background, part.Height);
+  frameIntact_ = drawn;
   return true;
 }
 

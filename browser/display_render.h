@@ -8,10 +8,13 @@
 //   - fit mode 1 copies the visible part of a scaled copy made once per layout with ResizeTo;
 //   - zoom 0 copies the visible part of the picture;
 //   - zoom n < 0 copies the visible part of a copy reduced once per layout with ShrinkByFactors;
-//   - zoom n > 0 magnifies only the visible part: pixel replication, or with smoothing EnlargeTo
-//     of the covered picture rectangle (one pixel larger than needed, cut at the picture's edge).
-// A rendering whose inputs equal those of the last one is skipped unless forced. The renderer
-// owns its scaled copy and never frees the picture or the display buffer it is given.
+//   - zoom n > 0 magnifies only the visible part: pixel replication, or with smoothing the visible
+//     part of the whole picture's EnlargeTo by n + 1 (EnlargePartInto), so that the pixels shown
+//     never depend on the scroll position.
+// A rendering whose inputs equal those of the last one is skipped unless forced. A rendering that
+// only scrolls moves the part of the last frame that stays in view and draws just the strips that
+// come into view (unless forced, or the display was drawn over since: DisplayDrawnOver). The
+// renderer owns its scaled copy and never frees the picture or the display buffer it is given.
 #pragma once
 
 #include <cstdint>
@@ -49,11 +52,6 @@ int EffectiveScrollY(const TDisplayLayout& layout, int scrollY);
 
 TVisiblePart VisiblePart(const TDisplayLayout& layout, int scrollX, int scrollY);
 
-// The picture rectangle that smooth magnification by f scales for a visible part: it starts at
-// (SourceX / f, SourceY / f) and covers the part plus one pixel, cut at the picture's edge.
-void SmoothCoveredRect(const TVisiblePart& part, int factor, int pictureWidth, int pictureHeight, int& x,
-                       int& y, int& w, int& h);
-
 class TDisplayRenderer {
  public:
   TDisplayRenderer() = default;
@@ -65,6 +63,9 @@ class TDisplayRenderer {
   void DiscardScaledCopy();
   // Forgets the last rendering so that the next one is not skipped.
   void Invalidate() { haveLast_ = false; }
+  // The display buffer was drawn over after the last rendering (marks, the selection frame): the
+  // next rendering draws it whole instead of moving the last frame.
+  void DisplayDrawnOver() { frameIntact_ = false; }
 
   // Renders into display (whose size is the client size). background is in pixel order
   // (0x00RRGGBB). An empty picture only fills the background. Returns false when skipped.
@@ -75,10 +76,15 @@ class TDisplayRenderer {
 
  private:
   bool EnsureScaledCopy(const TPixelBuffer& picture, const TDisplayLayout& layout);
+  // Draws the region sx, sy, w x h (display coordinates inside the visible part) at tx, ty.
+  bool DrawRegion(const TPixelBuffer& picture, const TDisplayLayout& layout, bool smooth, int sx, int sy,
+                  int w, int h, TPixelBuffer& display, int tx, int ty);
 
   TPixelBuffer scaled_;
   bool haveLast_ = false;
   TRenderParams last_;
+  TVisiblePart lastPart_;
+  bool frameIntact_ = false;  // the display holds exactly the last frame
 };
 
 // Draws the marquee frame of the selection into the display buffer: the corners through

@@ -1,7 +1,5 @@
 #include "imaging/pixel_buffer.h"
 
-#include "platform/native/zeroed_block.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -9,12 +7,30 @@
 #include <new>
 
 #include "imaging/simd.h"
+#include "platform/native/zeroed_block.h"
 
 uint32_t CurrentPixel = 0;
 
 namespace {
 bool g_fastPath = DetectFastPath();
+
+bool DetectAvx2() {
+#if ORV_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
 }
+bool DetectAvx512() {
+#if ORV_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+  return false;
+#endif
+}
+bool g_avx2 = DetectAvx2();
+bool g_avx512 = DetectAvx512();
+}  // namespace
 
 bool DetectFastPath() {
 #if defined(__x86_64__) || defined(_M_X64) || defined(__aarch64__) || defined(_M_ARM64)
@@ -26,6 +42,10 @@ bool DetectFastPath() {
 
 bool FastPathAvailable() { return g_fastPath; }
 void SetFastPathAvailable(bool on) { g_fastPath = on; }
+bool Avx2Available() { return g_avx2; }
+void SetAvx2Available(bool on) { g_avx2 = on && DetectAvx2(); }
+bool Avx512Available() { return g_avx512; }
+void SetAvx512Available(bool on) { g_avx512 = on && DetectAvx512(); }
 
 bool AllocPixelBuffer(TPixelBuffer& buffer, uint32_t width, uint32_t height, int32_t headroom) {
   buffer.Width = 0;

@@ -38,6 +38,13 @@ bool FastPathAvailable();
 void SetFastPathAvailable(bool on);
 bool DetectFastPath();
 
+// True when the processor runs AVX2 (AVX-512BW) and the kernels that have such a form may use it;
+// else a narrower form runs, with the same results. Tests may switch them off to run every form.
+bool Avx2Available();
+void SetAvx2Available(bool on);
+bool Avx512Available();
+void SetAvx512Available(bool on);
+
 // Allocation. The old block, if any, is not freed. Returns false (empty buffer) when the size
 // does not fit or the memory is not to be had.
 bool AllocPixelBuffer(TPixelBuffer& buffer, uint32_t width, uint32_t height, int32_t headroom);

@@ -244,17 +244,20 @@ struct Tap {
   int32_t near;   // weight of that pixel, 0..128; the other gets 128 - near
 };
 
-std::vector<Tap> Taps(int32_t size, int32_t count) {
-  std::vector<Tap> taps(static_cast<size_t>(count));
+// Taps first .. first + n - 1 of an enlargement of size source pixels to count pixels.
+std::vector<Tap> TapsFrom(int32_t size, int64_t count, int64_t first, int32_t n) {
+  std::vector<Tap> taps(static_cast<size_t>(n));
   const uint64_t step = (uint64_t(size) << 31) / uint64_t(count);
-  for (int32_t k = 0; k < count; ++k) {
-    const uint64_t pos = uint64_t(k) * step;
+  for (int32_t j = 0; j < n; ++j) {
+    const uint64_t pos = uint64_t(first + j) * step;
     const int64_t i = std::min<int64_t>(static_cast<int64_t>(pos >> 31), size - 1);
     const uint32_t f = static_cast<uint32_t>(pos & 0x7FFFFFFFu);
-    taps[k] = {static_cast<int32_t>(i), static_cast<int32_t>((0x80000000u - f) >> 24)};
+    taps[j] = {static_cast<int32_t>(i), static_cast<int32_t>((0x80000000u - f) >> 24)};
   }
   return taps;
 }
+
+std::vector<Tap> Taps(int32_t size, int32_t count) { return TapsFrom(size, count, 0, count); }
 
 // Fast path: every neighbour's term (4 * value * weight product) >> 16 truncated on its own.
 #if ORV_SSE2
@@ -400,6 +403,225 @@ bool EnlargeRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer&
   return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Parts of a whole-picture enlargement by a whole factor
+//
+// Output column k of the part reads source columns Left and Right (the right neighbour, the last
+// column repeated at the edge) with the weights Near and 128 - Near; rows likewise. A source row is
+// expanded once into eight 16-bit lanes per output column (its left and right pixels) and serves
+// every output row that reads it.
+
+struct PartColumn {
+  int32_t Left, Right, Near;
+};
+
+std::vector<PartColumn> PartColumns(int32_t size, int64_t count, int64_t first, int32_t n) {
+  const std::vector<Tap> taps = TapsFrom(size, count, first, n);
+  std::vector<PartColumn> cols(taps.size());
+  for (size_t k = 0; k < taps.size(); ++k)
+    cols[k] = {taps[k].index, std::min(taps[k].index + 1, size - 1), taps[k].near};
+  return cols;
+}
+
+// Fast rule: lanes hold 4 * value, so that each term is mulhi(4 * value, weight product).
+void ExpandRowFast(const uint32_t* row, const PartColumn* cols, int32_t n, int16_t* out) {
+  int32_t k = 0;
+#if ORV_SSE2
+  // Neighbouring output columns mostly read the same pair: the lanes are made once per pair.
+  const __m128i z = _mm_setzero_si128();
+  __m128i lanes = z;
+  int32_t made = -1;
+  for (; k < n; ++k) {
+    if (cols[k].Left != made) {
+      made = cols[k].Left;
+      const __m128i p = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(row[cols[k].Left])),
+                                           _mm_cvtsi32_si128(int(row[cols[k].Right])));
+      lanes = _mm_slli_epi16(_mm_unpacklo_epi8(p, z), 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(k) * 8), lanes);
+  }
+#endif
+  for (; k < n; ++k)
+    for (int ch = 0; ch < 4; ++ch) {
+      out[size_t(k) * 8 + ch] = int16_t(4 * ((row[cols[k].Left] >> (8 * ch)) & 0xFF));
+      out[size_t(k) * 8 + 4 + ch] = int16_t(4 * ((row[cols[k].Right] >> (8 * ch)) & 0xFF));
+    }
+}
+
+// Plain rule: the horizontal sums left * a + right * b per channel, four lanes per output column.
+void ExpandRowPlain(const uint32_t* row, const PartColumn* cols, int32_t n, int16_t* out) {
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t a = cols[k].Near, b = 128 - a;
+    const uint32_t l = row[cols[k].Left], r = row[cols[k].Right];
+    for (int ch = 0; ch < 4; ++ch)
+      out[size_t(k) * 4 + ch] =
+          int16_t(int32_t((l >> (8 * ch)) & 0xFF) * a + int32_t((r >> (8 * ch)) & 0xFF) * b);
+  }
+}
+
+// One output pixel of the fast rule from expanded lanes: the four terms truncated each on its own.
+inline uint32_t FastPixel(const int16_t* t, const int16_t* u, int32_t a, int32_t c) {
+  const int32_t b = 128 - a, e = 128 - c;
+  uint32_t px = 0;
+  for (int ch = 0; ch < 4; ++ch) {
+    const int32_t sum = ((int32_t(t[ch]) * a * c) >> 16) + ((int32_t(t[4 + ch]) * b * c) >> 16) +
+                        ((int32_t(u[ch]) * a * e) >> 16) + ((int32_t(u[4 + ch]) * b * e) >> 16);
+    px |= uint32_t(std::clamp(sum, 0, 255)) << (8 * ch);
+  }
+  return px;
+}
+
+#if ORV_AVX2
+ORV_AVX2_FUNCTION int32_t BlendRowsFastAvx2(const int16_t* top, const int16_t* bottom, const int16_t* weights,
+                                            int32_t c, uint32_t* out, int32_t n) {
+  const __m256i cv = _mm256_set1_epi16(short(c)), ev = _mm256_set1_epi16(short(128 - c));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+  int32_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const size_t o = size_t(k) * 8;
+    const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + o)),
+                  w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + o + 16));
+    // Pixels k, k + 1 (s0) and k + 2, k + 3 (s1): left terms in lanes 0..3, right in 4..7 of each half.
+    const __m256i s0 =
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + o)),
+                                            _mm256_mullo_epi16(w0, cv)),
+                         _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + o)),
+                                            _mm256_mullo_epi16(w0, ev)));
+    const __m256i s1 = _mm256_add_epi16(
+        _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + o + 16)),
+                           _mm256_mullo_epi16(w1, cv)),
+        _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + o + 16)),
+                           _mm256_mullo_epi16(w1, ev)));
+    // Halves: {k, k + 2} and {k + 1, k + 3}.
+    const __m256i sum = _mm256_add_epi16(_mm256_unpacklo_epi64(s0, s1), _mm256_unpackhi_epi64(s0, s1));
+    const __m256i px = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(sum, sum), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(px));
+  }
+  return k;
+}
+
+// GCC 12's AVX-512 headers start vectors from a deliberately undefined value, which its own
+// maybe-uninitialized check reports.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+ORV_AVX512BW_FUNCTION int32_t BlendRowsFastAvx512(const int16_t* top, const int16_t* bottom,
+                                                  const int16_t* weights, int32_t c, uint32_t* out,
+                                                  int32_t n) {
+  const __m512i cv = _mm512_set1_epi16(short(c)), ev = _mm512_set1_epi16(short(128 - c));
+  // After the pairing below lane i holds pixels k + i and k + 4 + i (twice).
+  const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 0, 4, 8, 12, 1, 5, 9, 13);
+  int32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const size_t o = size_t(k) * 8;
+    const __m512i w0 = _mm512_loadu_si512(weights + o), w1 = _mm512_loadu_si512(weights + o + 32);
+    const __m512i s0 =
+        _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_loadu_si512(top + o), _mm512_mullo_epi16(w0, cv)),
+                         _mm512_mulhi_epu16(_mm512_loadu_si512(bottom + o), _mm512_mullo_epi16(w0, ev)));
+    const __m512i s1 =
+        _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_loadu_si512(top + o + 32), _mm512_mullo_epi16(w1, cv)),
+                         _mm512_mulhi_epu16(_mm512_loadu_si512(bottom + o + 32), _mm512_mullo_epi16(w1, ev)));
+    const __m512i sum = _mm512_add_epi16(_mm512_unpacklo_epi64(s0, s1), _mm512_unpackhi_epi64(s0, s1));
+    const __m512i px = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(sum, sum));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm512_castsi512_si256(px));
+  }
+  return k;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+// Output row of the fast rule from the expanded top and bottom rows; weights holds per column the
+// lanes {a, a, a, a, b, b, b, b}.
+void BlendRowsFast(const int16_t* top, const int16_t* bottom, const int16_t* weights, int32_t c,
+                   uint32_t* out, int32_t n) {
+  int32_t k = 0;
+#if ORV_AVX2
+  if (Avx512Available())
+    k = BlendRowsFastAvx512(top, bottom, weights, c, out, n);
+  else if (Avx2Available())
+    k = BlendRowsFastAvx2(top, bottom, weights, c, out, n);
+#endif
+#if ORV_SSE2
+  const __m128i cv = _mm_set1_epi16(short(c)), ev = _mm_set1_epi16(short(128 - c));
+  for (; k + 2 <= n; k += 2) {
+    const size_t o = size_t(k) * 8;
+    auto load = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i w0 = load(weights + o), w1 = load(weights + o + 8);
+    const __m128i s0 = _mm_add_epi16(_mm_mulhi_epu16(load(top + o), _mm_mullo_epi16(w0, cv)),
+                                     _mm_mulhi_epu16(load(bottom + o), _mm_mullo_epi16(w0, ev)));
+    const __m128i s1 = _mm_add_epi16(_mm_mulhi_epu16(load(top + o + 8), _mm_mullo_epi16(w1, cv)),
+                                     _mm_mulhi_epu16(load(bottom + o + 8), _mm_mullo_epi16(w1, ev)));
+    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(sum, sum));
+  }
+#endif
+  for (; k < n; ++k)
+    out[k] = FastPixel(top + size_t(k) * 8, bottom + size_t(k) * 8, weights[size_t(k) * 8], c);
+}
+
+bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w,
+                         int32_t h, TPixelBuffer& target, int32_t targetX, int32_t targetY) {
+  const int32_t W = static_cast<int32_t>(source.Width), H = static_cast<int32_t>(source.Height);
+  const std::vector<PartColumn> cols = PartColumns(W, int64_t{W} * f, left, w);
+  const std::vector<PartColumn> rows = PartColumns(H, int64_t{H} * f, top, h);
+  const bool fast = FastPathAvailable();
+  const size_t lanes = fast ? 8 : 4;
+  std::vector<int16_t> weights;
+  if (fast) {
+    weights.resize(size_t(w) * 8);
+    for (int32_t k = 0; k < w; ++k)
+      for (int ch = 0; ch < 4; ++ch) {
+        weights[size_t(k) * 8 + ch] = int16_t(cols[k].Near);
+        weights[size_t(k) * 8 + 4 + ch] = int16_t(128 - cols[k].Near);
+      }
+  }
+  // Column strips narrow enough for their expanded rows and weights to stay in the first-level
+  // cache; in each, two expanded source rows are swapped as the output rows move down.
+  constexpr int32_t kStrip = 256;
+  std::vector<int16_t> rowA(size_t(kStrip) * lanes), rowB(size_t(kStrip) * lanes);
+  for (int32_t x0 = 0; x0 < w; x0 += kStrip) {
+    const int32_t n = std::min(kStrip, w - x0);
+    const PartColumn* stripCols = cols.data() + x0;
+    int32_t haveA = -1, haveB = -1;
+    auto expand = [&](int32_t sourceRow, std::vector<int16_t>& out) {
+      const uint32_t* row = PixelRow(source, sourceRow);
+      if (fast)
+        ExpandRowFast(row, stripCols, n, out.data());
+      else
+        ExpandRowPlain(row, stripCols, n, out.data());
+    };
+    for (int32_t j = 0; j < h; ++j) {
+      const int32_t upper = rows[j].Left, lower = rows[j].Right;
+      if (haveA != upper) {
+        if (haveB == upper) {
+          std::swap(rowA, rowB);
+          std::swap(haveA, haveB);
+        } else {
+          expand(upper, rowA);
+          haveA = upper;
+        }
+      }
+      const int16_t* below = rowA.data();
+      if (lower != upper) {
+        if (haveB != lower) {
+          expand(lower, rowB);
+          haveB = lower;
+        }
+        below = rowB.data();
+      }
+      uint32_t* out = PixelRow(target, targetY + j) + targetX + x0;
+      if (fast)
+        BlendRowsFast(rowA.data(), below, weights.data() + size_t(x0) * 8, rows[j].Near, out, n);
+      else
+        EnlargeVertical(rowA.data(), below, rows[j].Near, out, n);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -541,4 +763,31 @@ bool FitUp(int32_t boxWidth, int32_t boxHeight, const TPixelBuffer& source, TPix
   if (nw > kMaxSide || nh > kMaxSide) return Refuse(result);
   return EnlargeTo(0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h), source, static_cast<int32_t>(nw),
                    static_cast<int32_t>(nh), result);
+}
+
+bool EnlargePartInto(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w, int32_t h,
+                     TPixelBuffer& target, int32_t targetX, int32_t targetY) {
+  if (source.Empty() || target.Empty() || f < 2 || f > kMaxSide || w < 1 || h < 1 || left < 0 || top < 0 ||
+      targetX < 0 || targetY < 0)
+    return false;
+  const int64_t W = source.Width, H = source.Height;
+  if (int64_t{left} + w > W * f || int64_t{top} + h > H * f || int64_t{targetX} + w > target.Width ||
+      int64_t{targetY} + h > target.Height)
+    return false;
+  if (f != 2) return EnlargePartByFactor(source, f, left, top, w, h, target, targetX, targetY);
+  // Doubling reads each pixel's right and lower neighbours, so the doubled rectangle of the
+  // covered source pixels is the whole doubling's own. It keeps two pixels where the picture has
+  // them (one pixel at the edge doubles through another rule).
+  auto covered = [](int64_t start, int64_t length, int64_t size, int32_t& from, int32_t& count) {
+    from = static_cast<int32_t>(std::min(start / 2, std::max<int64_t>(size - 2, 0)));
+    count = static_cast<int32_t>(std::min((start + length + 1) / 2 + 1, size) - from);
+  };
+  int32_t x, y, cw, ch;
+  covered(left, w, W, x, cw);
+  covered(top, h, H, y, ch);
+  TPixelBuffer doubled;
+  if (!DoubleBuffer(x, y, cw, ch, source, doubled)) return false;
+  CopyRect(doubled, targetX, targetY, target, h, w, top - 2 * y, left - 2 * x);
+  FreePixelBuffer(doubled);
+  return true;
 }

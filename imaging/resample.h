@@ -42,6 +42,14 @@ bool ShrinkTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& so
 bool EnlargeTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
                int32_t newHeight, TPixelBuffer& result);
 
+// The part left, top, w x h of the smooth enlargement of the whole source by the whole factor f
+// (f >= 2): EnlargeTo(0, 0, W, H, f * W, f * H), which doubles through DoubleBuffer, of any size,
+// written into target at (targetX, targetY). Only the part is computed, and its pixels are exactly
+// the whole enlargement's, so parts drawn at different times fit together. False, with nothing
+// written, when the part is not inside the enlargement or does not fit the target.
+bool EnlargePartInto(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w, int32_t h,
+                     TPixelBuffer& target, int32_t targetX, int32_t targetY);
+
 // The whole source to newWidth x newHeight: enlarged first where either side grows, then reduced.
 bool ResizeTo(int32_t newWidth, int32_t newHeight, const TPixelBuffer& source, TPixelBuffer& result);
 

@@ -157,6 +157,7 @@ bool TSavScrollBox::RenderNow() {
   if (!rendered || !shown_) return rendered;
   if (OnDraw) OnDraw(*this);
   if (selected_) DrawSelectionFrame(display_, layout_, ScrollX(), ScrollY(), corners_);
+  if (OnDraw || selected_) renderer_.DisplayDrawnOver();
   return true;
 }
 

@@ -15,8 +15,8 @@
 #include "browser/ui/display_box.h"
 #include "imaging/pixel_buffer.h"
 #include "imaging/resample.h"
-#include "tests/common/test_pictures.h"
 #include "tests/common/gui_app.h"
+#include "tests/common/test_pictures.h"
 
 namespace {
 
@@ -153,10 +153,8 @@ TEST_F(DisplayBox, RendersEveryModeLikeTheResamplers) {
       reference = [&, f](int x, int y) { return PixelRow(*c.picture, y / f)[x / f]; };
     } else {
       const int f = c.zoom + 1;
-      int rx, ry, rw, rh;
-      SmoothCoveredRect(VisiblePart(l, box->ScrollX(), box->ScrollY()), f, w, h, rx, ry, rw, rh);
-      ASSERT_TRUE(EnlargeTo(rx, ry, rw, rh, *c.picture, rw * f, rh * f, ref));
-      reference = From(ref, rx * f, ry * f);
+      ASSERT_TRUE(EnlargeTo(0, 0, w, h, *c.picture, w * f, h * f, ref));
+      reference = From(ref);
     }
     EXPECT_EQ(box->ScrollX(), std::min(c.scrollX, l.HRange));
     EXPECT_EQ(box->ScrollY(), std::min(c.scrollY, l.VRange));

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 #include "imaging/resample.h"
 #include "tests/common/test_pictures.h"
@@ -59,10 +61,8 @@ TEST(DisplayRender, MagnificationAtEveryScrollPhase) {
         std::function<uint32_t(int, int)> ref;
         TPixelBuffer enlarged;
         if (smooth) {
-          int rx, ry, rw, rh;
-          SmoothCoveredRect(VisiblePart(l, sx, sy), f, 23, 17, rx, ry, rw, rh);
-          ASSERT_TRUE(EnlargeTo(rx, ry, rw, rh, picture, rw * f, rh * f, enlarged));
-          ref = [&, rx, ry](int x, int y) { return PixelRow(enlarged, y - ry * f)[x - rx * f]; };
+          ASSERT_TRUE(EnlargeTo(0, 0, 23, 17, picture, 23 * f, 17 * f, enlarged));
+          ref = [&](int x, int y) { return PixelRow(enlarged, y)[x]; };
         } else {
           ref = [&](int x, int y) { return PixelRow(picture, y / f)[x / f]; };
         }
@@ -70,6 +70,44 @@ TEST(DisplayRender, MagnificationAtEveryScrollPhase) {
             << "f " << f << " smooth " << smooth << " scroll " << sx << "," << sy;
         FreePixelBuffer(enlarged);
       }
+    }
+  }
+  FreePixelBuffer(picture);
+}
+
+// Scrolling moves the last frame and draws only the strips that came into view; every frame
+// must equal a whole rendering at that position, in every mode, for steps in all directions,
+// steps as large as the client, and after the display was drawn over.
+TEST(DisplayRender, ScrollingFramesEqualWholeRenderings) {
+  TPixelBuffer picture = MakePicture(97, 61);
+  struct Mode {
+    int fit, zoom;
+    bool smooth;
+  } modes[] = {{0, 0, false}, {0, 2, false},  {0, 2, true}, {0, 1, true},
+               {0, 4, true},  {0, -1, false}, {1, 0, false}};
+  const int steps[][2] = {{3, 0},  {0, 5},  {7, 4},  {-2, 0},  {0, -3},  {-6, -7},   {13, -1},
+                          {-9, 8}, {40, 0}, {0, 39}, {41, 40}, {-5, -5}, {200, 200}, {-400, -400}};
+  for (const Mode& m : modes) {
+    const TDisplayLayout l = Layout(97, 61, 41, 39, m.fit, m.zoom);
+    ASSERT_TRUE(l.HBar || l.VBar) << m.fit << " " << m.zoom;
+    Display d(l), fresh(l);
+    TDisplayRenderer renderer, reference;
+    int sx = 1, sy = 2;
+    ASSERT_TRUE(renderer.Render(picture, l, sx, sy, m.smooth, 0x0A0B0C, d.buffer, false));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      sx = std::clamp(sx + steps[i][0], 0, l.HRange);
+      sy = std::clamp(sy + steps[i][1], 0, l.VRange);
+      if (i == 5) {
+        FillRect(0, 0, 41, d.buffer, 0xFFFFFFu, 39);  // marks drawn over the frame
+        renderer.DisplayDrawnOver();
+      }
+      renderer.Render(picture, l, sx, sy, m.smooth, 0x0A0B0C, d.buffer, false);
+      ASSERT_TRUE(reference.Render(picture, l, sx, sy, m.smooth, 0x0A0B0C, fresh.buffer, true));
+      int bad = 0;
+      for (int y = 0; y < l.ClientHeight; ++y)
+        bad += std::memcmp(PixelRow(d.buffer, y), PixelRow(fresh.buffer, y), size_t(l.ClientWidth) * 4) != 0;
+      EXPECT_EQ(bad, 0) << "fit " << m.fit << " zoom " << m.zoom << " smooth " << m.smooth << " step " << i
+                        << " to " << sx << "," << sy;
     }
   }
   FreePixelBuffer(picture);

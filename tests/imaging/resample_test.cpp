@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -246,6 +247,74 @@ TEST_P(Resample, KernelsMatchTheirRulesOnRandomPictures) {
     FreePixelBuffer(out);
     FreePixelBuffer(src);
   }
+}
+
+// Any part of a whole-picture enlargement by a whole factor, drawn on its own into a larger
+// target, has exactly the whole enlargement's pixels and leaves the rest of the target alone; with
+// and without the AVX2 kernels.
+TEST_P(Resample, PartsOfAWholeEnlargementAreItsOwnPixels) {
+  std::mt19937 rng(GetParam() ? 21 : 22);
+  const bool avx2 = Avx2Available(), avx512 = Avx512Available();
+  for (int trial = 0; trial < 180; ++trial) {
+    SetAvx2Available(avx2 && trial / 6 % 3 != 2);
+    SetAvx512Available(avx512 && trial / 6 % 3 == 0);
+    const int f = std::array{2, 3, 4, 5, 7, 13}[trial % 6];
+    const int sw = trial % 11 == 0 ? 1 : std::uniform_int_distribution<int>(1, 40)(rng);
+    const int sh = trial % 13 == 0 ? 1 : std::uniform_int_distribution<int>(1, 30)(rng);
+    TPixelBuffer src = Random(sw, sh, rng);
+    TPixelBuffer whole;
+    ASSERT_TRUE(EnlargeTo(0, 0, sw, sh, src, sw * f, sh * f, whole));
+    // Parts of every kind: from the origin, inside, and reaching the far edges.
+    const int left = trial % 3 == 0 ? 0 : std::uniform_int_distribution<int>(0, sw * f - 1)(rng);
+    const int top = trial % 4 == 0 ? 0 : std::uniform_int_distribution<int>(0, sh * f - 1)(rng);
+    const int w = trial % 5 == 1 ? sw * f - left : std::uniform_int_distribution<int>(1, sw * f - left)(rng);
+    const int h = trial % 7 == 1 ? sh * f - top : std::uniform_int_distribution<int>(1, sh * f - top)(rng);
+    TPixelBuffer target;
+    ASSERT_TRUE(AllocPixelBuffer(target, w + 9, h + 5, 0));
+    FillRect(0, 0, w + 9, target, 0xA5A5A5A5u, h + 5);
+    ASSERT_TRUE(EnlargePartInto(src, f, left, top, w, h, target, 6, 3));
+    int bad = 0;
+    for (int y = 0; y < h + 5; ++y)
+      for (int x = 0; x < w + 9; ++x) {
+        const bool inside = x >= 6 && y >= 3 && x < 6 + w && y < 3 + h;
+        const uint32_t want = inside ? PixelRow(whole, top + y - 3)[left + x - 6] : 0xA5A5A5A5u;
+        bad += PixelRow(target, y)[x] != want;
+      }
+    EXPECT_EQ(bad, 0) << "f " << f << " source " << sw << "x" << sh << " part " << left << "," << top << " "
+                      << w << "x" << h
+                      << (Avx512Available() ? " avx512"
+                          : Avx2Available() ? " avx2"
+                                            : "");
+    FreePixelBuffer(target);
+    FreePixelBuffer(whole);
+    FreePixelBuffer(src);
+  }
+  SetAvx2Available(avx2);
+  SetAvx512Available(avx512);
+}
+
+TEST(ResampleLimits, PartsOutsideTheEnlargementOrTheTargetAreRefused) {
+  std::mt19937 rng(5);
+  TPixelBuffer src = Random(10, 8, rng), target;
+  ASSERT_TRUE(AllocPixelBuffer(target, 50, 40, 0));
+  FillRect(0, 0, 50, target, 0x01020304u, 40);
+  struct Case {
+    int f, left, top, w, h, tx, ty;
+  } cases[] = {
+      {1, 0, 0, 5, 5, 0, 0},  {3, 28, 0, 3, 5, 0, 0},   {3, 0, 22, 5, 3, 0, 0},
+      {3, -1, 0, 5, 5, 0, 0}, {3, 0, 0, 0, 5, 0, 0},    {3, 0, 0, 5, 5, 46, 0},
+      {3, 0, 0, 5, 5, 0, -1}, {4, 0, 0, 40, 32, 11, 0}, {65536, 0, 0, 5, 5, 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(EnlargePartInto(src, c.f, c.left, c.top, c.w, c.h, target, c.tx, c.ty))
+        << c.f << " " << c.left << "," << c.top << " " << c.w << "x" << c.h << " at " << c.tx << "," << c.ty;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 50; ++x) ASSERT_EQ(PixelRow(target, y)[x], 0x01020304u);
+  // A huge factor is fine where the part is small: the enlargement itself is never made.
+  EXPECT_TRUE(EnlargePartInto(src, 60000, 599980, 0, 20, 10, target, 0, 0));
+  EXPECT_EQ(PixelRow(target, 0)[19], PixelRow(src, 0)[9]);
+  FreePixelBuffer(target);
+  FreePixelBuffer(src);
 }
 
 TEST_P(Resample, ShrinkByFactorsAveragesWholeBlocks) {
