@@ -1,14 +1,17 @@
-// Editor operations in process: the byte lookup against a plain copy of the same bytes, the
-// convolution with a 15 x 15 box and with 225 distinct coefficients, the free rotation.
+// Editor operations in process: the byte lookup against a plain copy of the same bytes (the ratio
+// of BM_ApplyLut24M/2 to BM_Memcpy24M is the figure to watch), the convolution with a 15 x 15 box
+// and with 225 distinct coefficients, the free rotation.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "editor/ops/colour.h"
 #include "editor/ops/convolution.h"
 #include "editor/ops/geometry.h"
+#include "imaging/row_bands.h"
 #include "imaging/pixel_buffer.h"
 
 namespace {
@@ -37,19 +40,27 @@ void BM_Memcpy24M(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy24M)->Unit(benchmark::kMillisecond);
 
+// 0 and 1: the portable variants on their own; 2: ApplyLut as the program calls it (the vector
+// kernel where the processor has one, long runs split between threads); 3: ApplyLut on one thread.
 void BM_ApplyLut24M(benchmark::State& state) {
   Picture a(kLutW, kLutH);
   uint8_t table[256];
   for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
-  const auto variant = state.range(0) == 0 ? ApplyLutPlain : ApplyLutInterleaved;
+  static const char* const kLabels[] = {"plain", "interleaved", "ApplyLut", "ApplyLut one thread"};
+  const int64_t form = state.range(0);
+  const auto run = form == 0 ? ApplyLutPlain : form == 1 ? ApplyLutInterleaved : ApplyLut;
+  SetRowBandThreads(form == 3 ? 1 : 0);
   for (auto _ : state) {
-    variant(a.buf.Pixels, table, size_t(kLutW) * kLutH);
+    run(a.buf.Pixels, table, size_t(kLutW) * kLutH);
     benchmark::ClobberMemory();
   }
+  SetRowBandThreads(0);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLutW) * kLutH * 4);
-  state.SetLabel(state.range(0) == 0 ? "plain" : "interleaved");
+  state.SetLabel(form >= 2 && CurrentLutKernel() == LutKernel::Avx512Vbmi
+                     ? std::string(kLabels[form]) + " (AVX-512 VBMI)"
+                     : kLabels[form]);
 }
-BENCHMARK(BM_ApplyLut24M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyLut24M)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 ConvolutionMatrix Box15() {
   ConvolutionMatrix m = MakeMatrix("box", 225);
@@ -76,15 +87,25 @@ void BM_ApplyMatrix1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyMatrix1080p)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// 0: as the program calls it (vector form where the processor has AVX2, rows split between
+// threads); 1: on one thread; 2: the plain form on one thread.
 void BM_RotateByAngle30(benchmark::State& state) {
   Picture src(6000, 4000);
+  const bool avx2 = Avx2Available();
+  const int64_t form = state.range(0);
+  SetRowBandThreads(form == 0 ? 0 : 1);
+  SetAvx2Available(avx2 && form != 2);
   for (auto _ : state) {
     TPixelBuffer out;
     RotateByAngle(300, 0, src.buf, out);
     benchmark::DoNotOptimize(out.Pixels);
     FreePixelBuffer(out);
   }
+  SetAvx2Available(avx2);
+  SetRowBandThreads(0);
+  static const char* const kLabels[] = {"as called", "one thread", "plain, one thread"};
+  state.SetLabel(kLabels[form]);
 }
-BENCHMARK(BM_RotateByAngle30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateByAngle30)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,9 @@
 #   conv-box   1920 x 1080, 15 x 15 box:     opsbench conv  vs  vips conv --precision integer
 #   conv-any   1920 x 1080, 15 x 15 matrix of distinct coefficients, the same pair
 #   rotate     6000 x 4000 by 30 degrees:    opsbench rotate vs vips rotate
-# VIPS_CONCURRENCY (default: libvips' own choice) sets the peer's thread count; ours uses one.
+# VIPS_CONCURRENCY (default: libvips' own choice) sets the peer's thread count. Ours splits the
+# lookup, the rotation and its PPM reading and writing into bands of rows, one per core, for
+# pictures of a few million pixels and more (editor/ops/row_bands.h).
 # MEASURE=cpu times user + system seconds instead of the wall clock.
 # Needs libvips-tools (scripts/install-deps.sh --bench).
 set -euo pipefail
@@ -34,12 +36,16 @@ vips invert "$WORK/ident.v" "$WORK/lut.v"
 # Seconds of one run of the command: wall-clock, or user + system time with MEASURE=cpu (steadier
 # on a busy machine, where a program with more threads gets a larger share of the wall clock).
 MEASURE=${MEASURE:-wall}
+# The wall clock comes from bash's microsecond EPOCHREALTIME (time's own figure has only two
+# decimals, too coarse for runs of a tenth of a second).
 run() {
+  local start=$EPOCHREALTIME
   /usr/bin/time -f '%e %U %S' -o "$WORK/time.txt" "$@" >/dev/null
+  local end=$EPOCHREALTIME
   if [ "$MEASURE" = cpu ]; then
     awk '{ printf "%.4f\n", $2 + $3 }' "$WORK/time.txt"
   else
-    awk '{ printf "%.4f\n", $1 }' "$WORK/time.txt"
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }'
   fi
 }
 

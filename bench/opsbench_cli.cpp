@@ -5,6 +5,8 @@
 //   opsbench lut IN.ppm OUT.ppm             the inverting table through ApplyLut
 //   opsbench conv IN.ppm OUT.ppm box|distinct
 //   opsbench rotate IN.ppm OUT.ppm TENTHS   RotateByAngle with a black background
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,44 +18,138 @@
 #include "editor/ops/colour.h"
 #include "editor/ops/convolution.h"
 #include "editor/ops/geometry.h"
+#include "imaging/row_bands.h"
 #include "imaging/pixel_buffer.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define OPSBENCH_SHUFFLE 1
+#else
+#define OPSBENCH_SHUFFLE 0
+#endif
 
 namespace {
 
-bool ReadPpm(const char* file, TPixelBuffer& buffer) {
-  std::ifstream in(file, std::ios::binary);
-  std::string magic;
-  uint32_t w = 0, h = 0, maxval = 0;
-  if (!(in >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255) return false;
-  in.get();
-  if (!AllocPixelBuffer(buffer, w, h, 10)) return false;
-  std::vector<uint8_t> row(size_t(w) * 3);
-  for (uint32_t y = 0; y < h; ++y) {
-    if (!in.read(reinterpret_cast<char*>(row.data()), std::streamsize(row.size()))) return false;
-    uint8_t* out = PixelAddress(buffer, 0, static_cast<int32_t>(y));
-    for (uint32_t x = 0; x < w; ++x) {
-      out[4 * x] = row[3 * x + 2];
-      out[4 * x + 1] = row[3 * x + 1];
-      out[4 * x + 2] = row[3 * x];
-    }
+// Pixel rows <-> PPM rows. Four pixels a step with one byte shuffle where the processor has SSSE3;
+// the last pixels of a row byte by byte, so no step reads or writes past either row.
+#if OPSBENCH_SHUFFLE
+__attribute__((target("ssse3"))) void RgbToPixelsSsse3(const uint8_t* in, uint8_t* out, uint32_t w,
+                                                       uint32_t& x) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  for (; x + 6 <= w; x += 4)  // reads 16 bytes, 12 of them the four pixels
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * x)), order));
+}
+__attribute__((target("ssse3"))) void PixelsToRgbSsse3(const uint8_t* in, uint8_t* out, uint32_t w,
+                                                       uint32_t& x) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  for (; x + 6 <= w; x += 4)  // writes 16 bytes, 12 of them the four pixels
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)), order));
+}
+const bool kShuffle = __builtin_cpu_supports("ssse3");
+#endif
+
+void RgbToPixels(const uint8_t* in, uint8_t* out, uint32_t w) {
+  uint32_t x = 0;
+#if OPSBENCH_SHUFFLE
+  if (kShuffle) RgbToPixelsSsse3(in, out, w, x);
+#endif
+  for (; x < w; ++x) {
+    out[4 * x] = in[3 * x + 2];
+    out[4 * x + 1] = in[3 * x + 1];
+    out[4 * x + 2] = in[3 * x];
+    out[4 * x + 3] = 0;
   }
-  return true;
+}
+
+void PixelsToRgb(const uint8_t* in, uint8_t* out, uint32_t w) {
+  uint32_t x = 0;
+#if OPSBENCH_SHUFFLE
+  if (kShuffle) PixelsToRgbSsse3(in, out, w, x);
+#endif
+  for (; x < w; ++x) {
+    out[3 * x] = in[4 * x + 2];
+    out[3 * x + 1] = in[4 * x + 1];
+    out[3 * x + 2] = in[4 * x];
+  }
+}
+
+// Rows of the file's pixel data go through a buffer of about this many bytes at a time.
+constexpr size_t kChunkBytes = size_t{1} << 20;
+
+// The rows are read (written) in bands of rows on worker threads (imaging/row_bands.h), each
+// band through its own file handle at its own offset, so the conversion and the first touch of the
+// fresh pixel memory are shared between the cores as in the operations themselves.
+bool ReadPpm(const char* file, TPixelBuffer& buffer) {
+  std::FILE* f = std::fopen(file, "rb");
+  if (!f) return false;
+  char magic[3] = {};
+  unsigned w = 0, h = 0, maxval = 0;
+  const bool header = std::fscanf(f, "%2s %u %u %u", magic, &w, &h, &maxval) == 4 &&
+                      std::strcmp(magic, "P6") == 0 && maxval == 255 && std::fgetc(f) != EOF;
+  const long start = std::ftell(f);
+  std::fclose(f);
+  if (!header || start < 0 || !AllocPixelBuffer(buffer, w, h, 10)) return false;
+  const size_t rowBytes = size_t(w) * 3;
+  if (rowBytes == 0) return true;
+  std::atomic<bool> ok{true};
+  RunInRowBands(static_cast<int32_t>(h), uint64_t(w) * h, [&](int32_t begin, int32_t end) {
+    std::FILE* in = std::fopen(file, "rb");
+    if (!in || std::fseek(in, start + long(rowBytes * size_t(begin)), SEEK_SET) != 0) {
+      ok = false;
+      if (in) std::fclose(in);
+      return;
+    }
+    const int32_t rowsPerChunk =
+        static_cast<int32_t>(std::max<size_t>(1, kChunkBytes / std::max<size_t>(rowBytes, 1)));
+    std::vector<uint8_t> chunk(rowBytes * size_t(rowsPerChunk));
+    for (int32_t y = begin; y < end && ok; y += rowsPerChunk) {
+      const int32_t rows = std::min(rowsPerChunk, end - y);
+      if (std::fread(chunk.data(), rowBytes, size_t(rows), in) != size_t(rows)) {
+        ok = false;
+        break;
+      }
+      for (int32_t r = 0; r < rows; ++r)
+        RgbToPixels(chunk.data() + rowBytes * r, PixelAddress(buffer, 0, y + r), w);
+    }
+    std::fclose(in);
+  });
+  return ok;
 }
 
 bool WritePpm(const char* file, const TPixelBuffer& buffer) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << "P6\n" << buffer.Width << " " << buffer.Height << "\n255\n";
-  std::vector<uint8_t> row(size_t(buffer.Width) * 3);
-  for (uint32_t y = 0; y < buffer.Height; ++y) {
-    const uint8_t* in = PixelAddress(buffer, 0, static_cast<int32_t>(y));
-    for (uint32_t x = 0; x < buffer.Width; ++x) {
-      row[3 * x] = in[4 * x + 2];
-      row[3 * x + 1] = in[4 * x + 1];
-      row[3 * x + 2] = in[4 * x];
-    }
-    out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+  const std::string header =
+      "P6\n" + std::to_string(buffer.Width) + " " + std::to_string(buffer.Height) + "\n255\n";
+  const size_t rowBytes = size_t(buffer.Width) * 3;
+  {
+    std::FILE* f = std::fopen(file, "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(header.data(), 1, header.size(), f) == header.size();
+    if (std::fclose(f) != 0 || !written) return false;
   }
-  return bool(out);
+  std::atomic<bool> ok{true};
+  RunInRowBands(
+      static_cast<int32_t>(buffer.Height), uint64_t(buffer.Width) * buffer.Height,
+      [&](int32_t begin, int32_t end) {
+        std::FILE* out = std::fopen(file, "r+b");
+        if (!out || std::fseek(out, long(header.size() + rowBytes * size_t(begin)), SEEK_SET) != 0) {
+          ok = false;
+          if (out) std::fclose(out);
+          return;
+        }
+        const int32_t rowsPerChunk =
+            static_cast<int32_t>(std::max<size_t>(1, kChunkBytes / std::max<size_t>(rowBytes, 1)));
+        std::vector<uint8_t> chunk(rowBytes * size_t(rowsPerChunk));
+        for (int32_t y = begin; y < end && ok; y += rowsPerChunk) {
+          const int32_t rows = std::min(rowsPerChunk, end - y);
+          for (int32_t r = 0; r < rows; ++r)
+            PixelsToRgb(PixelAddress(buffer, 0, y + r), chunk.data() + rowBytes * r, buffer.Width);
+          if (std::fwrite(chunk.data(), rowBytes, size_t(rows), out) != size_t(rows)) ok = false;
+        }
+        if (std::fclose(out) != 0) ok = false;
+      });
+  return ok;
 }
 
 ConvolutionMatrix Matrix(const std::string& kind) {

@@ -16,6 +16,7 @@ bool g_fastPath = DetectFastPath();
 
 bool DetectAvx2() {
 #if ORV_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+  __builtin_cpu_init();  // asked while static objects are made
   return __builtin_cpu_supports("avx2");
 #else
   return false;
@@ -23,6 +24,7 @@ bool DetectAvx2() {
 }
 bool DetectAvx512() {
 #if ORV_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+  __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 #else
   return false;

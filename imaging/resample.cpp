@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/row_bands.h"
 #include "imaging/simd.h"
 
 namespace {
@@ -578,47 +579,55 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
         weights[size_t(k) * 8 + 4 + ch] = int16_t(128 - cols[k].Near);
       }
   }
-  // Column strips narrow enough for their expanded rows and weights to stay in the first-level
-  // cache; in each, two expanded source rows are swapped as the output rows move down.
+  // Bands of output rows on worker threads for large parts; in each, column strips narrow enough
+  // for their expanded rows and weights to stay in the first-level cache, and two expanded source
+  // rows swapped as the output rows move down.
+  // A band is worth a thread from about a quarter of a megapixel (a few hundred microseconds).
   constexpr int32_t kStrip = 256;
-  std::vector<int16_t> rowA(size_t(kStrip) * lanes), rowB(size_t(kStrip) * lanes);
-  for (int32_t x0 = 0; x0 < w; x0 += kStrip) {
-    const int32_t n = std::min(kStrip, w - x0);
-    const PartColumn* stripCols = cols.data() + x0;
-    int32_t haveA = -1, haveB = -1;
-    auto expand = [&](int32_t sourceRow, std::vector<int16_t>& out) {
-      const uint32_t* row = PixelRow(source, sourceRow);
-      if (fast)
-        ExpandRowFast(row, stripCols, n, out.data());
-      else
-        ExpandRowPlain(row, stripCols, n, out.data());
-    };
-    for (int32_t j = 0; j < h; ++j) {
-      const int32_t upper = rows[j].Left, lower = rows[j].Right;
-      if (haveA != upper) {
-        if (haveB == upper) {
-          std::swap(rowA, rowB);
-          std::swap(haveA, haveB);
-        } else {
-          expand(upper, rowA);
-          haveA = upper;
+  constexpr uint64_t kBandPixels = uint64_t{1} << 18;
+  RunInRowBands(
+      h, uint64_t(w) * uint64_t(h),
+      [&](int32_t j0, int32_t j1) {
+        std::vector<int16_t> rowA(size_t(kStrip) * lanes), rowB(size_t(kStrip) * lanes);
+        for (int32_t x0 = 0; x0 < w; x0 += kStrip) {
+          const int32_t n = std::min(kStrip, w - x0);
+          const PartColumn* stripCols = cols.data() + x0;
+          int32_t haveA = -1, haveB = -1;
+          auto expand = [&](int32_t sourceRow, std::vector<int16_t>& out) {
+            const uint32_t* row = PixelRow(source, sourceRow);
+            if (fast)
+              ExpandRowFast(row, stripCols, n, out.data());
+            else
+              ExpandRowPlain(row, stripCols, n, out.data());
+          };
+          for (int32_t j = j0; j < j1; ++j) {
+            const int32_t upper = rows[j].Left, lower = rows[j].Right;
+            if (haveA != upper) {
+              if (haveB == upper) {
+                std::swap(rowA, rowB);
+                std::swap(haveA, haveB);
+              } else {
+                expand(upper, rowA);
+                haveA = upper;
+              }
+            }
+            const int16_t* below = rowA.data();
+            if (lower != upper) {
+              if (haveB != lower) {
+                expand(lower, rowB);
+                haveB = lower;
+              }
+              below = rowB.data();
+            }
+            uint32_t* out = PixelRow(target, targetY + j) + targetX + x0;
+            if (fast)
+              BlendRowsFast(rowA.data(), below, weights.data() + size_t(x0) * 8, rows[j].Near, out, n);
+            else
+              EnlargeVertical(rowA.data(), below, rows[j].Near, out, n);
+          }
         }
-      }
-      const int16_t* below = rowA.data();
-      if (lower != upper) {
-        if (haveB != lower) {
-          expand(lower, rowB);
-          haveB = lower;
-        }
-        below = rowB.data();
-      }
-      uint32_t* out = PixelRow(target, targetY + j) + targetX + x0;
-      if (fast)
-        BlendRowsFast(rowA.data(), below, weights.data() + size_t(x0) * 8, rows[j].Near, out, n);
-      else
-        EnlargeVertical(rowA.data(), below, rows[j].Near, out, n);
-    }
-  }
+      },
+      kBandPixels);
   return true;
 }
 

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/row_bands.h"
+#include "imaging/simd.h"
+
 namespace {
 
 inline uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -417,12 +420,98 @@ LutVariant SelectLutVariant() {
   return chosen;
 }
 
-void ApplyLut(uint8_t* run, const uint8_t table[256], size_t count) {
-  if (run == nullptr || count == 0) return;
+namespace {
+
+#if ORV_AVX2
+bool CpuHasVbmi() {
+  __builtin_cpu_init();  // also asked while static objects are made
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi");
+}
+
+// The 256-byte table lives in four registers: two two-register byte permutes look up the low and
+// the high half of the table by the low seven bits of every byte, bit 7 picks between them, and
+// byte 3 of every pixel is taken back from the input.
+struct VbmiTable {
+  __m512i Quarter[4];
+};
+constexpr __mmask64 kColourBytes = 0x7777777777777777ull;
+
+ORV_AVX512VBMI_FUNCTION inline __m512i LookupVbmi(const VbmiTable& t, __m512i v) {
+  const __m512i low = _mm512_permutex2var_epi8(t.Quarter[0], v, t.Quarter[1]);
+  const __m512i high = _mm512_permutex2var_epi8(t.Quarter[2], v, t.Quarter[3]);
+  const __m512i looked = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+  return _mm512_mask_blend_epi8(kColourBytes, v, looked);
+}
+
+// Thirty-two pixels a step; the last pixels go through a masked load and store, so nothing past
+// the run is read or written.
+ORV_AVX512VBMI_FUNCTION void ApplyLutVbmi(uint8_t* run, const uint8_t table[256], size_t count) {
+  VbmiTable t;
+  for (int k = 0; k < 4; ++k) t.Quarter[k] = _mm512_loadu_si512(table + 64 * k);
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32, run += 128) {
+    const __m512i a = _mm512_loadu_si512(run), b = _mm512_loadu_si512(run + 64);
+    _mm512_storeu_si512(run, LookupVbmi(t, a));
+    _mm512_storeu_si512(run + 64, LookupVbmi(t, b));
+  }
+  for (; i + 16 <= count; i += 16, run += 64)
+    _mm512_storeu_si512(run, LookupVbmi(t, _mm512_loadu_si512(run)));
+  if (i < count) {
+    const __mmask64 rest = (__mmask64{1} << (4 * (count - i))) - 1;  // fewer than 16 pixels left
+    _mm512_mask_storeu_epi8(run, rest & kColourBytes, LookupVbmi(t, _mm512_maskz_loadu_epi8(rest, run)));
+  }
+}
+#else
+bool CpuHasVbmi() { return false; }
+#endif
+
+std::atomic<LutKernel> g_lutKernel{CpuHasVbmi() ? LutKernel::Avx512Vbmi : LutKernel::Portable};
+
+// Pixels per piece when a long run is split between threads: a whole number of 64-byte lines.
+constexpr size_t kLutPiece = 4096;
+
+void ApplyLutOnThisThread(uint8_t* run, const uint8_t table[256], size_t count) {
+#if ORV_AVX2
+  if (CurrentLutKernel() == LutKernel::Avx512Vbmi) {
+    ApplyLutVbmi(run, table, count);
+    return;
+  }
+#endif
   if (CurrentLutVariant() == LutVariant::Interleaved)
     ApplyLutInterleaved(run, table, count);
   else
     ApplyLutPlain(run, table, count);
+}
+
+}  // namespace
+
+LutKernel CurrentLutKernel() {
+  // Avx512Available() is the program-wide switch for the AVX-512 forms (tests turn it off).
+  return Avx512Available() ? g_lutKernel.load(std::memory_order_relaxed) : LutKernel::Portable;
+}
+
+LutKernel SetLutKernel(LutKernel kernel) {
+  if (kernel == LutKernel::Avx512Vbmi && !CpuHasVbmi()) kernel = LutKernel::Portable;
+  g_lutKernel.store(kernel, std::memory_order_relaxed);
+  return kernel;
+}
+
+void ApplyLut(uint8_t* run, const uint8_t table[256], size_t count) {
+  if (run == nullptr || count == 0) return;
+  // Every byte is looked up on its own, so pieces of a long run may go to different threads; the
+  // last band takes whatever is left after the whole pieces.
+  const size_t pieces = std::min<size_t>(count / kLutPiece, INT32_MAX);
+  const int32_t bands = RowBandCount(static_cast<int32_t>(pieces), count);
+  if (bands < 2) {
+    ApplyLutOnThisThread(run, table, count);
+    return;
+  }
+  RunInRowBands(static_cast<int32_t>(pieces), count, [&](int32_t first, int32_t end) {
+    const size_t begin = size_t(first) * kLutPiece;
+    const size_t stop = static_cast<size_t>(end) == pieces ? count : size_t(end) * kLutPiece;
+    ApplyLutOnThisThread(run + begin * 4, table, stop - begin);
+  });
 }
 
 void ApplyLutRect(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -432,5 +521,8 @@ void ApplyLutRect(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t
     ApplyLut(PixelAddress(buffer, 0, y), table, size_t(w) * size_t(h));
     return;
   }
-  for (int32_t r = y; r < y + h; ++r) ApplyLut(PixelAddress(buffer, x, r), table, size_t(w));
+  RunInRowBands(h, uint64_t(w) * uint64_t(h), [&](int32_t first, int32_t end) {
+    for (int32_t r = y + first; r < y + end; ++r)
+      ApplyLutOnThisThread(PixelAddress(buffer, x, r), table, size_t(w));
+  });
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/pixel_buffer.h"
+#include "imaging/row_bands.h"
 
 namespace {
 
@@ -258,6 +259,7 @@ TEST_P(Resample, PartsOfAWholeEnlargementAreItsOwnPixels) {
   for (int trial = 0; trial < 180; ++trial) {
     SetAvx2Available(avx2 && trial / 6 % 3 != 2);
     SetAvx512Available(avx512 && trial / 6 % 3 == 0);
+    SetRowBandThreads(trial % 4 == 3 ? 3 : 0);  // bands of rows on threads, as for large parts
     const int f = std::array{2, 3, 4, 5, 7, 13}[trial % 6];
     const int sw = trial % 11 == 0 ? 1 : std::uniform_int_distribution<int>(1, 40)(rng);
     const int sh = trial % 13 == 0 ? 1 : std::uniform_int_distribution<int>(1, 30)(rng);
@@ -291,6 +293,7 @@ TEST_P(Resample, PartsOfAWholeEnlargementAreItsOwnPixels) {
   }
   SetAvx2Available(avx2);
   SetAvx512Available(avx512);
+  SetRowBandThreads(0);
 }
 
 TEST(ResampleLimits, PartsOutsideTheEnlargementOrTheTargetAreRefused) {

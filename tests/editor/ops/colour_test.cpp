@@ -1,7 +1,9 @@
 #include "editor/ops/colour.h"
 
 #include <cmath>
+#include <vector>
 
+#include "imaging/row_bands.h"
 #include "tests/editor/ops/ops_test_util.h"
 
 using namespace opstest;
@@ -237,6 +239,112 @@ TEST(Colour, LutVariantsGiveIdenticalResults) {
     EXPECT_EQ(d.Pixels(), e.Pixels());
   }
   SetLutVariant(chosen);
+}
+
+}  // namespace
+
+namespace {
+
+// Puts back the LUT kernel, the AVX-512 switch and the band count a test changes.
+struct LutFormsGuard {
+  LutKernel kernel = CurrentLutKernel();
+  bool avx512 = Avx512Available();
+  LutVariant variant = CurrentLutVariant();
+  ~LutFormsGuard() {
+    SetAvx512Available(avx512);
+    SetLutKernel(kernel);
+    SetLutVariant(variant);
+    SetRowBandThreads(0);
+  }
+};
+
+struct LutForm {
+  LutKernel kernel;
+  LutVariant variant;
+  int32_t threads;
+};
+
+std::vector<LutForm> LutForms() {
+  std::vector<LutForm> forms;
+  for (LutKernel kernel : {LutKernel::Portable, LutKernel::Avx512Vbmi})
+    for (LutVariant variant : {LutVariant::Plain, LutVariant::Interleaved})
+      for (int32_t threads : {1, 3}) forms.push_back({kernel, variant, threads});
+  return forms;
+}
+
+// ApplyLut in every form (vector kernel where the processor has it, either variant, one or three
+// bands) against ApplyLutPlain on random bytes: odd counts around the vector step and the piece
+// size of the bands, a start that is not even 4-byte aligned, and guard bytes on both sides that
+// must not change.
+TEST(Colour, ApplyLutFormsMatchThePlainVariant) {
+  LutFormsGuard guard;
+  std::mt19937 rng(17);
+  const size_t counts[] = {0,  1,  2,   3,    15,   16,   17,           31,   32,
+                           33, 47, 100, 4095, 4096, 4097, 3 * 4096 + 5, 70001};
+  for (const LutForm& form : LutForms()) {
+    const bool kernelRuns = SetLutKernel(form.kernel) == form.kernel;
+    if (!kernelRuns) continue;  // the processor lacks it; the portable forms still run
+    SetLutVariant(form.variant);
+    SetRowBandThreads(form.threads);
+    for (size_t count : counts) {
+      for (size_t offset : {size_t{0}, size_t{1}, size_t{4}}) {
+        uint8_t table[256];
+        for (auto& t : table) t = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> a(count * 4 + 128);
+        for (auto& b : a) b = static_cast<uint8_t>(rng());
+        std::vector<uint8_t> b = a;
+        ApplyLut(a.data() + 64 + offset, table, count);
+        ApplyLutPlain(b.data() + 64 + offset, table, count);
+        ASSERT_EQ(a, b) << "kernel " << int(form.kernel) << " variant " << int(form.variant) << " threads "
+                        << form.threads << " count " << count << " offset " << offset;
+      }
+    }
+  }
+}
+
+// ApplyLutRect on rectangles (whole rows and parts of rows, reaching past the edges) in every
+// form against row by row ApplyLutPlain of the clipped rectangle.
+TEST(Colour, ApplyLutRectFormsMatchThePlainVariant) {
+  LutFormsGuard guard;
+  uint8_t table[256];
+  std::mt19937 rng(5);
+  for (auto& t : table) t = static_cast<uint8_t>(rng());
+  struct Rect {
+    int32_t x, y, w, h;
+  } rects[] = {{0, 0, 67, 45}, {0, 7, 67, 30},   {3, 2, 33, 40},
+               {1, 0, 66, 45}, {-5, -3, 20, 90}, {60, 40, 50, 50}};
+  for (const LutForm& form : LutForms()) {
+    if (SetLutKernel(form.kernel) != form.kernel) continue;
+    SetLutVariant(form.variant);
+    SetRowBandThreads(form.threads);
+    for (const Rect& r : rects) {
+      Picture a(67, 45), b(67, 45);
+      a.Randomise(31);
+      b.Randomise(31);
+      ApplyLutRect(a.buf, r.x, r.y, r.w, r.h, table);
+      int32_t x = r.x, y = r.y, w = r.w, h = r.h;
+      ASSERT_TRUE(ClipRectToBuffer(b.buf, x, y, w, h));
+      for (int32_t row = y; row < y + h; ++row) ApplyLutPlain(PixelAddress(b.buf, x, row), table, size_t(w));
+      EXPECT_EQ(a.Pixels(), b.Pixels()) << "kernel " << int(form.kernel) << " threads " << form.threads
+                                        << " rect " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
+  }
+}
+
+TEST(Colour, LutKernelFollowsTheProcessorAndTheAvx512Switch) {
+  LutFormsGuard guard;
+  EXPECT_EQ(SetLutKernel(LutKernel::Portable), LutKernel::Portable);
+  EXPECT_EQ(CurrentLutKernel(), LutKernel::Portable);
+  const LutKernel vector = SetLutKernel(LutKernel::Avx512Vbmi);
+  EXPECT_EQ(CurrentLutKernel(), vector);
+  SetAvx512Available(false);
+  EXPECT_EQ(CurrentLutKernel(), LutKernel::Portable);
+  // Nothing is done for an empty run or a null run.
+  uint8_t table[256] = {};
+  ApplyLut(nullptr, table, 5);
+  uint8_t one[4] = {1, 2, 3, 4};
+  ApplyLut(one, table, 0);
+  EXPECT_EQ(one[0], 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/row_bands.h"
 #include "tests/editor/ops/ops_test_util.h"
 
 using namespace opstest;
@@ -197,6 +198,40 @@ TEST(Geometry, ResizeBeyondTheBufferLimitIsRefused) {
   ASSERT_TRUE(ResizePicture(src.buf, 4200, 4, out.buf));
   EXPECT_EQ(out.buf.Width, 4200u);
   EXPECT_EQ(out.buf.Height, 4u);
+}
+
+// The vector form and the split into row bands against the plain form on one thread, on random
+// pictures of odd sizes (single pixels, single rows and columns, more than one tile each way) at
+// angles near and away from the quarter turns, with a background carrying a fourth byte.
+TEST(Geometry, RotateByAngleFormsGiveTheSameBytes) {
+  const bool avx2 = Avx2Available();
+  struct Size {
+    uint32_t w, h;
+  } sizes[] = {{1, 1}, {2, 1}, {1, 7}, {2, 2}, {3, 5}, {17, 9}, {64, 33}, {301, 157}};
+  uint32_t seed = 40;
+  for (const Size& size : sizes) {
+    Picture src(size.w, size.h);
+    src.Randomise(++seed);
+    for (int32_t angle : {1, 37, 300, 450, 899, 901, 1234, 1799, 2001, 2999, 3599, -15}) {
+      SetAvx2Available(false);
+      SetRowBandThreads(1);
+      Picture plain;
+      ASSERT_TRUE(RotateByAngle(angle, 0x80ABCDEFu, src.buf, plain.buf));
+      for (bool vector : {false, true})
+        for (int32_t threads : {1, 3}) {
+          SetAvx2Available(vector);
+          SetRowBandThreads(threads);
+          Picture fast;
+          ASSERT_TRUE(RotateByAngle(angle, 0x80ABCDEFu, src.buf, fast.buf));
+          ASSERT_EQ(fast.buf.Width, plain.buf.Width);
+          ASSERT_EQ(fast.buf.Height, plain.buf.Height);
+          EXPECT_EQ(fast.Pixels(), plain.Pixels()) << size.w << "x" << size.h << " angle " << angle
+                                                   << " vector " << vector << " threads " << threads;
+        }
+    }
+  }
+  SetAvx2Available(avx2);
+  SetRowBandThreads(0);
 }
 
 }  // namespace
