@@ -7,13 +7,8 @@
 #include <vector>
 
 #include "imaging/replacing_file.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ORV_OPS_SSE2 1
-#else
-#define ORV_OPS_SSE2 0
-#endif
+#include "imaging/row_bands.h"
+#include "imaging/simd.h"
 
 // ---------------------------------------------------------------------------------------------
 // Records and the list
@@ -193,7 +188,7 @@ void Decompose(const ConvolutionMatrix& m, int r, std::vector<Tap>& taps, std::v
 void AccumulateTaps(int32_t* acc, int32_t w, const std::vector<Tap>& taps, const int16_t* const* rows) {
   const size_t n = taps.size();
   int32_t i = 0;
-#if ORV_OPS_SSE2
+#if ORV_SSE2
   // Two taps at a time: their pixels interleaved as 16-bit pairs meet the coefficient pair in one
   // multiply-add, giving exact 32-bit sums of eight pixels per step.
   for (; i + 8 <= w; i += 8) {
@@ -293,6 +288,9 @@ bool ConvolveInto(const ConvolutionMatrix& matrix, int32_t x, int32_t y, int32_t
   for (int32_t j = 0; j < n - 1; ++j) loadRow(j);
   for (int32_t oy = 0; oy < h; ++oy) {
     loadRow(oy + n - 1);
+    // The whole row first takes the source's pixels (the bytes and columns not filtered keep
+    // them), while it is about to be written anyway.
+    std::memcpy(PixelRow(target, y + oy), PixelRow(source, y + oy), size_t(srcW) * 4);
     uint8_t* out = PixelAddress(target, x, y + oy);
     for (int c = 0; c < channelCount; ++c) {
       for (int d = 0; d < n; ++d) rows[d] = ringRow(c, oy + d);
@@ -330,16 +328,32 @@ int ApplyMatrix(const ConvolutionMatrix& matrix, int32_t x, int32_t y, int32_t w
                 bool useByte2) {
   result = TPixelBuffer{};
   if (source.Empty() || source.Width == 0 || source.Height == 0) return -1;
-  if (!DuplicateBuffer(source, result)) return -1;
   const int r = MatrixRadius(matrix);
-  // The rectangle is cut to the picture; nothing of it left means an unchanged duplicate.
+  // The rectangle is cut to the picture; nothing of it left, or no byte chosen, means an unchanged
+  // duplicate.
   const int64_t x0 = std::max<int64_t>(x, 0), y0 = std::max<int64_t>(y, 0);
   const int64_t x1 = std::min<int64_t>(int64_t{x} + std::max(w, 0), source.Width);
   const int64_t y1 = std::min<int64_t>(int64_t{y} + std::max(h, 0), source.Height);
-  if (x1 <= x0 || y1 <= y0) return r;
+  if (x1 <= x0 || y1 <= y0 || !(useByte0 || useByte1 || useByte2))
+    return DuplicateBuffer(source, result) ? r : -1;
+  // A duplicate of the source outside the rectangle's rows; its rows are copied as they are filtered.
+  if (!AllocPixelBuffer(result, source.Width, source.Height, 10)) return -1;
+  const size_t rowBytes = size_t(source.Width) * 4;
+  std::memcpy(result.Pixels, source.Pixels, rowBytes * size_t(y0));
+  std::memcpy(PixelRow(result, static_cast<int32_t>(y1)), PixelRow(source, static_cast<int32_t>(y1)),
+              rowBytes * size_t(source.Height - y1));
   const bool use[3] = {useByte0, useByte1, useByte2};
-  ConvolveInto(matrix, static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1 - x0),
-               static_cast<int32_t>(y1 - y0), result, source, use);
+  // The result is a separate buffer and every band reads the source's own rows (edges repeated at
+  // the picture's borders, not the band's), so bands of rows on threads give the same bytes. A
+  // filtered pixel costs several plain passes: a quarter megapixel is worth a thread.
+  const int32_t bw = static_cast<int32_t>(x1 - x0), bh = static_cast<int32_t>(y1 - y0);
+  RunInRowBands(
+      bh, uint64_t(bw) * uint64_t(bh),
+      [&](int32_t j0, int32_t j1) {
+        ConvolveInto(matrix, static_cast<int32_t>(x0), static_cast<int32_t>(y0) + j0, bw, j1 - j0, result,
+                     source, use);
+      },
+      uint64_t{1} << 18);
   return r;
 }
 

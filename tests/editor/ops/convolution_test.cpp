@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "imaging/row_bands.h"
 #include "tests/common/test_support.h"
 #include "tests/editor/ops/ops_test_util.h"
 
@@ -147,6 +148,9 @@ TEST(Convolution, ChannelsAndRectangle) {
   EXPECT_EQ(ApplyMatrix(DefaultBlurMatrix(), -5, -5, 100, 100, cut.buf, src.buf, true, true, true), 1);
   EXPECT_EQ(ApplyMatrix(DefaultBlurMatrix(), 20, 0, 5, 5, outside.buf, src.buf, true, true, true), 1);
   EXPECT_EQ(outside.Pixels(), src.Pixels());
+  Picture unchosen;  // no byte chosen: an unchanged duplicate
+  EXPECT_EQ(ApplyMatrix(DefaultBlurMatrix(), 0, 0, 10, 10, unchosen.buf, src.buf, false, false, false), 1);
+  EXPECT_EQ(unchosen.Pixels(), src.Pixels());
   Picture none;
   TPixelBuffer empty;
   EXPECT_EQ(ApplyMatrix(DefaultBlurMatrix(), 0, 0, 1, 1, none.buf, empty, true, true, true), -1);
@@ -155,7 +159,8 @@ TEST(Convolution, ChannelsAndRectangle) {
 
 TEST(Convolution, MatchesTheDefinitionForAnyMatrix) {
   // Boxes (summed with running sums), scattered and mixed coefficients, odd rectangles and sizes
-  // that are not multiples of the vector width, all against the plain sum.
+  // that are not multiples of the vector width, in one band or in bands of rows on threads, all
+  // against the plain sum.
   std::mt19937 rng(42);
   auto randomMatrix = [&](int kind) {
     ConvolutionMatrix m = MakeMatrix("random", 1);
@@ -192,7 +197,9 @@ TEST(Convolution, MatchesTheDefinitionForAnyMatrix) {
     Picture out, expected(W, H);
     for (uint32_t i = 0; i < W * H; ++i) expected.At(i % W, i / W) = src.At(i % W, i / W);
     Reference(m, src, expected, x, y, w, h, use);
+    SetRowBandThreads(trial % 3 == 0 ? 3 : 0);
     ApplyMatrix(m, x, y, w, h, out.buf, src.buf, use[0], use[1], use[2]);
+    SetRowBandThreads(0);
     ASSERT_EQ(out.Pixels(), expected.Pixels()) << "trial " << trial << " divisor " << m.Divisor;
   }
 }
