@@ -223,6 +223,25 @@ void AccumulateTaps(int32_t* acc, int32_t w, const std::vector<Tap>& taps, const
   }
 }
 
+// prefix[0] = 0 and prefix[i + 1] = prefix[i] + values[i] for i < n; four at a time, each block's
+// running sums found in two shifted adds and carried on from the block before.
+void PrefixSums(const int32_t* values, int32_t n, int32_t* prefix) {
+  prefix[0] = 0;
+  int32_t i = 0;
+#if ORV_SSE2
+  __m128i carry = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+    v = _mm_add_epi32(v, _mm_slli_si128(v, 4));
+    v = _mm_add_epi32(v, _mm_slli_si128(v, 8));
+    v = _mm_add_epi32(v, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + i + 1), v);
+    carry = _mm_shuffle_epi32(v, 0xFF);
+  }
+#endif
+  for (int32_t sum = prefix[i]; i < n; ++i) prefix[i + 1] = sum += values[i];
+}
+
 // Quotients of exact sums |n| < 2^23 by a divisor |d| < 2^16: (n * m) >> 40 with
 // m = floor(2^40 / d) + 1 is exact in that range.
 struct Divider {
@@ -243,6 +262,32 @@ struct Divider {
     return static_cast<uint8_t>(std::min<uint64_t>((static_cast<uint64_t>(n) * magic) >> 40, 255));
   }
 };
+
+#if ORV_AVX2
+// Byte k of the pixels out[0..w) becomes the quotient of sums[i], eight at a time; returns how many
+// were done. The quotient is trunc(sum / d) clamped to 0..255, the same as Divider's: a double
+// division of an int32 by |d| <= 2^16 is within half an ulp (< 2^-22 for quotients < 2^31) of the
+// true quotient, which lies at least 1 / |d| from any integer it is not, so truncating it is exact.
+ORV_AVX2_FUNCTION int32_t DivideIntoAvx2(const int32_t* sums, int32_t w, int32_t divisor, uint8_t* out,
+                                         int k) {
+  const __m256d d = _mm256_set1_pd(divisor == 0 ? 1.0 : double(divisor));
+  const __m256i low = _mm256_setzero_si256(), high = _mm256_set1_epi32(255);
+  const __m256i keep = _mm256_set1_epi32(static_cast<int32_t>(~(0xFFu << (8 * k))));
+  const __m128i shift = _mm_cvtsi32_si128(8 * k);
+  int32_t i = 0;
+  for (; i + 8 <= w; i += 8) {
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 4));
+    const __m128i q0 = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(s0), d));
+    const __m128i q1 = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(s1), d));
+    __m256i q = _mm256_inserti128_si256(_mm256_castsi128_si256(q0), q1, 1);
+    q = _mm256_sll_epi32(_mm256_min_epi32(_mm256_max_epi32(q, low), high), shift);
+    __m256i* px = reinterpret_cast<__m256i*>(out + 4 * size_t(i));
+    _mm256_storeu_si256(px, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(px), keep), q));
+  }
+  return i;
+}
+#endif
 
 bool ConvolveInto(const ConvolutionMatrix& matrix, int32_t x, int32_t y, int32_t w, int32_t h,
                   TPixelBuffer& target, const TPixelBuffer& source, const bool use[3]) {
@@ -308,14 +353,17 @@ bool ConvolveInto(const ConvolutionMatrix& matrix, int32_t x, int32_t y, int32_t
           const int16_t* leave = ringRow(c, oy - 1 + box.dy0);
           for (int32_t i = 0; i < W2; ++i) col[i] += enter[i] - leave[i];
         }
-        prefix[0] = 0;
-        for (int32_t i = 0; i < W2; ++i) prefix[size_t(i) + 1] = prefix[size_t(i)] + col[i];
+        PrefixSums(col, W2, prefix.data());
         const int32_t* hi = prefix.data() + box.dx1 + 1;
         const int32_t* lo = prefix.data() + box.dx0;
         for (int32_t i = 0; i < w; ++i) acc[size_t(i)] += box.c * (hi[i] - lo[i]);
       }
       const int k = channels[c];
-      for (int32_t i = 0; i < w; ++i) out[4 * i + k] = divide(acc[size_t(i)]);
+      int32_t i = 0;
+#if ORV_AVX2
+      if (Avx2Available()) i = DivideIntoAvx2(acc.data(), w, matrix.Divisor, out, k);
+#endif
+      for (; i < w; ++i) out[4 * i + k] = divide(acc[size_t(i)]);
     }
   }
   return true;

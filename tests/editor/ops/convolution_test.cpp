@@ -159,9 +159,10 @@ TEST(Convolution, ChannelsAndRectangle) {
 
 TEST(Convolution, MatchesTheDefinitionForAnyMatrix) {
   // Boxes (summed with running sums), scattered and mixed coefficients, odd rectangles and sizes
-  // that are not multiples of the vector width, in one band or in bands of rows on threads, all
-  // against the plain sum.
+  // that are not multiples of the vector width, in one band or in bands of rows on threads, with
+  // and without the AVX2 division, all against the plain sum.
   std::mt19937 rng(42);
+  const bool avx2 = Avx2Available();
   auto randomMatrix = [&](int kind) {
     ConvolutionMatrix m = MakeMatrix("random", 1);
     const int r = 1 + static_cast<int>(rng() % 7);
@@ -185,7 +186,7 @@ TEST(Convolution, MatchesTheDefinitionForAnyMatrix) {
     m.Divisor = static_cast<int16_t>(static_cast<int>(rng() % 600) - 300);
     return m;
   };
-  for (int trial = 0; trial < 24; ++trial) {
+  for (int trial = 0; trial < 48; ++trial) {
     const ConvolutionMatrix m = randomMatrix(trial % 4);
     const uint32_t W = 5 + rng() % 40, H = 3 + rng() % 30;
     Picture src(W, H);
@@ -198,8 +199,10 @@ TEST(Convolution, MatchesTheDefinitionForAnyMatrix) {
     for (uint32_t i = 0; i < W * H; ++i) expected.At(i % W, i / W) = src.At(i % W, i / W);
     Reference(m, src, expected, x, y, w, h, use);
     SetRowBandThreads(trial % 3 == 0 ? 3 : 0);
+    SetAvx2Available(avx2 && trial / 4 % 2 == 0);
     ApplyMatrix(m, x, y, w, h, out.buf, src.buf, use[0], use[1], use[2]);
     SetRowBandThreads(0);
+    SetAvx2Available(avx2);
     ASSERT_EQ(out.Pixels(), expected.Pixels()) << "trial " << trial << " divisor " << m.Divisor;
   }
 }
