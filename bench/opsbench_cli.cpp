@@ -75,8 +75,9 @@ void PixelsToRgb(const uint8_t* in, uint8_t* out, uint32_t w) {
   }
 }
 
-// Rows of the file's pixel data go through a buffer of about this many bytes at a time.
-constexpr size_t kChunkBytes = size_t{1} << 20;
+// Rows of the file's pixel data go through a buffer of about this many bytes at a time (small: its
+// fresh memory is touched once per band).
+constexpr size_t kChunkBytes = size_t{1} << 17;
 
 // The rows are read (written) in bands of rows on worker threads (imaging/row_bands.h), each
 // band through its own file handle at its own offset, so the conversion and the first touch of the
