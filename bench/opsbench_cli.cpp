@@ -47,7 +47,10 @@ __attribute__((target("ssse3"))) void PixelsToRgbSsse3(const uint8_t* in, uint8_
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x),
                      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x)), order));
 }
-const bool kShuffle = __builtin_cpu_supports("ssse3");
+const bool kShuffle = [] {
+  __builtin_cpu_init();  // asked while static objects are made
+  return __builtin_cpu_supports("ssse3");
+}();
 #endif
 
 void RgbToPixels(const uint8_t* in, uint8_t* out, uint32_t w) {
