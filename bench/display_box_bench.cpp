@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "browser/display_layout.h"
 #include "browser/display_render.h"
 #include "imaging/pixel_buffer.h"
@@ -18,32 +19,18 @@ constexpr int kPictureW = 6000, kPictureH = 4000;
 constexpr int kClientW = 1920, kClientH = 1080;
 
 const TPixelBuffer& Picture() {
-  static TPixelBuffer picture = [] {
-    TPixelBuffer p;
-    AllocPixelBuffer(p, kPictureW, kPictureH, 10);
-    uint32_t seed = 12345;
-    for (int y = 0; y < kPictureH; ++y) {
-      uint32_t* row = PixelRow(p, y);
-      for (int x = 0; x < kPictureW; ++x) {
-        seed = seed * 1664525u + 1013904223u;
-        row[x] = ((x * 255 / kPictureW) << 16) | ((y * 255 / kPictureH) << 8) | (seed >> 24);
-      }
-    }
-    return p;
-  }();
+  static TPixelBuffer picture = MakeBenchPicture(kPictureW, kPictureH);
   return picture;
 }
 
 TDisplayLayout LayoutFor(int fitMode, int zoom) {
-  TDisplayLayoutInput in;
-  in.PictureWidth = kPictureW;
-  in.PictureHeight = kPictureH;
-  in.ClientWidth = kClientW;
-  in.ClientHeight = kClientH;
-  in.BarExtent = 17;
-  in.FitMode = fitMode;
-  in.Zoom = zoom;
-  return ComputeDisplayLayout(in);
+  return ComputeDisplayLayout({.PictureWidth = kPictureW,
+                               .PictureHeight = kPictureH,
+                               .ClientWidth = kClientW,
+                               .ClientHeight = kClientH,
+                               .BarExtent = 17,
+                               .FitMode = fitMode,
+                               .Zoom = zoom});
 }
 
 void BM_MemcpyDisplayBuffer(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "imaging/pixel_buffer.h"
 #include "imaging/resample.h"
 #include "imaging/shading.h"
@@ -14,31 +15,17 @@ namespace {
 
 constexpr int kW = 6000, kH = 4000;
 
-TPixelBuffer MakePicture(int w, int h) {
-  TPixelBuffer p;
-  AllocPixelBuffer(p, w, h, 10);
-  uint32_t seed = 12345;
-  for (int y = 0; y < h; ++y) {
-    uint32_t* row = PixelRow(p, y);
-    for (int x = 0; x < w; ++x) {
-      seed = seed * 1664525u + 1013904223u;
-      row[x] = ((x * 255 / w) << 16) | ((y * 255 / h) << 8) | (seed >> 24);
-    }
-  }
-  return p;
-}
-
 const TPixelBuffer& Big() {
-  static TPixelBuffer p = MakePicture(kW, kH);
+  static TPixelBuffer p = MakeBenchPicture(kW, kH);
   return p;
 }
 const TPixelBuffer& FullHd() {
-  static TPixelBuffer p = MakePicture(1920, 1080);
+  static TPixelBuffer p = MakeBenchPicture(1920, 1080);
   return p;
 }
 
 TPixelBuffer& Target() {
-  static TPixelBuffer p = MakePicture(kW, kH);
+  static TPixelBuffer p = MakeBenchPicture(kW, kH);
   return p;
 }
 

@@ -200,14 +200,13 @@ bool TDisplayRenderer::Render(const TPixelBuffer& picture, const TDisplayLayout&
     if (drawn && rowH > 0)
       drawn = DrawRegion(picture, layout, params.Smooth, part.SourceX + restX, part.SourceY + rowY, keptW,
                          rowH, display, part.TargetX + restX, part.TargetY + rowY);
-    if (!drawn) FillRect(part.TargetX, part.TargetY, part.Width, display, background, part.Height);
   } else {
     FillAround(display, part, background);
     if (part.Empty()) return true;
     drawn = DrawRegion(picture, layout, params.Smooth, part.SourceX, part.SourceY, part.Width, part.Height,
                        display, part.TargetX, part.TargetY);
-    if (!drawn) FillRect(part.TargetX, part.TargetY, part.Width, display, background, part.Height);
   }
+  if (!drawn) FillRect(part.TargetX, part.TargetY, part.Width, display, background, part.Height);
   frameIntact_ = drawn;
   return true;
 }

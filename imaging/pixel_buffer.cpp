@@ -14,25 +14,26 @@ uint32_t CurrentPixel = 0;
 namespace {
 bool g_fastPath = DetectFastPath();
 
-bool DetectAvx2() {
-#if ORV_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-  __builtin_cpu_init();  // asked while static objects are made
+bool g_avx2 = ProcessorHasAvx2();
+bool g_avx512 = ProcessorHasAvx512Bw();
+}  // namespace
+
+// The model is initialised first: these are asked while static objects are made.
+#if ORV_AVX2
+bool ProcessorHasAvx2() {
+  __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
 }
-bool DetectAvx512() {
-#if ORV_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+bool ProcessorHasAvx512Bw() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-#else
-  return false;
-#endif
 }
-bool g_avx2 = DetectAvx2();
-bool g_avx512 = DetectAvx512();
-}  // namespace
+bool ProcessorHasAvx512Vbmi() { return ProcessorHasAvx512Bw() && __builtin_cpu_supports("avx512vbmi"); }
+#else
+bool ProcessorHasAvx2() { return false; }
+bool ProcessorHasAvx512Bw() { return false; }
+bool ProcessorHasAvx512Vbmi() { return false; }
+#endif
 
 bool DetectFastPath() {
 #if defined(__x86_64__) || defined(_M_X64) || defined(__aarch64__) || defined(_M_ARM64)
@@ -45,9 +46,9 @@ bool DetectFastPath() {
 bool FastPathAvailable() { return g_fastPath; }
 void SetFastPathAvailable(bool on) { g_fastPath = on; }
 bool Avx2Available() { return g_avx2; }
-void SetAvx2Available(bool on) { g_avx2 = on && DetectAvx2(); }
+void SetAvx2Available(bool on) { g_avx2 = on && ProcessorHasAvx2(); }
 bool Avx512Available() { return g_avx512; }
-void SetAvx512Available(bool on) { g_avx512 = on && DetectAvx512(); }
+void SetAvx512Available(bool on) { g_avx512 = on && ProcessorHasAvx512Bw(); }
 
 bool AllocPixelBuffer(TPixelBuffer& buffer, uint32_t width, uint32_t height, int32_t headroom) {
   buffer.Width = 0;

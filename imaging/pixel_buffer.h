@@ -44,6 +44,10 @@ bool Avx2Available();
 void SetAvx2Available(bool on);
 bool Avx512Available();
 void SetAvx512Available(bool on);
+// What the processor itself runs, whatever the switches above say.
+bool ProcessorHasAvx2();
+bool ProcessorHasAvx512Bw();
+bool ProcessorHasAvx512Vbmi();
 
 // Allocation. The old block, if any, is not freed. Returns false (empty buffer) when the size
 // does not fit or the memory is not to be had.

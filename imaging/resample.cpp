@@ -364,6 +364,39 @@ void EnlargeVertical(const int16_t* top, const int16_t* bottom, int32_t c, uint3
   }
 }
 
+// Two expanded source rows held while the output rows move down. Hold(upper, lower, expand) makes
+// only the expansions not already held (the lower row becomes the next upper one); expand(row,
+// out) fills out. Upper() and Lower() are the same row when upper == lower.
+class TRowPair {
+ public:
+  explicit TRowPair(size_t length) : a_(length), b_(length) {}
+  template <typename Expand>
+  void Hold(int32_t upper, int32_t lower, const Expand& expand) {
+    if (haveA_ != upper) {
+      if (haveB_ == upper) {
+        std::swap(a_, b_);
+        std::swap(haveA_, haveB_);
+      } else {
+        expand(upper, a_.data());
+        haveA_ = upper;
+      }
+    }
+    if (lower != upper && haveB_ != lower) {
+      expand(lower, b_.data());
+      haveB_ = lower;
+    }
+    same_ = lower == upper;
+  }
+  const int16_t* Upper() const { return a_.data(); }
+  const int16_t* Lower() const { return same_ ? a_.data() : b_.data(); }
+  void Forget() { haveA_ = haveB_ = -1; }
+
+ private:
+  std::vector<int16_t> a_, b_;
+  int32_t haveA_ = -1, haveB_ = -1;
+  bool same_ = false;
+};
+
 bool EnlargeRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer& source, int32_t n, int32_t m,
                  TPixelBuffer& result) {
   if (!Allocate(result, n, m, 10)) return false;
@@ -382,24 +415,13 @@ bool EnlargeRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer&
     }
     return true;
   }
-  std::vector<int16_t> rowA(size_t(n) * 4 + 8), rowB(size_t(n) * 4 + 8);
-  int32_t haveA = -1, haveB = -1;  // source rows held in rowA / rowB
+  TRowPair rows(size_t(n) * 4 + 8);
+  const auto expand = [&](int32_t i, int16_t* out) {
+    EnlargeHorizontal(PixelRow(source, Y + i) + X, tx, out, n);
+  };
   for (int32_t oy = 0; oy < m; ++oy) {
-    const int32_t i = ty[oy].index;
-    if (haveA != i) {
-      if (haveB == i) {
-        std::swap(rowA, rowB);
-        std::swap(haveA, haveB);
-      } else {
-        EnlargeHorizontal(PixelRow(source, Y + i) + X, tx, rowA.data(), n);
-        haveA = i;
-      }
-    }
-    if (haveB != i + 1) {
-      EnlargeHorizontal(PixelRow(source, Y + i + 1) + X, tx, rowB.data(), n);
-      haveB = i + 1;
-    }
-    EnlargeVertical(rowA.data(), rowB.data(), ty[oy].near, PixelRow(result, oy), n);
+    rows.Hold(ty[oy].index, ty[oy].index + 1, expand);
+    EnlargeVertical(rows.Upper(), rows.Lower(), ty[oy].near, PixelRow(result, oy), n);
   }
   return true;
 }
@@ -588,42 +610,26 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
   RunInRowBands(
       h, uint64_t(w) * uint64_t(h),
       [&](int32_t j0, int32_t j1) {
-        std::vector<int16_t> rowA(size_t(kStrip) * lanes), rowB(size_t(kStrip) * lanes);
+        TRowPair pair(size_t(kStrip) * lanes);
         for (int32_t x0 = 0; x0 < w; x0 += kStrip) {
           const int32_t n = std::min(kStrip, w - x0);
           const PartColumn* stripCols = cols.data() + x0;
-          int32_t haveA = -1, haveB = -1;
-          auto expand = [&](int32_t sourceRow, std::vector<int16_t>& out) {
+          const auto expand = [&](int32_t sourceRow, int16_t* out) {
             const uint32_t* row = PixelRow(source, sourceRow);
             if (fast)
-              ExpandRowFast(row, stripCols, n, out.data());
+              ExpandRowFast(row, stripCols, n, out);
             else
-              ExpandRowPlain(row, stripCols, n, out.data());
+              ExpandRowPlain(row, stripCols, n, out);
           };
+          pair.Forget();
           for (int32_t j = j0; j < j1; ++j) {
-            const int32_t upper = rows[j].Left, lower = rows[j].Right;
-            if (haveA != upper) {
-              if (haveB == upper) {
-                std::swap(rowA, rowB);
-                std::swap(haveA, haveB);
-              } else {
-                expand(upper, rowA);
-                haveA = upper;
-              }
-            }
-            const int16_t* below = rowA.data();
-            if (lower != upper) {
-              if (haveB != lower) {
-                expand(lower, rowB);
-                haveB = lower;
-              }
-              below = rowB.data();
-            }
+            pair.Hold(rows[j].Left, rows[j].Right, expand);
             uint32_t* out = PixelRow(target, targetY + j) + targetX + x0;
             if (fast)
-              BlendRowsFast(rowA.data(), below, weights.data() + size_t(x0) * 8, rows[j].Near, out, n);
+              BlendRowsFast(pair.Upper(), pair.Lower(), weights.data() + size_t(x0) * 8, rows[j].Near, out,
+                            n);
             else
-              EnlargeVertical(rowA.data(), below, rows[j].Near, out, n);
+              EnlargeVertical(pair.Upper(), pair.Lower(), rows[j].Near, out, n);
           }
         }
       },

@@ -423,12 +423,6 @@ LutVariant SelectLutVariant() {
 namespace {
 
 #if ORV_AVX2
-bool CpuHasVbmi() {
-  __builtin_cpu_init();  // also asked while static objects are made
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi");
-}
-
 // The 256-byte table lives in four registers: two two-register byte permutes look up the low and
 // the high half of the table by the low seven bits of every byte, bit 7 picks between them, and
 // byte 3 of every pixel is taken back from the input.
@@ -462,11 +456,9 @@ ORV_AVX512VBMI_FUNCTION void ApplyLutVbmi(uint8_t* run, const uint8_t table[256]
     _mm512_mask_storeu_epi8(run, rest & kColourBytes, LookupVbmi(t, _mm512_maskz_loadu_epi8(rest, run)));
   }
 }
-#else
-bool CpuHasVbmi() { return false; }
 #endif
 
-std::atomic<LutKernel> g_lutKernel{CpuHasVbmi() ? LutKernel::Avx512Vbmi : LutKernel::Portable};
+std::atomic<LutKernel> g_lutKernel{ProcessorHasAvx512Vbmi() ? LutKernel::Avx512Vbmi : LutKernel::Portable};
 
 // Pixels per piece when a long run is split between threads: a whole number of 64-byte lines.
 constexpr size_t kLutPiece = 4096;
@@ -492,7 +484,7 @@ LutKernel CurrentLutKernel() {
 }
 
 LutKernel SetLutKernel(LutKernel kernel) {
-  if (kernel == LutKernel::Avx512Vbmi && !CpuHasVbmi()) kernel = LutKernel::Portable;
+  if (kernel == LutKernel::Avx512Vbmi && !ProcessorHasAvx512Vbmi()) kernel = LutKernel::Portable;
   g_lutKernel.store(kernel, std::memory_order_relaxed);
   return kernel;
 }

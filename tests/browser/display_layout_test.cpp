@@ -5,15 +5,13 @@
 namespace {
 
 TDisplayLayoutInput Input(int w, int h, int cw, int ch, int fit, int zoom = 0) {
-  TDisplayLayoutInput in;
-  in.PictureWidth = w;
-  in.PictureHeight = h;
-  in.ClientWidth = cw;
-  in.ClientHeight = ch;
-  in.FitMode = fit;
-  in.Zoom = zoom;
-  in.BarExtent = 17;
-  return in;
+  return {.PictureWidth = w,
+          .PictureHeight = h,
+          .ClientWidth = cw,
+          .ClientHeight = ch,
+          .BarExtent = 17,
+          .FitMode = fit,
+          .Zoom = zoom};
 }
 
 TEST(DisplayLayout, FitWholePictureShrinksAndCentres) {

@@ -15,15 +15,13 @@ namespace {
 TPixelBuffer MakePicture(int w, int h) { return orvtest::MakePatternPicture(w, h); }
 
 TDisplayLayout Layout(int w, int h, int cw, int ch, int fit, int zoom) {
-  TDisplayLayoutInput in;
-  in.PictureWidth = w;
-  in.PictureHeight = h;
-  in.ClientWidth = cw;
-  in.ClientHeight = ch;
-  in.FitMode = fit;
-  in.Zoom = zoom;
-  in.BarExtent = 5;
-  return ComputeDisplayLayout(in);
+  return ComputeDisplayLayout({.PictureWidth = w,
+                               .PictureHeight = h,
+                               .ClientWidth = cw,
+                               .ClientHeight = ch,
+                               .BarExtent = 5,
+                               .FitMode = fit,
+                               .Zoom = zoom});
 }
 
 struct Display {
