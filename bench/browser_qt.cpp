@@ -29,11 +29,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/ui/app_services.h"
+#include "services/settings.h"
+#include "services/ui/window_services.h"
 #include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
-#include "browser/ui/display_box.h"
+#include "services/ui/display_box.h"
 #include "browser/ui/viewer.h"
 #include "imaging/qt/general_reader.h"
 #include "platform/message_box.h"

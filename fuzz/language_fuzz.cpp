@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/language.h"
+#include "services/language.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int numbers[4] = {0, 1, 2, 3};

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/ui/app_services.h"
+#include "services/ui/window_services.h"
 
 TCoolBar::TCoolBar(QWidget* parent) : QWidget(parent) { setAutoFillBackground(false); }
 

@@ -8,9 +8,9 @@
 #include <QLocale>
 #include <QPushButton>
 
-#include "app/language.h"
-#include "app/settings.h"
-#include "app/ui/app_services.h"
+#include "services/language.h"
+#include "services/settings.h"
+#include "services/ui/window_services.h"
 #include "platform/registry.h"
 
 TFormSLng::TFormSLng(QWidget* parent) : QDialog(parent) {

@@ -23,14 +23,14 @@
 #include <filesystem>
 
 #include "app/command_line.h"
-#include "app/language.h"
-#include "app/settings.h"
-#include "app/texture_tint.h"
-#include "app/ui/app_services.h"
+#include "services/language.h"
+#include "services/settings.h"
+#include "services/texture_tint.h"
+#include "services/ui/window_services.h"
 #include "app/ui/cool_bar.h"
-#include "app/ui/help_window.h"
+#include "services/ui/help_window.h"
 #include "app/ui/language_dialog.h"
-#include "browser/ui/display_box.h"
+#include "services/ui/display_box.h"
 #include "editor/ops/convolution.h"
 #include "imaging/picture_io.h"
 #include "platform/message_box.h"
@@ -87,7 +87,7 @@ void LoadSystemMatrices() {
   WriteMatrixFile(file);
 }
 
-TForm1::TForm1(const QStringList& args, QWidget* parent) : QMainWindow(parent), args_(args) {
+TForm1::TForm1(const QStringList& args, QWidget* parent) : TMainFrame(parent), args_(args) {
   MainWindowPointer() = this;
   setObjectName("Form1");
   SetClosing(false);
@@ -303,7 +303,6 @@ void TForm1::BuildTexture() {
   SetTintedTexture(image);
 }
 
-void TForm1::SetBrowserPart(std::unique_ptr<TBrowserPart> part) { browser_ = std::move(part); }
 
 void TForm1::UpdateTitle() {
   const QString title = LangQ(15);

@@ -4,16 +4,18 @@
 // completion (AddTim) and the shutdown.
 //
 // The folder list itself (listing, previews, details, file commands) is the browser's: it installs
-// a TBrowserPart, which the frame calls for everything that concerns list entries. Without one the
-// list stays empty and the frame still starts, titles, remembers its folder and closes.
+// a TBrowserPart (services/ui/main_frame.h), which the frame calls for everything that concerns
+// list entries. Without one the list stays empty and the frame still starts, titles, remembers its
+// folder and closes.
 #pragma once
 
-#include <QMainWindow>
 #include <QSize>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
+
+#include "services/ui/main_frame.h"
 
 class QAction;
 class QComboBox;
@@ -25,42 +27,13 @@ class QToolBar;
 class TCoolBar;
 class TSavScrollBox;
 
-// What the frame asks of the folder list.
-class TBrowserPart {
- public:
-  virtual ~TBrowserPart() = default;
-  // Lists a folder (path ends with "/").
-  virtual void GoToFolder(const QString& folder) = 0;
-  // The listed folder, empty when none (the volume list).
-  virtual QString CurrentFolder() const = 0;
-  // Makes the entry of that file focused, selected and visible; false when it is not listed.
-  virtual bool FocusEntry(const QString& filePath) = 0;
-  // Opens the focused entry as a double-click does when it is a picture, media or plug-in file,
-  // else previews it as a click does.
-  virtual void OpenFocusedAtStart() = 0;
-  virtual void FocusFirstEntry() = 0;
-  virtual void RefreshList() = 0;
-  // The file names shown in the preview pane (empty without a picture).
-  virtual QString PreviewedFile() const = 0;
-  // The zoom text and the true size of the previewed picture, which the pane may show reduced;
-  // false when nothing is previewed.
-  virtual bool PreviewTitle(QString& zoomText, QSize& size) const = 0;
-  virtual void SelectAllFiles() = 0;
-  virtual void SelectAllEntries() = 0;
-  virtual void InvertSelection() = 0;
-  // The closing window frees the list, the preview and the working buffers.
-  virtual void Shutdown() = 0;
-};
-
-class TForm1 : public QMainWindow {
+class TForm1 : public TMainFrame {
   Q_OBJECT
  public:
   // `args` is the command line without the program name (and without --screenshot).
   explicit TForm1(const QStringList& args, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  void SetBrowserPart(std::unique_ptr<TBrowserPart> part);
-  TBrowserPart* BrowserPart() const { return browser_.get(); }
   // Runs a plug-in by its library file name in upper case; false when none has that name. Installed
   // by the plug-in host.
   void SetPluginRunner(std::function<bool(const QString& upperFileName)> runner) {
@@ -68,7 +41,7 @@ class TForm1 : public QMainWindow {
   }
 
   // Window title from the preview (after picture, fit and size changes of Img1).
-  void UpdateTitle();
+  void UpdateTitle() override;
   // Column captions of the folder list (texts 11, 12, 13), the title and the transliteration item.
   void ApplyMainTexts();
   // Menu N3 is shown while at least one of its items is.
@@ -86,11 +59,6 @@ class TForm1 : public QMainWindow {
 
   // Controls, by their names.
   TCoolBar* CoolBar1;
-  QToolBar* ToolBar2;
-  QComboBox* cbPath;
-  QTreeView* ListView;
-  QSplitter* Splitter1;
-  TSavScrollBox* Img1;
   QLabel* Lab1;
   QMenu* File1;
   QAction* N16;
@@ -111,8 +79,6 @@ class TForm1 : public QMainWindow {
   QMenu* N11;
   QMenu* N7;
   QAction* N74;
-  QTimer* Tim1;
-  QTimer* TimUpdt;
   QTimer* AddTim;
 
  signals:
@@ -136,7 +102,6 @@ class TForm1 : public QMainWindow {
   void UpdateCoolBar();
 
   QStringList args_;
-  std::unique_ptr<TBrowserPart> browser_;
   std::function<bool(const QString&)> pluginRunner_;
   bool startupCompleted_ = false;
   bool closed_ = false;

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/ui/app_services.h"
+#include "services/ui/window_services.h"
 #include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
 #include "imaging/qt/general_reader.h"

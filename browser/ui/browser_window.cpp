@@ -23,13 +23,13 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "app/settings.h"
-#include "app/ui/app_services.h"
+#include "services/settings.h"
+#include "services/ui/window_services.h"
 #include "browser/display_layout.h"
 #include "browser/file_kinds.h"
 #include "browser/list_rows.h"
 #include "browser/picture_prefetch.h"
-#include "browser/ui/display_box.h"
+#include "services/ui/display_box.h"
 #include "browser/ui/viewer.h"
 #include "imaging/format_info.h"
 #include "imaging/picture_io.h"
@@ -149,7 +149,7 @@ void TFileListModel::HeadersChanged() { emit headerDataChanged(Qt::Horizontal, 0
 // ---------------------------------------------------------------------------------------------
 // TBrowser
 
-TBrowser::TBrowser(TForm1* form) : QObject(nullptr), form_(form) {
+TBrowser::TBrowser(TMainFrame* form) : QObject(nullptr), form_(form) {
   list_.Icons = &icons_;
   list_.VolumeList = &volumes_;
   model_ = new TFileListModel(list_, icons_, this);
@@ -977,4 +977,4 @@ bool TBrowser::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-void InstallBrowser(TForm1* form) { form->SetBrowserPart(std::make_unique<TBrowser>(form)); }
+void InstallBrowser(TMainFrame* form) { form->SetBrowserPart(std::make_unique<TBrowser>(form)); }

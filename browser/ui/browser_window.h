@@ -2,7 +2,7 @@
 // three report columns and row colours, the four view styles, folder navigation and the path
 // history, previews on selection change, the background details timer, the folder monitor, the
 // refresh command, picture collection for the viewer, media playback, the toolbar and the popup
-// menu. The frame (TForm1) calls it through TBrowserPart.
+// menu. The frame (TMainFrame) calls it through TBrowserPart.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -11,7 +11,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/ui/main_window.h"
+#include "services/ui/main_frame.h"
 #include "browser/dir_monitor.h"
 #include "browser/folder_listing.h"
 #include "browser/picture_collect.h"
@@ -57,7 +57,7 @@ class TFileListModel : public QAbstractTableModel {
 class TBrowser : public QObject, public TBrowserPart {
   Q_OBJECT
  public:
-  explicit TBrowser(TForm1* form);
+  explicit TBrowser(TMainFrame* form);
   ~TBrowser() override;
 
   // TBrowserPart
@@ -132,7 +132,7 @@ class TBrowser : public QObject, public TBrowserPart {
   void ApplyDisplaySettings();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  TForm1* form_;
+  TMainFrame* form_;
   FileList list_;
   TQtIconSource icons_;
   TQtVolumeSource volumes_;
@@ -157,4 +157,4 @@ class TBrowser : public QObject, public TBrowserPart {
 };
 
 // Installs the browser into the main window (called at start-up).
-void InstallBrowser(TForm1* form);
+void InstallBrowser(TMainFrame* form);

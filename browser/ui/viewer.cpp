@@ -15,9 +15,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "app/settings.h"
-#include "app/ui/app_services.h"
-#include "browser/ui/display_box.h"
+#include "services/settings.h"
+#include "services/ui/window_services.h"
+#include "services/ui/display_box.h"
 #include "platform/screen_saver.h"
 
 namespace {

@@ -18,14 +18,14 @@
 #include <QToolBar>
 #include <QTreeView>
 
-#include "app/language.h"
-#include "app/settings.h"
-#include "app/ui/app_services.h"
+#include "services/language.h"
+#include "services/settings.h"
+#include "services/ui/window_services.h"
 #include "app/ui/cool_bar.h"
-#include "app/ui/help_window.h"
+#include "services/ui/help_window.h"
 #include "app/ui/language_dialog.h"
 #include "app/ui/main_window.h"
-#include "app/ui/radio_group.h"
+#include "services/ui/radio_group.h"
 #include "editor/ops/convolution.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"

@@ -8,10 +8,11 @@
 #include <QTreeView>
 #include <fstream>
 
-#include "app/settings.h"
-#include "app/ui/app_services.h"
+#include "services/settings.h"
+#include "services/ui/window_services.h"
+#include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
-#include "browser/ui/display_box.h"
+#include "services/ui/display_box.h"
 #include "browser/ui/viewer.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/jpeg_codec.h"

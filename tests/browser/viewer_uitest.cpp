@@ -7,8 +7,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
-#include "browser/ui/display_box.h"
+#include "services/settings.h"
+#include "services/ui/display_box.h"
 #include "tests/common/gui_app.h"
 
 namespace {

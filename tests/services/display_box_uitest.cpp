@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "browser/display_render.h"
-#include "browser/ui/display_box.h"
+#include "services/ui/display_box.h"
 #include "imaging/pixel_buffer.h"
 #include "imaging/resample.h"
 #include "tests/common/gui_app.h"

@@ -1,4 +1,4 @@
-#include "app/texture_tint.h"
+#include "services/texture_tint.h"
 
 #include <algorithm>
 

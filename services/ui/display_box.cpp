@@ -1,4 +1,4 @@
-#include "browser/ui/display_box.h"
+#include "services/ui/display_box.h"
 
 #include <QEvent>
 #include <QImage>

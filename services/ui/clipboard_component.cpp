@@ -1,4 +1,4 @@
-#include "app/ui/clipboard_component.h"
+#include "services/ui/clipboard_component.h"
 
 TPBClipBoard::TPBClipBoard(QObject* parent) : platform::ClipboardWatcher(parent) {}
 

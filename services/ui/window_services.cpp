@@ -1,4 +1,4 @@
-#include "app/ui/app_services.h"
+#include "services/ui/window_services.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -20,10 +20,10 @@
 #include <QWidget>
 #include <vector>
 
-#include "app/language.h"
-#include "app/settings.h"
-#include "app/ui/help_window.h"
-#include "app/ui/radio_group.h"
+#include "services/language.h"
+#include "services/settings.h"
+#include "services/ui/help_window.h"
+#include "services/ui/radio_group.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/system.h"

@@ -1,4 +1,4 @@
-#include "app/ui/help_window.h"
+#include "services/ui/help_window.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/ui/app_services.h"
+#include "services/ui/window_services.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "app/settings.h"
+#include "services/settings.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/app/memory_registry.h"
+#include "tests/services/memory_registry.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -191,7 +191,7 @@ TEST(ChosenLanguage, OnlyAnExistingFileCounts) {
 
 }  // namespace
 
-#include "app/texture_tint.h"
+#include "services/texture_tint.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/language.h"
+#include "services/language.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/ui/radio_group.h"
+#include "services/ui/radio_group.h"
 
 #include <QRadioButton>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/language.h"
+#include "services/language.h"
 
 #include <gtest/gtest.h>
 
