@@ -1,6 +1,7 @@
 #include "browser/folder_listing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 #include <utility>
 
@@ -408,7 +409,8 @@ std::string FormatSize(uint64_t bytes, bool kilo1024) {
   return text + units[u].name;
 }
 
-std::vector<TVolume> ParseMountTable(std::string_view table, bool (*isDirectory)(const std::string&)) {
+std::vector<TVolume> ParseMountTable(std::string_view table, bool (*isDirectory)(const std::string&),
+                                     const std::string& home) {
   static const std::string_view kPseudo[] = {
       "proc",       "sysfs",    "devtmpfs",  "devpts",          "cgroup",      "cgroup2",
       "securityfs", "pstore",   "bpf",       "debugfs",         "tracefs",     "mqueue",
@@ -475,8 +477,10 @@ std::vector<TVolume> ParseMountTable(std::string_view table, bool (*isDirectory)
     } else if (under("/media") || under("/run/media") || under("/mnt")) {
       v.Kind = TVolumeKind::Removable;
       v.TypeName = "Removable disk";
+    } else if (!home.empty() && (root + '/').compare(0, home.size(), home) == 0 && root + '/' != home) {
+      v.TypeName = "Local disk";  // a disk the user mounted inside the home folder
     } else {
-      v.TypeName = "Local disk";
+      continue;  // the system's own partitions and bind mounts (/home, /boot, /var, /work …)
     }
     if (isDirectory && !isDirectory(root)) continue;
     v.Root = root + '/';
@@ -485,13 +489,34 @@ std::vector<TVolume> ParseMountTable(std::string_view table, bool (*isDirectory)
     found.push_back(std::move(v));
   }
   std::sort(found.begin(), found.end(), [](const TVolume& a, const TVolume& b) { return a.Root < b.Root; });
+  if (home.size() > 1 && home.back() == '/' && (!isDirectory || isDirectory(home.substr(0, home.size() - 1)))) {
+    std::erase_if(found, [&home](const TVolume& w) { return w.Root == home; });
+    found.insert(found.begin(), TVolume{home, "Home folder", TVolumeKind::Home});
+  }
   found.insert(found.begin(), TVolume{"/", "Local disk", TVolumeKind::Fixed});
   return found;
 }
 
+int VolumeTypeText(TVolumeKind kind) {
+  switch (kind) {
+    case TVolumeKind::Fixed: return 40;
+    case TVolumeKind::Removable: return 41;
+    case TVolumeKind::CdRom: return 42;
+    case TVolumeKind::Network: return 43;
+    case TVolumeKind::Ram: return 44;
+    case TVolumeKind::Home: return 45;
+  }
+  return 40;
+}
+
 std::vector<TVolume> SystemVolumes() {
 #ifdef __linux__
-  return ParseMountTable(ReadSmallTextFile("/proc/self/mounts", 1 << 20), &IsDirectoryPath);
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
+    home = h;
+    if (home.back() != '/') home += '/';
+  }
+  return ParseMountTable(ReadSmallTextFile("/proc/self/mounts", 1 << 20), &IsDirectoryPath, home);
 #elif defined(_WIN32)
   std::vector<TVolume> v;
   for (char d = 'A'; d <= 'Z'; ++d) {

@@ -59,11 +59,12 @@ class TIconSource {
   virtual int32_t IconIndex(const std::string& path, bool isFolder) = 0;
 };
 
-enum class TVolumeKind { Fixed, Removable, CdRom, Network, Ram };
+enum class TVolumeKind { Fixed, Removable, CdRom, Network, Ram, Home };
 
 struct TVolume {
   std::string Root;      // ends with a separator; "/" for the file-system root
-  std::string TypeName;  // the type shown in the details column
+  std::string TypeName;  // the type shown in the details column (English; windows show the
+                         // language text of the kind, VolumeTypeText)
   TVolumeKind Kind = TVolumeKind::Fixed;
 };
 
@@ -74,12 +75,19 @@ class TVolumeSource {
   virtual std::vector<TVolume> Volumes() = 0;
 };
 
-// The volumes as the operating system lists them (/proc/self/mounts on Linux), pseudo file
-// systems left out, "/" first; elsewhere just the root.
+// The volumes a user would look for, as a file manager lists them: the file-system root, the
+// user's home folder, disks mounted under /media, /run/media or /mnt or inside the home folder,
+// optical discs and network shares; the system's own mounts (pseudo file systems, /proc, /sys,
+// /run, container and bind mounts of system folders such as /etc/hosts or /usr) are left out.
+// "/" first, then home, then by path. Elsewhere just the root.
 std::vector<TVolume> SystemVolumes();
 // Parses a mounts table in the /proc/self/mounts format (used by SystemVolumes; exposed for tests).
-// `isDirectory` filters mount points that are not folders (bind-mounted files).
-std::vector<TVolume> ParseMountTable(std::string_view table, bool (*isDirectory)(const std::string&));
+// `isDirectory` filters mount points that are not folders (bind-mounted files); `home` is the
+// user's home folder ending in "/", or empty.
+std::vector<TVolume> ParseMountTable(std::string_view table, bool (*isDirectory)(const std::string&),
+                                     const std::string& home = {});
+// The language text number of a volume kind's type name in the details column.
+int VolumeTypeText(TVolumeKind kind);
 
 // The list (one per browser window).
 struct FileList {

@@ -15,6 +15,7 @@ PKGS=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libsane-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev googletest libgmock-dev libbenchmark-dev
+  qt6-translations-l10n libqt6svg6 adwaita-icon-theme
   xvfb xauth fonts-dejavu-core
   ffmpeg lame
 )

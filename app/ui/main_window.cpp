@@ -256,7 +256,7 @@ void TForm1::BuildMenu() {
   N310 = item(N31, "N310", "toAVI");
   N9 = item(N3, "N9", "Мед пр");
   // The tool windows arrive with their own parts; until one is there its item stays hidden.
-  for (QAction* a : {N4, N5, N10, N19, N8, N30, N310, N9}) a->setVisible(false);
+  for (QAction* a : {N4, N5, N10, N19, N8, N30, N310}) a->setVisible(false);
   N31->menuAction()->setVisible(false);
   N10->setEnabled(false);
 
@@ -277,6 +277,9 @@ void TForm1::BuildMenu() {
     if (isVisible()) close();
   });
   connect(N74, &QAction::triggered, this, [] { OpenHelp(); });
+  connect(N9, &QAction::triggered, this, [this] {
+    if (browser_) browser_->PlayFocusedMedia();
+  });
   UpdateToolsMenu();
 }
 
@@ -564,7 +567,7 @@ QString TForm1::CurrentFolder() const { return browser_ ? browser_->CurrentFolde
 void TForm1::UpdateCoolBar() { CoolBar1->setVisible(!ToolBar2->isHidden() || !cbPath->isHidden()); }
 
 void TForm1::ShowAbout() {
-  const QString text = LangQ(15) + "  " + QCoreApplication::applicationVersion() + "\n\n" + LangQ(16);
+  const QString text = LangQ(15) + "  " + QStringLiteral(ORV_VERSION_TEXT) + "\n\n" + LangQ(16);
   ShowMessageBox(LangQ(15), text, platform::MB_ICONINFORMATION);
 }
 

@@ -13,7 +13,7 @@
 int RunProgram(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvane");
-  QApplication::setApplicationVersion("0.70");
+  QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION_TEXT));
   InstallGeneralReader();
 
   QStringList args = QApplication::arguments().mid(1);

@@ -205,6 +205,8 @@ TBrowser::TBrowser(TMainFrame* form) : QObject(nullptr), form_(form) {
   // repaint it).
   previewViewport_ = form_->Img1->viewport();
   previewViewport_->installEventFilter(this);
+  // The title's zoom follows the pane: resizing the window or the splitter changes a fitted zoom.
+  form_->Img1->OnLayout = [this](TSavScrollBox&) { form_->UpdateTitle(); };
   AddLanguageHook(this, [this] { model_->HeadersChanged(); });
   ApplyDisplaySettings();
   SetViewStyle(std::clamp(Settings().ViewStyle, 0, 3));
@@ -215,7 +217,10 @@ TBrowser::~TBrowser() { Shutdown(); }
 void TBrowser::Shutdown() {
   monitor_.Stop();
   players_.CloseAll();
-  if (form_ && form_->Img1) form_->Img1->Freeze();
+  if (form_ && form_->Img1) {
+    form_->Img1->OnLayout = nullptr;
+    form_->Img1->Freeze();
+  }
   FreePixelBuffer(preview_);
   preview_ = TPixelBuffer{};
   previewShown_ = false;
@@ -247,29 +252,30 @@ QAbstractItemView* TBrowser::CurrentView() const {
 
 void TBrowser::BuildToolbar() {
   QToolBar* bar = form_->ToolBar2;
-  auto add = [&](const char* name, QStyle::StandardPixmap icon, int tag, auto handler) {
+  auto add = [&](const char* name, const QIcon& icon, int tag, auto handler) {
     auto* b = new QToolButton(bar);
     b->setObjectName(name);
     b->setProperty("Tag", tag);
-    b->setIcon(form_->style()->standardIcon(icon));
+    b->setIcon(icon);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
     bar->addWidget(b);
     connect(b, &QToolButton::clicked, this, handler);
     return b;
   };
-  add("btnBrowse", QStyle::SP_DirOpenIcon, 0, [this] {
+  add("btnBrowse", ThemeIcon({"folder-open", "document-open"}, QStyle::SP_DirOpenIcon), 0, [this] {
     const QString dir = QFileDialog::getExistingDirectory(form_, LangQ(868), CurrentFolder());
     if (dir.isEmpty()) return;
     ClearPreview();
     GoToFolder(dir.endsWith('/') ? dir : dir + '/');
   });
-  add("btnBack", QStyle::SP_FileDialogToParent, 0, [this] { GoUp(); });
-  add("ToolBRefr", QStyle::SP_BrowserReload, 0, [this] { RefreshList(); });
+  add("btnBack", ThemeIcon({"go-up"}, QStyle::SP_FileDialogToParent), 0, [this] { GoUp(); });
+  add("ToolBRefr", ThemeIcon({"view-refresh"}, QStyle::SP_BrowserReload), 0, [this] { RefreshList(); });
   bar->addSeparator();
-  const QStyle::StandardPixmap viewIcons[] = {QStyle::SP_FileDialogInfoView, QStyle::SP_FileDialogListView,
-                                              QStyle::SP_FileDialogContentsView,
-                                              QStyle::SP_FileDialogDetailedView};
+  const QIcon viewIcons[] = {ThemeIcon({"view-list-icons", "view-grid"}, QStyle::SP_FileDialogInfoView),
+                             ThemeIcon({"view-list-compact", "view-app-grid"}, QStyle::SP_FileDialogListView),
+                             ThemeIcon({"view-list", "view-list-text"}, QStyle::SP_FileDialogContentsView),
+                             ThemeIcon({"view-list-details", "view-list-bullet"}, QStyle::SP_FileDialogDetailedView)};
   const char* viewNames[] = {"btnLargeIcons", "btnSmallIcons", "btnList", "btnReport"};
   for (int tag = 0; tag < 4; ++tag) {
     auto* b = add(viewNames[tag], viewIcons[tag], tag, [this, tag] { SetViewStyle(tag); });
@@ -278,8 +284,9 @@ void TBrowser::BuildToolbar() {
   bar->addSeparator();
   const char* fitNames[] = {"fit2", "fit1", "nofit"};
   const int fitTags[] = {2, 1, 3};
-  const QStyle::StandardPixmap fitIcons[] = {QStyle::SP_TitleBarMaxButton, QStyle::SP_TitleBarNormalButton,
-                                             QStyle::SP_TitleBarShadeButton};
+  const QIcon fitIcons[] = {ThemeIcon({"zoom-fit-best"}, QStyle::SP_TitleBarMaxButton),
+                            ThemeIcon({"zoom-fit-width", "view-fullscreen"}, QStyle::SP_TitleBarNormalButton),
+                            ThemeIcon({"zoom-original"}, QStyle::SP_TitleBarShadeButton)};
   for (int i = 0; i < 3; ++i) {
     const int tag = fitTags[i];
     auto* b = add(fitNames[i], fitIcons[i], tag, [this, tag] {
@@ -291,7 +298,7 @@ void TBrowser::BuildToolbar() {
     b->setCheckable(true);
   }
   bar->addSeparator();
-  add("ToolBSee", QStyle::SP_DesktopIcon, 0, [this] { ShowViewer(); });
+  add("ToolBSee", ThemeIcon({"image-x-generic", "view-preview"}, QStyle::SP_DesktopIcon), 0, [this] { ShowViewer(); });
   UpdateFitButtons();
 }
 

@@ -14,6 +14,8 @@
 #include <QVideoSink>
 #include <QVideoWidget>
 
+#include "services/ui/window_services.h"
+
 #include "imaging/format_info.h"
 
 TMediaPlayerWindow::TMediaPlayerWindow(const QString& fileName, QWidget* owner)
@@ -29,7 +31,7 @@ TMediaPlayerWindow::TMediaPlayerWindow(const QString& fileName, QWidget* owner)
   player_->setVideoOutput(video_);
 
   play_ = new QToolButton(this);
-  play_->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+  play_->setIcon(ThemeIcon({"media-playback-pause"}, QStyle::SP_MediaPause));
   slider_ = new QSlider(Qt::Horizontal, this);
   time_ = new QLabel(this);
   auto* controls = new QHBoxLayout;
@@ -49,8 +51,8 @@ TMediaPlayerWindow::TMediaPlayerWindow(const QString& fileName, QWidget* owner)
       player_->play();
   });
   connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
-    play_->setIcon(style()->standardIcon(s == QMediaPlayer::PlayingState ? QStyle::SP_MediaPause
-                                                                          : QStyle::SP_MediaPlay));
+    play_->setIcon(s == QMediaPlayer::PlayingState ? ThemeIcon({"media-playback-pause"}, QStyle::SP_MediaPause)
+                                                   : ThemeIcon({"media-playback-start"}, QStyle::SP_MediaPlay));
   });
   connect(slider_, &QSlider::sliderMoved, player_, &QMediaPlayer::setPosition);
   connect(player_, &QMediaPlayer::positionChanged, this, &TMediaPlayerWindow::UpdatePosition);

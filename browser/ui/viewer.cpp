@@ -70,6 +70,15 @@ TFormPrev& FormPrev() {
   return *form;
 }
 
+namespace {
+
+QIcon SlideshowIcon(bool running) {
+  return running ? ThemeIcon({"media-playback-pause"}, QStyle::SP_MediaPause)
+                 : ThemeIcon({"media-playback-start"}, QStyle::SP_MediaPlay);
+}
+
+}  // namespace
+
 TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device{}()) {
   setObjectName("FormPrev");
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -79,19 +88,19 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   ToolB->setObjectName("ToolB");
   ToolB->setIconSize(QSize(16, 16));
   ToolB->setFixedHeight(kBarThickness + 4);
-  ToolB1 = AddButton("ToolB1", 0, QStyle::SP_MediaSeekBackward);
-  ToolB2 = AddButton("ToolB2", 0, QStyle::SP_MediaSeekForward);
-  ToolB10 = AddButton("ToolB10", 0, QStyle::SP_MediaSkipBackward);
-  ToolB11 = AddButton("ToolB11", 0, QStyle::SP_MediaSkipForward);
-  ToolB3 = AddButton("ToolB3", 0, QStyle::SP_MediaPlay);
+  ToolB1 = AddButton("ToolB1", 0, ThemeIcon({"go-previous"}, QStyle::SP_MediaSeekBackward));
+  ToolB2 = AddButton("ToolB2", 0, ThemeIcon({"go-next"}, QStyle::SP_MediaSeekForward));
+  ToolB10 = AddButton("ToolB10", 0, ThemeIcon({"go-first"}, QStyle::SP_MediaSkipBackward));
+  ToolB11 = AddButton("ToolB11", 0, ThemeIcon({"go-last"}, QStyle::SP_MediaSkipForward));
+  ToolB3 = AddButton("ToolB3", 0, SlideshowIcon(false));
   ToolB->addSeparator();
-  ToolB5 = AddButton("ToolB5", 2, QStyle::SP_TitleBarMaxButton);
-  ToolB6 = AddButton("ToolB6", 1, QStyle::SP_TitleBarNormalButton);
-  ToolB7 = AddButton("ToolB7", 0, QStyle::SP_FileDialogContentsView);
+  ToolB5 = AddButton("ToolB5", 2, ThemeIcon({"zoom-fit-best"}, QStyle::SP_TitleBarMaxButton));
+  ToolB6 = AddButton("ToolB6", 1, ThemeIcon({"zoom-fit-width", "view-fullscreen"}, QStyle::SP_TitleBarNormalButton));
+  ToolB7 = AddButton("ToolB7", 0, ThemeIcon({"zoom-select", "edit-find"}, QStyle::SP_FileDialogContentsView));
   for (auto* b : {ToolB5, ToolB6, ToolB7}) b->setCheckable(true);
-  ToolB19 = AddButton("ToolB19", 4, QStyle::SP_ArrowDown);
-  ToolB20 = AddButton("ToolB20", 5, QStyle::SP_ArrowUp);
-  ToolB21 = AddButton("ToolB21", 6, QStyle::SP_BrowserReload);
+  ToolB19 = AddButton("ToolB19", 4, ThemeIcon({"zoom-out"}, QStyle::SP_ArrowDown));
+  ToolB20 = AddButton("ToolB20", 5, ThemeIcon({"zoom-in"}, QStyle::SP_ArrowUp));
+  ToolB21 = AddButton("ToolB21", 6, ThemeIcon({"zoom-original"}, QStyle::SP_BrowserReload));
 
   Img = new TSavScrollBox(this);
   Img->setObjectName("Img");
@@ -137,11 +146,11 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
 
 TFormPrev::~TFormPrev() { ReleasePicture(); }
 
-QToolButton* TFormPrev::AddButton(const char* name, int tag, int icon) {
+QToolButton* TFormPrev::AddButton(const char* name, int tag, const QIcon& icon) {
   auto* b = new QToolButton(ToolB);
   b->setObjectName(name);
   b->setProperty("Tag", tag);
-  b->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
+  b->setIcon(icon);
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   // A widget on a tool bar is shown and hidden through its action.
@@ -267,7 +276,7 @@ void TFormPrev::UpdateButtons() {
   const auto order = static_cast<slideshow::Order>(std::clamp(Settings().SlideOrder, 0, 2));
   ToolB3->setEnabled(running_ ||
                      slideshow::CanStep(order, Settings().SlideLoop != 0, Current, First, Last));
-  ToolB3->setIcon(style()->standardIcon(running_ ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+  ToolB3->setIcon(SlideshowIcon(running_));
 }
 
 void TFormPrev::UpdateCaption() {
@@ -442,7 +451,7 @@ void TFormPrev::done(int result) {
     StopSlideshow();
     EndPan();
     running_ = false;
-    ToolB3->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    ToolB3->setIcon(SlideshowIcon(false));
     ReleasePicture();
     g_viewerBusy = false;
     platform::InhibitScreenSaver(false);

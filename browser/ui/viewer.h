@@ -101,7 +101,7 @@ class TFormPrev : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QToolButton* AddButton(const char* name, int tag, int icon);
+  QToolButton* AddButton(const char* name, int tag, const QIcon& icon);
   void SetButtonVisible(QToolButton* button, bool on);
   void ReleasePicture();
   void Close(bool accepted);

@@ -130,6 +130,11 @@ void TSavScrollBox::Relayout(bool force) {
   updating_ = false;
   inLayout_ = false;
   viewport()->update();
+  if (OnLayout && (layout_.DisplayWidth != shownWidth_ || layout_.DisplayHeight != shownHeight_)) {
+    shownWidth_ = layout_.DisplayWidth;
+    shownHeight_ = layout_.DisplayHeight;
+    OnLayout(*this);
+  }
 }
 
 void TSavScrollBox::ApplyScrollBars() {

@@ -61,6 +61,9 @@ class TSavScrollBox : public QAbstractScrollArea {
   std::function<void(TSavScrollBox&)> OnDraw;
   // Fired when the selection rectangle changed.
   std::function<void(TSavScrollBox&)> OnSelChange;
+  // Fired after a layout that changed the displayed size of the picture (a resized client in a
+  // fit mode, a new picture, a zoom step): owners refresh what they show of the zoom.
+  std::function<void(TSavScrollBox&)> OnLayout;
 
   void SetPicture(const TPixelBuffer& buffer, bool resetScroll);
   void ClearPicture();
@@ -129,6 +132,7 @@ class TSavScrollBox : public QAbstractScrollArea {
   bool shown_ = false;
   bool frozen_ = false;
   bool updating_ = false;
+  int shownWidth_ = -1, shownHeight_ = -1;
   bool inLayout_ = false;
   bool redrawPending_ = true;
   TDisplayLayout layout_;

@@ -1,5 +1,6 @@
 #include "services/ui/help_window.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -9,12 +10,6 @@
 #include <QVBoxLayout>
 
 #include "services/ui/window_services.h"
-
-namespace {
-
-bool InterfaceIsRussian() { return LangQ(11) == QStringLiteral("Имя"); }
-
-}  // namespace
 
 TFormHelp* TFormHelp::Instance() {
   static QPointer<TFormHelp> form;
@@ -81,6 +76,15 @@ bool TFormHelp::ShowTopic(const QString& topic) {
   if (file.isEmpty()) return false;
   ApplyLanguageToForm(this);
   Browser1->setSource(QUrl::fromLocalFile(file));
+  // While a modal window (the viewer, a dialog) runs, a window outside it gets no input: the help
+  // window then belongs to that modal window, and goes back to being on its own afterwards.
+  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* owner = modal != this ? modal : nullptr;
+  if (parentWidget() != owner) {
+    const QRect where = geometry();
+    setParent(owner, windowFlags() | Qt::Window);
+    setGeometry(where);
+  }
   show();
   raise();
   activateWindow();

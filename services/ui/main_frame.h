@@ -40,6 +40,8 @@ class TBrowserPart {
   virtual void SelectAllFiles() = 0;
   virtual void SelectAllEntries() = 0;
   virtual void InvertSelection() = 0;
+  // Plays the focused audio or video file in a media player (menu item N9); false when refused.
+  virtual bool PlayFocusedMedia() = 0;
   // The closing window frees the list, the preview and the working buffers.
   virtual void Shutdown() = 0;
 };

@@ -2,7 +2,9 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -17,6 +19,8 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QWidget>
 #include <vector>
 
@@ -247,7 +251,33 @@ void ApplyLanguage() {
       hooks.end());
   for (const TLanguageHook& h : std::vector<TLanguageHook>(hooks))
     if (!h.owner.isNull()) h.hook();
+  ApplyToolkitTranslation();
   State().languageApplied = true;
+}
+
+bool InterfaceIsRussian() { return LangQ(11) == QStringLiteral("Имя"); }
+
+bool ApplyToolkitTranslation() {
+  static QTranslator* installed = nullptr;
+  static QString installedLanguage;
+  const QString language = InterfaceIsRussian() ? QStringLiteral("ru") : QString();
+  if (language == installedLanguage && (installed != nullptr) == !language.isEmpty()) return true;
+  if (installed) {
+    QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+  }
+  installedLanguage = language;
+  if (language.isEmpty()) return true;
+  auto* translator = new QTranslator();
+  // "qt_ru" pulls in qtbase_ru and the other modules' catalogues that are installed.
+  if (!translator->load(QStringLiteral("qt_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  installed = translator;
+  return true;
 }
 
 bool LanguageApplied() { return State().languageApplied; }
@@ -257,4 +287,22 @@ void LoadLanguages() {
   LoadLanguageFile((ProgramFolder() + QStringLiteral("ORV_Russian.lng")).toStdString());
   const std::string chosen = ReadChosenLanguage(platform::Registry::Current());
   if (!chosen.empty()) LoadLanguageFile(chosen);
+}
+
+QIcon ThemeIcon(std::initializer_list<const char*> names, QStyle::StandardPixmap fallback) {
+  static const bool themed = [] {
+    // Without a desktop session Qt's theme is empty or the bare "hicolor", which holds no action
+    // icons; the program depends on Adwaita for that case.
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::themeName().isEmpty()) QIcon::setThemeName(QStringLiteral("hicolor"));
+    return true;
+  }();
+  (void)themed;
+  for (const char* name : names) {
+    const QString n = QString::fromLatin1(name);
+    if (QIcon::hasThemeIcon(n)) return QIcon::fromTheme(n);
+    const QString symbolic = n + QStringLiteral("-symbolic");
+    if (QIcon::hasThemeIcon(symbolic)) return QIcon::fromTheme(symbolic);
+  }
+  return QApplication::style()->standardIcon(fallback);
 }

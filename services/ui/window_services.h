@@ -3,9 +3,12 @@
 // the permanent windows.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
+#include <QStyle>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 class QWidget;
 
@@ -45,6 +48,11 @@ void OpenHelp();
 const QImage& TintedTexture();
 void SetTintedTexture(const QImage& texture);
 
+// A tool bar or button icon by its freedesktop icon names, tried in order ("go-up",
+// "zoom-fit-best", …), so the desktop's icon theme draws it; where the desktop has no theme the
+// Adwaita theme installed with the program serves, and the style's own glyph `fallback` last.
+QIcon ThemeIcon(std::initializer_list<const char*> names, QStyle::StandardPixmap fallback);
+
 // Language texts as Qt strings.
 QString LangQ(int n);
 QString LangPluralQ(int n, int a, int b = 0, int c = 0);
@@ -63,3 +71,9 @@ bool LanguageApplied();
 
 // Empties the language table and loads the base file, then the file the user chose (Langv070).
 void LoadLanguages();
+// True while the interface texts are Russian (text 11 is "Имя").
+bool InterfaceIsRussian();
+// Qt's own texts (the buttons of message boxes, the file and print dialogs) follow the interface
+// language: Qt's translation catalogue of that language is installed, or none for English.
+// ApplyLanguage calls it; false when the catalogue is not installed on this machine.
+bool ApplyToolkitTranslation();

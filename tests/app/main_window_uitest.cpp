@@ -66,6 +66,18 @@ class MainWindowTest : public ::testing::Test {
     return form_.get();
   }
 
+  // Presses a key as the user does: the main window is made active and the key goes to its focused
+  // control, from where the window's key filter sees it on its way.
+  static void Press(TForm1* f, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    if (!f->isActiveWindow()) {
+      f->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    }
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != f) target = f;
+    QTest::keyClick(target, static_cast<Qt::Key>(key), mods);
+  }
+
   orvtest::TempDir dir_;
   std::unique_ptr<TForm1> form_;
   QStringList boxes_;
@@ -83,9 +95,13 @@ TEST_F(MainWindowTest, StartsInRussianAndSwitchesToEnglish) {
   ASSERT_NE(f->cbPath, nullptr);
   EXPECT_TRUE(f->cbPath->isVisible());
   EXPECT_EQ(f->ListView->model()->headerData(0, Qt::Horizontal).toString().trimmed(), "Имя");
-  // Windows that do not exist yet have no visible menu items.
-  EXPECT_FALSE(f->N3->menuAction()->isVisible());
+  // The tools menu shows the media player; windows that do not exist yet have no visible items.
+  EXPECT_TRUE(f->N3->menuAction()->isVisible());
+  EXPECT_TRUE(f->N9->isVisible());
+  EXPECT_FALSE(f->N4->isVisible());
   EXPECT_FALSE(f->N11->menuAction()->isVisible());
+  // Qt's own buttons and dialogs speak the interface's language.
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
   // First start: the defaults were written as a 104-byte Config2.
   std::vector<uint8_t> config;
   ASSERT_TRUE(platform::Registry::Current().ReadBinary(kOrvaneKey, kConfigValue, config));
@@ -103,6 +119,7 @@ TEST_F(MainWindowTest, StartsInRussianAndSwitchesToEnglish) {
   EXPECT_FALSE(f->N18->isVisible());
   EXPECT_TRUE(f->ToolBar2->toolTip().startsWith("Toolbar"));
   EXPECT_EQ(f->ListView->model()->headerData(0, Qt::Horizontal).toString().trimmed(), "Name");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
   EXPECT_EQ(QString::fromStdString(ReadChosenLanguage(platform::Registry::Current())),
             Q(dir_ / "ORV_English.lng"));
 
@@ -159,31 +176,31 @@ TEST_F(MainWindowTest, WindowPositionIsKeptAndOffScreenPositionsAreCentred) {
 TEST_F(MainWindowTest, KeysAboutBoxMenusAndTransliteration) {
   TForm1* f = Start({});
   const auto about = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
-  f->HandleKey(Qt::Key_Exclam, about);
-  f->HandleKey(Qt::Key_Exclam, about);
+  Press(f, Qt::Key_Exclam, about);
+  Press(f, Qt::Key_Exclam, about);
   EXPECT_TRUE(boxes_.isEmpty());
-  f->HandleKey(Qt::Key_1, about);
+  Press(f, Qt::Key_1, about);
   ASSERT_EQ(boxes_.size(), 1);
-  EXPECT_TRUE(boxes_[0].startsWith("Orvane: Orvane"));
+  EXPECT_TRUE(boxes_[0].startsWith("Orvane: Orvane  " ORV_VERSION_TEXT)) << boxes_[0].toStdString();
 
-  f->HandleKey(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  Press(f, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_FALSE(f->File1->menuAction()->isVisible());
   EXPECT_FALSE(f->N7->menuAction()->isVisible());
-  f->HandleKey(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  Press(f, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(f->File1->menuAction()->isVisible());
 
-  f->HandleKey(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  Press(f, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_FALSE(f->cbPath->isVisible());
   EXPECT_TRUE(f->CoolBar1->isVisible());
-  f->HandleKey(Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+  Press(f, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_FALSE(f->CoolBar1->isVisible());
-  f->HandleKey(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  Press(f, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(f->CoolBar1->isVisible());
 
   Settings().BackdropStyle = 0;
-  f->HandleKey(Qt::Key_Comma, Qt::ControlModifier);
+  Press(f, Qt::Key_Comma, Qt::ControlModifier);
   EXPECT_EQ(Settings().BackdropStyle, 2);
-  f->HandleKey(Qt::Key_Period, Qt::ControlModifier);
+  Press(f, Qt::Key_Period, Qt::ControlModifier);
   EXPECT_EQ(Settings().BackdropStyle, 0);
 
   f->N18->trigger();
@@ -222,13 +239,31 @@ TEST_F(MainWindowTest, HelpPagesFollowTheInterfaceLanguage) {
   EXPECT_TRUE(TFormHelp::TopicFile("manag").endsWith("help/ru/manag.htm"));
   EXPECT_TRUE(TFormHelp::TopicFile("../manag").isEmpty());
   EXPECT_TRUE(TFormHelp::TopicFile("coll").isEmpty());
-  f->HandleKey(Qt::Key_F1, Qt::NoModifier);
+  Press(f, Qt::Key_F1, Qt::NoModifier);
   EXPECT_TRUE(TFormHelp::Instance()->isVisible());
   EXPECT_TRUE(TFormHelp::Instance()->CurrentPage().endsWith("help/ru/manag.htm"));
   LanguageTable().LoadBytes("#11=Name\n");
   OpenHelp();
   EXPECT_TRUE(TFormHelp::Instance()->CurrentPage().endsWith("help/en/index.htm"));
   TFormHelp::Instance()->close();
+}
+
+TEST_F(MainWindowTest, EveryHelpTopicHasItsPageInBothLanguages) {
+  App();
+  SetProgramFolder(QStringLiteral(ORV_SOURCE_DIR "/resources/"));
+  const char* pages[] = {"coll", "view", "manag", "edit", "alb", "avi", "morphm", "morphd"};
+  for (const char* words : {"#11=Имя\n", "#11=Name\n"}) {
+    LanguageTable().Clear();
+    LanguageTable().LoadBytes(words);
+    const QString folder = InterfaceIsRussian() ? "/help/ru/" : "/help/en/";
+    for (int topic = 2; topic <= 9; ++topic) {
+      OpenHelpTopic(topic);
+      EXPECT_TRUE(TFormHelp::Instance()->CurrentPage().endsWith(folder + pages[topic - 2] + ".htm"))
+          << topic << " " << TFormHelp::Instance()->CurrentPage().toStdString();
+    }
+  }
+  TFormHelp::Instance()->close();
+  LanguageTable().Clear();
 }
 
 TEST_F(MainWindowTest, ApplyLanguageToFormByControlClass) {

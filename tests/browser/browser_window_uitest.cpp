@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QToolButton>
+#include <QSplitter>
 #include <QTreeView>
 #include <fstream>
 
@@ -85,6 +88,15 @@ class BrowserTest : public ::testing::Test {
       if (browser_->List().Entries[static_cast<size_t>(i)].Sr.Name == name) return i;
     return -1;
   }
+  // Makes the main window active with the focus in the list, as a click into it would.
+  void FocusList() {
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    form_->ListView->setFocus();
+  }
+  QPoint RowCentre(int row) const {
+    return form_->ListView->visualRect(browser_->Model().index(row, 0)).center();
+  }
   std::string FocusedName() const {
     const QString path = browser_->CurrentEntryPath();
     return QFileInfo(path.endsWith('/') ? path.chopped(1) : path).fileName().toStdString();
@@ -163,10 +175,9 @@ TEST_F(BrowserTest, EnterInTheViewerReturnsWithThatFileFocused) {
     v.Activate();
     shownFirst = v.Current;
     count = v.Last;
-    v.ShowNumber(v.Last);  // the other picture of the folder
-    v.Accepted = true;
-    v.done(QDialog::Accepted);
-    v.Accepted = true;
+    v.show();
+    QTest::keyClick(&v, Qt::Key_End);  // the other picture of the folder
+    QTest::keyClick(&v, Qt::Key_Return);
   };
   browser_->ShowViewer();
   EXPECT_EQ(count, 2);  // b.bmp and my.photo.jpg; a.bmp lies in a sub-folder
@@ -271,4 +282,106 @@ TEST_F(BrowserTest, TheViewerDecodesItsNeighboursAheadAndLetsGoWhenClosed) {
   EXPECT_FALSE(heldFirstAfterwards);
   EXPECT_EQ(secondWidth, 322u);
   for (const auto& p : paths) EXPECT_FALSE(PictureCache().IsHeld(p)) << p;
+}
+
+TEST_F(BrowserTest, EnterDoubleClickAndBackspaceInTheListMoveBetweenFolders) {
+  browser_->SetViewStyle(3);
+  browser_->GoToFolder(Folder("photos"));
+  FocusList();
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("2004"), 0));
+  QTest::keyClick(form_->ListView, Qt::Key_Return);
+  EXPECT_EQ(browser_->CurrentFolder(), Folder("photos/2004"));
+  QTest::keyClick(form_->ListView, Qt::Key_Backspace);
+  EXPECT_EQ(browser_->CurrentFolder(), Folder("photos"));
+  EXPECT_EQ(FocusedName(), "2004");
+  // A double click reaches a widget as press, release, double-click, release.
+  const QPoint at = RowCentre(RowOf("2004"));
+  QTest::mouseClick(form_->ListView->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(form_->ListView->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(browser_->CurrentFolder(), Folder("photos/2004"));
+  // Backspace in the folder list goes up again; in the path box it only edits the text.
+  QTest::keyClick(form_->ListView, Qt::Key_Backspace);
+  EXPECT_EQ(browser_->CurrentFolder(), Folder("photos"));
+}
+
+TEST_F(BrowserTest, AFolderTypedIntoThePathBoxIsListed) {
+  browser_->GoToFolder(Folder("photos"));
+  FocusList();
+  QLineEdit* edit = form_->cbPath->lineEdit();
+  ASSERT_NE(edit, nullptr);
+  QTest::mouseClick(edit, Qt::LeftButton);
+  edit->selectAll();
+  QTest::keyClicks(edit, Folder("photos/2004"));
+  QTest::keyClick(edit, Qt::Key_Backspace);  // "…/2004" without its separator is the same folder
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(browser_->CurrentFolder(), Folder("photos/2004"));
+  EXPECT_GE(RowOf("a.bmp"), 0);
+}
+
+TEST_F(BrowserTest, TheViewButtonsSwitchTheListsLook) {
+  browser_->GoToFolder(Folder("photos"));
+  FocusList();
+  const char* names[] = {"btnLargeIcons", "btnSmallIcons", "btnList", "btnReport"};
+  for (int style : {2, 0, 1, 3}) {
+    auto* button = form_->findChild<QToolButton*>(names[style]);
+    ASSERT_NE(button, nullptr) << names[style];
+    EXPECT_FALSE(button->icon().isNull()) << names[style];
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(browser_->ViewStyle(), style);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_EQ(browser_->CurrentView() == form_->ListView, style == 3) << style;
+    EXPECT_TRUE(browser_->CurrentView()->isVisible());
+  }
+  // The settings remember the last look for the next start.
+  EXPECT_EQ(Settings().ViewStyle, 3);
+}
+
+TEST_F(BrowserTest, APictureNamedOnTheCommandLineIsListedFocusedAndOpened) {
+  form_.reset();
+  form_ = std::make_unique<TForm1>(QStringList{Q(tree_ / "photos/b.bmp")});
+  browser_ = new TBrowser(form_.get());
+  form_->SetBrowserPart(std::unique_ptr<TBrowserPart>(browser_));
+  QString viewed;
+  browser_->ViewerRunner = [&](TFormPrev& v) {
+    v.Activate();
+    viewed = v.FileName();
+    v.done(QDialog::Rejected);
+  };
+  ApplyLanguage();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->StartupCompleted(); }, 5000));
+  EXPECT_EQ(browser_->CurrentFolder(), Folder("photos"));
+  EXPECT_EQ(FocusedName(), "b.bmp");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !viewed.isEmpty(); }, 5000));
+  EXPECT_EQ(viewed.toStdString(), (Folder("photos") + "b.bmp").toStdString());
+  EXPECT_TRUE(form_->isVisible());
+}
+
+TEST_F(BrowserTest, ResizingThePaneKeepsTheTitlesZoomTrue) {
+  WritePicture(tree_ / "photos/big.bmp", 2000, 1000);
+  browser_->GoToFolder(Folder("photos"));
+  FocusList();
+  form_->resize(900, 600);
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("big.bmp"), 0));
+  auto zoomInTitle = [&] {
+    const QString t = form_->windowTitle();
+    const int pct = t.indexOf('%');
+    int start = pct;
+    while (start > 0 && t[start - 1].isDigit()) --start;
+    return t.mid(start, pct - start).toInt();
+  };
+  auto trueZoom = [&] { return form_->Img1->Layout().DisplayWidth * 100 / 2000; };
+  ASSERT_GT(zoomInTitle(), 0) << form_->windowTitle().toStdString();
+  EXPECT_EQ(zoomInTitle(), trueZoom());
+  const int before = zoomInTitle();
+  form_->resize(1400, 900);
+  QTest::qWait(20);
+  EXPECT_NE(zoomInTitle(), before);
+  EXPECT_EQ(zoomInTitle(), trueZoom()) << form_->windowTitle().toStdString();
+  // Moving the splitter changes the pane too.
+  QList<int> sizes = form_->Splitter1->sizes();
+  sizes[0] += 200;
+  sizes[1] -= 200;
+  form_->Splitter1->setSizes(sizes);
+  QTest::qWait(20);
+  EXPECT_EQ(zoomInTitle(), trueZoom()) << form_->windowTitle().toStdString();
 }

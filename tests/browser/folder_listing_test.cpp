@@ -379,16 +379,28 @@ TEST(MountTable, Volumes) {
       "tmpfs /tmp tmpfs rw 0 0\n"
       "/dev/sda2 /etc/hosts ext4 rw 0 0\n"
       "/dev/sda3 /home ext4 rw 0 0\n"
+      "/dev/vda1 /work ext4 rw 0 0\n"
+      "/dev/vda1 /usr/share/fonts ext4 ro 0 0\n"
+      "/dev/sda4 /home/user/data ext4 rw 0 0\n"
+      "/dev/sda5 /boot ext4 rw 0 0\n"
+      "tmpfs /sys/fs/cgroup tmpfs rw 0 0\n"
+      "shm /dev/shm tmpfs rw 0 0\n"
       "garbage\n";
-  const auto volumes = ParseMountTable(table, [](const std::string& p) { return p != "/etc/hosts"; });
+  const auto volumes =
+      ParseMountTable(table, [](const std::string& p) { return p != "/etc/hosts"; }, "/home/user/");
   std::vector<std::string> roots;
   for (const TVolume& v : volumes) roots.push_back(v.Root);
-  EXPECT_EQ(roots, (std::vector<std::string>{"/", "/home/", "/media/cdrom/", "/media/user/USB STICK/",
-                                             "/mnt/share/", "/net/data/"}));
-  EXPECT_EQ(volumes[2].Kind, TVolumeKind::CdRom);
-  EXPECT_EQ(volumes[3].Kind, TVolumeKind::Removable);
-  EXPECT_EQ(volumes[4].Kind, TVolumeKind::Network);
+  // The system's own partitions and the container's bind mounts are not shown; the home folder is.
+  EXPECT_EQ(roots, (std::vector<std::string>{"/", "/home/user/", "/home/user/data/", "/media/cdrom/",
+                                             "/media/user/USB STICK/", "/mnt/share/", "/net/data/"}));
+  EXPECT_EQ(volumes[1].Kind, TVolumeKind::Home);
+  EXPECT_EQ(volumes[2].Kind, TVolumeKind::Fixed);
+  EXPECT_EQ(volumes[3].Kind, TVolumeKind::CdRom);
+  EXPECT_EQ(volumes[4].Kind, TVolumeKind::Removable);
   EXPECT_EQ(volumes[5].Kind, TVolumeKind::Network);
+  EXPECT_EQ(volumes[6].Kind, TVolumeKind::Network);
+  // Without a home folder only the root and the user-visible mounts remain.
+  EXPECT_EQ(ParseMountTable(table, nullptr).size(), 5u);
   EXPECT_FALSE(SystemVolumes().empty());
   EXPECT_EQ(SystemVolumes().front().Root, "/");
 }

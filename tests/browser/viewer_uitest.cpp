@@ -1,7 +1,11 @@
 #include "browser/ui/viewer.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
+#include <functional>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -9,6 +13,8 @@
 
 #include "services/settings.h"
 #include "services/ui/display_box.h"
+#include "services/ui/help_window.h"
+#include "services/ui/window_services.h"
 #include "tests/common/gui_app.h"
 
 namespace {
@@ -187,4 +193,61 @@ TEST_F(ViewerTest, FullScreenKeepsTheModalLoopRunning) {
   view.Execute();
   returned = true;
   EXPECT_EQ(stateSeen, 1);
+}
+
+TEST_F(ViewerTest, SpaceEscAltGAndHThroughTheKeyboard) {
+  Sequence seq{{QSize(10, 10), QSize(10, 10), QSize(10, 10), QSize(10, 10), QSize(10, 10)}};
+  Open(seq, 1);
+  QTest::keyClick(&view, Qt::Key_Space);
+  EXPECT_TRUE(view.SlideshowRunning());
+  // Esc first stops a running slideshow; the viewer stays.
+  QTest::keyClick(&view, Qt::Key_Escape);
+  EXPECT_FALSE(view.SlideshowRunning());
+  EXPECT_TRUE(view.isVisible());
+
+  // H swaps the picture for the product label with the program's version, and back.
+  QTest::keyClick(&view, Qt::Key_H);
+  EXPECT_TRUE(view.Lab->isVisible());
+  EXPECT_FALSE(view.Img->isVisible());
+  EXPECT_EQ(view.Lab->text(), "Orvane " ORV_VERSION_TEXT);
+  QTest::keyClick(&view, Qt::Key_H);
+  EXPECT_FALSE(view.Lab->isVisible());
+  EXPECT_TRUE(view.Img->isVisible());
+
+  // Alt+G asks for a picture number; the user types 4 and presses Enter.
+  bool asked = false;
+  std::function<void()> answer = [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    auto* spin = dialog ? dialog->findChild<QSpinBox*>("SpinEdit1") : nullptr;
+    if (!spin) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    asked = true;
+    QTest::keyClicks(spin, "4");
+    QTest::keyClick(spin, Qt::Key_Return);
+  };
+  QTimer::singleShot(0, answer);
+  QTest::keyClick(&view, Qt::Key_G, Qt::AltModifier);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(view.Current, 4);
+
+  // Esc without a slideshow closes the viewer.
+  QTest::keyClick(&view, Qt::Key_Escape);
+  EXPECT_FALSE(view.isVisible());
+  EXPECT_FALSE(view.Accepted);
+}
+
+TEST_F(ViewerTest, F1OpensTheViewersHelpPage) {
+  // The source tree's resources/ holds help/ as the program folder does.
+  const QString before = ProgramFolder();
+  SetProgramFolder(QStringLiteral(ORV_SOURCE_DIR "/resources/"));
+  Sequence seq{{QSize(10, 10)}};
+  Open(seq);
+  QTest::keyClick(&view, Qt::Key_F1);
+  EXPECT_TRUE(TFormHelp::Instance()->isVisible());
+  EXPECT_TRUE(TFormHelp::Instance()->CurrentPage().endsWith("/view.htm"))
+      << TFormHelp::Instance()->CurrentPage().toStdString();
+  TFormHelp::Instance()->close();
+  SetProgramFolder(before);
 }

@@ -1,7 +1,9 @@
 // The delivered language files: encoding, the same numbers in both, and well-formed texts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -74,6 +76,35 @@ TEST(LanguageFiles, TextsTheProgramFormats) {
       if ((static_cast<uint8_t>(ch) & 0xC0) != 0x80) d.push_back(U'x');
     EXPECT_LT(d.size(), 16u) << 2650 + k;
   }
+}
+
+// Every numbered text that a window of the program asks for by a literal number exists in both
+// files, so no caption or button is left blank in either language. The plug-in's windows use their
+// own files and are not scanned here.
+TEST(LanguageFiles, EveryTextTheWindowsAskForExistsInBothFiles) {
+  TLanguageTable ru, en;
+  ASSERT_TRUE(ru.LoadFile(kLang + "ORV_Russian.lng"));
+  ASSERT_TRUE(en.LoadFile(kLang + "ORV_English.lng"));
+  const std::set<int> inRu = Numbers(ru), inEn = Numbers(en);
+  const std::regex call(R"(\b(LangQ|LangPluralQ|LangText|LangTextPlural|LangTextPart)\((\d+))");
+  namespace fs = std::filesystem;
+  size_t asked = 0;
+  for (const char* area : {"app", "browser", "services", "editor", "tools", "plugins"}) {
+    const fs::path root = fs::path(ORV_SOURCE_DIR) / area;
+    if (!fs::is_directory(root)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      const std::string text = ReadFile(entry.path().string());
+      for (std::sregex_iterator m(text.begin(), text.end(), call), end; m != end; ++m) {
+        const int n = std::stoi((*m)[2].str());
+        ++asked;
+        EXPECT_TRUE(inRu.count(n)) << "text " << n << " of " << entry.path() << " is missing in ORV_Russian.lng";
+        EXPECT_TRUE(inEn.count(n)) << "text " << n << " of " << entry.path() << " is missing in ORV_English.lng";
+      }
+    }
+  }
+  EXPECT_GT(asked, 10u);
 }
 
 }  // namespace
