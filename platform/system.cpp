@@ -43,7 +43,19 @@ QString BaseBlockDevice(const QString& device) {
 
 }  // namespace
 
-QString ProgramFolder() { return WithSlash(QCoreApplication::applicationDirPath()); }
+QString ProgramFolder() { return ResolveProgramFolder(WithSlash(QCoreApplication::applicationDirPath())); }
+
+QString ResolveProgramFolder(const QString& executableFolder) {
+  const QString here = WithSlash(executableFolder);
+  if (QFileInfo::exists(here + QStringLiteral("ORV_Russian.lng"))) return here;
+  const QString installed = WithSlash(QDir::cleanPath(here + QStringLiteral("../lib/orvane")));
+  if (QFileInfo::exists(installed + QStringLiteral("ORV_Russian.lng"))) return installed;
+  return here;
+}
+
+bool ProgramIsInstalled() {
+  return ProgramFolder() != WithSlash(QCoreApplication::applicationDirPath());
+}
 
 QString VolumeRoot(const QString& folder) {
   QStorageInfo info(folder);

@@ -10,6 +10,12 @@ namespace platform {
 
 // Folder of the running executable, ending in "/". Needs the QCoreApplication.
 QString ProgramFolder();
+// The program folder for an executable in `executableFolder`: that folder itself in the build tree
+// (the language files lie beside the executable), or <prefix>/lib/orvane/ for an executable
+// installed in <prefix>/bin/.
+QString ResolveProgramFolder(const QString& executableFolder);
+// True when the program runs installed: its folder may be read-only and is never written.
+bool ProgramIsInstalled();
 // The root of the volume holding `folder` ("/" for most paths), ending in "/".
 QString VolumeRoot(const QString& folder);
 

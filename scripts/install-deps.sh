@@ -16,6 +16,7 @@ PKGS=(
   libsane-dev libespeak-ng-dev espeak-ng-data
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   qt6-translations-l10n libqt6svg6 adwaita-icon-theme
+  desktop-file-utils appstream dpkg-dev
   xvfb xauth fonts-dejavu-core
   ffmpeg lame
 )

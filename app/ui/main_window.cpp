@@ -70,9 +70,9 @@ bool PressByName(QWidget* form, const char* name) {
 TForm1* Form1() { return MainWindowPointer(); }
 
 void LoadSystemMatrices() {
-  // The convolution matrices of the editor: "system.mtx" beside the program, or a new one holding
-  // the 3 x 3 blur when it is missing.
-  const std::filesystem::path file = (ProgramFolder() + "system.mtx").toStdString();
+  // The convolution matrices of the editor: "system.mtx" of the program (the user's copy when the
+  // program is installed), or a new one holding the 3 x 3 blur when it is missing.
+  const std::filesystem::path file = ProgramFileToRead("system.mtx").toStdString();
   MatrixList().Count = 0;
   std::error_code ec;
   if (std::filesystem::exists(file, ec)) {
@@ -84,7 +84,7 @@ void LoadSystemMatrices() {
     return;
   }
   AppendMatrix(DefaultBlurMatrix());
-  WriteMatrixFile(file);
+  WriteMatrixFile(ProgramFileToWrite("system.mtx").toStdString());
 }
 
 TForm1::TForm1(const QStringList& args, QWidget* parent) : TMainFrame(parent), args_(args) {

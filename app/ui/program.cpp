@@ -1,6 +1,7 @@
 #include "app/ui/program.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -39,6 +40,12 @@ int RunProgram(int argc, char** argv) {
     QObject::connect(form, &TForm1::StartupFinished, form, [form, screenshot, &status] {
       // Let the list and the preview settle, then take the picture.
       QTimer::singleShot(500, form, [form, screenshot, &status] {
+        // What the start found, for whoever checks an installation.
+        const QDir folder(ProgramFolder());
+        std::printf("orv: program folder %s, %lld language files, %lld plug-ins\n", qPrintable(ProgramFolder()),
+                    static_cast<long long>(folder.entryList({"*.lng"}, QDir::Files).size()),
+                    static_cast<long long>(QDir(ProgramFolder() + "Plugins").entryList({"*.so", "*.dll", "*.dylib"}, QDir::Files).size()));
+        std::fflush(stdout);
         const QPixmap picture = form->grab();
         if (picture.isNull() || !picture.save(screenshot, "PNG")) {
           std::fprintf(stderr, "orv: cannot write %s\n", qPrintable(screenshot));

@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -36,6 +37,7 @@ namespace {
 
 struct TState {
   QString programFolder;
+  bool programInstalled = false;
   bool closing = false;
   bool firstStart = false;
   bool languageApplied = false;
@@ -159,11 +161,39 @@ void ApplyControlLine(QWidget* form, const TLangControlLine& line) {
 }  // namespace
 
 QString ProgramFolder() {
-  if (State().programFolder.isEmpty()) State().programFolder = platform::ProgramFolder();
+  if (State().programFolder.isEmpty()) {
+    State().programFolder = platform::ProgramFolder();
+    State().programInstalled = platform::ProgramIsInstalled();
+  }
   return State().programFolder;
 }
 
-void SetProgramFolder(const QString& folder) { State().programFolder = WithSlash(folder); }
+void SetProgramFolder(const QString& folder, bool installed) {
+  State().programFolder = WithSlash(folder);
+  State().programInstalled = installed;
+}
+
+namespace {
+
+QString UserDataFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return WithSlash(folder) + QStringLiteral("Orvane/");
+}
+
+}  // namespace
+
+QString ProgramFileToRead(const QString& name) {
+  const QString installed = ProgramFolder() + name;
+  if (!State().programInstalled) return installed;
+  const QString user = UserDataFolder() + name;
+  return QFileInfo::exists(user) ? user : installed;
+}
+
+QString ProgramFileToWrite(const QString& name) {
+  if (ProgramFolder().isEmpty() || !State().programInstalled) return ProgramFolder() + name;
+  QDir().mkpath(UserDataFolder());
+  return UserDataFolder() + name;
+}
 
 QString ProgramDriveRoot() { return platform::VolumeRoot(ProgramFolder()); }
 

@@ -14,7 +14,14 @@ class QWidget;
 
 // Folder of the executable, ending in "/". Tests point it at a temporary folder.
 QString ProgramFolder();
-void SetProgramFolder(const QString& folder);
+// `installed`: the folder belongs to an installed program and is never written (tests set it).
+void SetProgramFolder(const QString& folder, bool installed = false);
+// Files the program keeps in its folder and may change (system.mtx): in the build tree they lie in
+// the program folder; an installed program, whose folder may be read-only, reads the user's copy
+// in the user's data folder ($XDG_DATA_HOME/Orvane/) when there is one, else the installed file,
+// and always writes the user's copy (creating that folder).
+QString ProgramFileToRead(const QString& name);
+QString ProgramFileToWrite(const QString& name);
 // The root of the volume the program lies on, ending in "/": the default target of copy and move.
 QString ProgramDriveRoot();
 
