@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "imaging/picture_io.h"
+#include "imaging/picture_types.h"
 #include "imaging/resample.h"
 #include "services/language.h"
 #include "services/settings.h"
@@ -398,4 +399,26 @@ TCollStatus CollStatusTexts(int current) {
   s.Caption = LangText(807);
   if (g_count > 0) s.Caption += LangTextPlural(808, g_count) + std::to_string(g_count);
   return s;
+}
+
+TSaveTarget CollSaveTarget(const std::string& folder, const std::string& fileName, int chosenType) {
+  const std::string name = FileNamePart(fileName);
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  TSaveTarget target;
+  if (chosenType >= 1 && chosenType <= SaveTypeCount()) {
+    target.SaveType = chosenType;
+    target.Path = folder + stem + "." + SaveType(chosenType).Name;
+    return target;
+  }
+  int type = IsPictureFile(name) ? SaveTypeIndex(name) : 0;
+  if (type == 0 && IsPictureFile(name) && PictureTypeIndex(name) == kJpegType) type = kJpegSaveType;
+  if (type != 0) {
+    target.SaveType = type;
+    target.Path = folder + name;
+  } else {
+    target.SaveType = kBmpSaveType;
+    target.Path = folder + stem + ".bmp";
+  }
+  return target;
 }

@@ -127,3 +127,13 @@ TCollStatus CollStatusTexts(int current);
 std::string LowerFileName(const std::string& path);
 // The file name without folder.
 std::string FileNamePart(const std::string& path);
+
+// Where the save command writes a picture entry named `fileName` into `folder` (ending in the
+// separator): the file name with its extension replaced by that of save type `chosenType`; for
+// chosenType 0 ("as is") the name is kept when the program writes its type, else ".bmp" takes the
+// place of the extension. SaveType receives the save type to write with.
+struct TSaveTarget {
+  std::string Path;
+  int SaveType = 0;
+};
+TSaveTarget CollSaveTarget(const std::string& folder, const std::string& fileName, int chosenType);

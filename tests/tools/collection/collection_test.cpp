@@ -6,6 +6,7 @@
 #include <set>
 
 #include "imaging/bmp_codec.h"
+#include "imaging/picture_types.h"
 #include "imaging/resample.h"
 #include "services/language.h"
 #include "services/settings.h"
@@ -330,6 +331,33 @@ TEST_F(CollectionTest, StatusTexts) {
   DeleteAllCollEntries();
   EXPECT_EQ(CollStatusTexts(1).Caption, "Collection");
   LanguageTable().Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CollSaveTarget, NamesByChosenType) {
+  struct Case {
+    const char* fileName;
+    int type;
+    const char* path;
+    int saveType;
+  } cases[] = {
+      {"clipboard", 0, "/out/clipboard.bmp", kBmpSaveType},
+      {"/pics/a.JPEG", 0, "/out/a.JPEG", kJpegSaveType},
+      {"/pics/a.jpg", 0, "/out/a.jpg", kJpegSaveType},
+      {"/pics/b.bmp", 0, "/out/b.bmp", kBmpSaveType},
+      {"/pics/c.gif", 0, "/out/c.bmp", kBmpSaveType},
+      {"/pics/v.1/d", 0, "/out/d.bmp", kBmpSaveType},
+      {"/pics/b.bmp", kJpegSaveType, "/out/b.jpg", kJpegSaveType},
+      {"clipboard", kJpegSaveType, "/out/clipboard.jpg", kJpegSaveType},
+  };
+  for (const Case& c : cases) {
+    const TSaveTarget t = CollSaveTarget("/out/", c.fileName, c.type);
+    EXPECT_EQ(t.Path, c.path) << c.fileName;
+    EXPECT_EQ(t.SaveType, c.saveType) << c.fileName;
+  }
 }
 
 }  // namespace
