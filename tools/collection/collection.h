@@ -137,3 +137,7 @@ struct TSaveTarget {
   int SaveType = 0;
 };
 TSaveTarget CollSaveTarget(const std::string& folder, const std::string& fileName, int chosenType);
+
+// The add dialog's remaining time after file i (from 0) of `total`, `elapsedMs` since the start:
+// (elapsed div (i + 1)) × (total − i − 1) div 1000 seconds as "h:mm:ss", "m:ss" or "0:ss".
+std::string RemainingTimeText(int64_t elapsedMs, int i, int total);

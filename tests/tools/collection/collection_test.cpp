@@ -361,3 +361,20 @@ TEST(CollSaveTarget, NamesByChosenType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RemainingTimeText, Forms) {
+  struct Case {
+    int64_t elapsed;
+    int i, total;
+    const char* text;
+  } cases[] = {
+      {0, 0, 1, "0:00"},          {1000, 0, 10, "0:09"},        {2000, 1, 62, "1:00"},
+      {5000, 4, 726, "12:01"},    {1000, 0, 3602, "1:00:01"},   {999, 0, 2, "0:00"},
+      {100000, 9, 10, "0:00"},    {3600000, 0, 11, "10:00:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RemainingTimeText(c.elapsed, c.i, c.total), c.text) << c.elapsed;
+}
+
+}  // namespace
