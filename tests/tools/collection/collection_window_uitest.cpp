@@ -27,6 +27,7 @@ class CollectionWindowTest : public ::testing::Test {
   void SetUp() override {
     orvtest::GuiApp();
     DeleteAllCollEntries();
+    InstallCollection();
     Settings() = TSettings{};
     Settings().ThumbWidth = 40;
     Settings().ThumbHeight = 30;
@@ -161,6 +162,34 @@ TEST_F(CollectionWindowTest, ViewingTheSequence) {
   EXPECT_EQ(shown, 3);
   EXPECT_EQ(last, 1);
   EXPECT_EQ(first, "3");
+}
+
+TEST_F(CollectionWindowTest, TheViewerAddsTheShownPictureAsAPictureEntry) {
+  TPixelBuffer p = orvtest::MakePatternPicture(22, 12);
+  ASSERT_EQ(AddToCollection(p, true, "P"), TAddResult::Added);
+  FreePixelBuffer(p);
+  Open(2);
+  bool shortcutButton = true, pictureButton = false, openButton = true;
+  form_->ViewerRunner = [&](TFormPrev& v) {
+    v.Activate();
+    v.show();
+    shortcutButton = v.ToolB15->isVisible();
+    openButton = v.ToolB14->isVisible();
+    pictureButton = v.ToolB17->isVisible();
+    QTest::mouseClick(v.ToolB17, Qt::LeftButton);
+    v.done(0);
+  };
+  Click(1);
+  QTest::keyClick(form_->DrGrid, Qt::Key_Return);
+  EXPECT_FALSE(shortcutButton);
+  EXPECT_FALSE(openButton);
+  EXPECT_TRUE(pictureButton);
+  ASSERT_EQ(CollCount(), 4);
+  EXPECT_EQ(CollEntry(4).FileName, "P");
+  EXPECT_EQ(CollEntry(4).IsPicture, 1);
+  EXPECT_EQ(CollEntry(4).Picture.Width, 22u);
+  EXPECT_NE(CollEntry(4).Picture.Pixels, CollEntry(1).Picture.Pixels);
+  EXPECT_EQ(form_->DrGrid->RowCount(), 2);  // laid out again after the viewer
 }
 
 TEST_F(CollectionWindowTest, SavingTheClipboardPictureProposesItsName) {
