@@ -429,8 +429,11 @@ std::string RemainingTimeText(int64_t elapsedMs, int i, int total) {
   const int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
   auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
   std::string text;
-  if (h > 0) text = std::to_string(h) + ":" + two(m) + ":";
-  else if (m > 0) text = std::to_string(m) + ":";
-  else text = "0:";
+  if (h > 0)
+    text = std::to_string(h) + ":" + two(m) + ":";
+  else if (m > 0)
+    text = std::to_string(m) + ":";
+  else
+    text = "0:";
   return text + two(s);
 }

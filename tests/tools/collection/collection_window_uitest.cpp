@@ -1,11 +1,8 @@
-#include "tools/collection/ui/collection_window.h"
+#include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-
-#include <gtest/gtest.h>
-
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -14,11 +11,12 @@
 #include "browser/ui/viewer.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/picture_io.h"
-#include "tools/collection/ui/add_dialog.h"
 #include "services/settings.h"
 #include "tests/common/gui_app.h"
 #include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
+#include "tools/collection/ui/add_dialog.h"
+#include "tools/collection/ui/collection_window.h"
 
 namespace {
 
@@ -97,7 +95,7 @@ TEST_F(CollectionWindowTest, AltArrowsMoveTheCurrentEntry) {
   Click(4);
   QTest::keyClick(form_->DrGrid, Qt::Key_Up, Qt::AltModifier);
   EXPECT_EQ(Names(), "4231567");
-  EXPECT_EQ(form_->CurrentEntry(), 1);  // the moved entry stays current
+  EXPECT_EQ(form_->CurrentEntry(), 1);                            // the moved entry stays current
   QTest::keyClick(form_->DrGrid, Qt::Key_Left, Qt::AltModifier);  // the first: nothing
   EXPECT_EQ(Names(), "4231567");
   QTest::keyClick(form_->DrGrid, Qt::Key_Right, Qt::AltModifier);
@@ -157,7 +155,7 @@ TEST_F(CollectionWindowTest, ViewingTheSequence) {
   QTest::keyClick(form_->DrGrid, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(last, 2);
-  EXPECT_EQ(current, 2);  // entry 6 is the second marked one
+  EXPECT_EQ(current, 2);      // entry 6 is the second marked one
   Click(3, Qt::RightButton);  // a plain right click views that entry alone
   EXPECT_EQ(shown, 3);
   EXPECT_EQ(last, 1);

@@ -116,7 +116,9 @@ void TCollGrid::SetTopRow(int row) {
   viewport()->update();
 }
 
-int TCollGrid::VisibleRows() const { return std::max(1, viewport()->height() / std::max(1, DefaultRowHeight)); }
+int TCollGrid::VisibleRows() const {
+  return std::max(1, viewport()->height() / std::max(1, DefaultRowHeight));
+}
 
 void TCollGrid::Select(int row, int col) {
   row_ = std::clamp(row, 0, std::max(0, rowCount_ - 1));
@@ -163,7 +165,8 @@ void TCollGrid::paintEvent(QPaintEvent*) {
   painter.setPen(palette().color(QPalette::Mid));
   const int w = DefaultColWidth + 1, h = DefaultRowHeight + 1;
   for (int c = 1; c <= colCount_; ++c) painter.drawLine(c * w - 1, 0, c * w - 1, area.height());
-  for (int r = 1; (r - 1) * h < area.height(); ++r) painter.drawLine(0, r * h - 1, colCount_ * w - 1, r * h - 1);
+  for (int r = 1; (r - 1) * h < area.height(); ++r)
+    painter.drawLine(0, r * h - 1, colCount_ * w - 1, r * h - 1);
   if (!DrawCell) return;
   for (int row = topRow_; row < rowCount_ && (row - topRow_) * h < area.height(); ++row)
     for (int col = 0; col < colCount_; ++col) {
@@ -183,15 +186,33 @@ void TCollGrid::keyPressEvent(QKeyEvent* event) {
   }
   int row = row_, col = col_;
   switch (event->key()) {
-    case Qt::Key_Left: col = std::max(0, col - 1); break;
-    case Qt::Key_Right: col = std::min(colCount_ - 1, col + 1); break;
-    case Qt::Key_Up: row = std::max(0, row - 1); break;
-    case Qt::Key_Down: row = std::min(rowCount_ - 1, row + 1); break;
-    case Qt::Key_PageUp: row = std::max(0, row - VisibleRows()); break;
-    case Qt::Key_PageDown: row = std::min(rowCount_ - 1, row + VisibleRows()); break;
-    case Qt::Key_Home: col = 0; break;
-    case Qt::Key_End: col = colCount_ - 1; break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    case Qt::Key_Left:
+      col = std::max(0, col - 1);
+      break;
+    case Qt::Key_Right:
+      col = std::min(colCount_ - 1, col + 1);
+      break;
+    case Qt::Key_Up:
+      row = std::max(0, row - 1);
+      break;
+    case Qt::Key_Down:
+      row = std::min(rowCount_ - 1, row + 1);
+      break;
+    case Qt::Key_PageUp:
+      row = std::max(0, row - VisibleRows());
+      break;
+    case Qt::Key_PageDown:
+      row = std::min(rowCount_ - 1, row + VisibleRows());
+      break;
+    case Qt::Key_Home:
+      col = 0;
+      break;
+    case Qt::Key_End:
+      col = colCount_ - 1;
+      break;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
   }
   if (rowCount_ == 0) return;
   if (row < topRow_) SetTopRow(row);
@@ -227,9 +248,7 @@ TFormColl& FormColl() {
 
 bool CollectionOpen() { return g_collectionOpen; }
 
-void ShowCollectionFull() {
-  ShowMessageBox(LangQ(15), LangQ(kFullText), MB_OK | MB_ICONWARNING);
-}
+void ShowCollectionFull() { ShowMessageBox(LangQ(15), LangQ(kFullText), MB_OK | MB_ICONWARNING); }
 
 int PickFromCollection() {
   if (g_collectionOpen) return 0;
@@ -407,7 +426,8 @@ void TFormColl::Relayout() {
     layout()->activate();
     QPoint at = pos();
     if (at.x() + frameGeometry().width() > screen.right()) at.setX(CentredOffset(screen.width(), width()));
-    if (at.y() + frameGeometry().height() > screen.bottom()) at.setY(CentredOffset(screen.height(), height()));
+    if (at.y() + frameGeometry().height() > screen.bottom())
+      at.setY(CentredOffset(screen.height(), height()));
     move(at);
   }
   const int clientWidth = DrGrid->viewport()->width();
@@ -649,11 +669,20 @@ void TFormColl::Gather(bool shortcutsToo, Qt::KeyboardModifiers keys) {
 void TFormColl::MenuCommand(int tag) {
   if (CollCount() == 0) return;
   switch (tag) {
-    case 1: UnmarkAll(); break;
-    case 2: InvertMarks(); break;
-    case 3: RemoveMissingShortcuts(); break;
-    case 4: RemoveDuplicateShortcuts(); break;
-    default: return;
+    case 1:
+      UnmarkAll();
+      break;
+    case 2:
+      InvertMarks();
+      break;
+    case 3:
+      RemoveMissingShortcuts();
+      break;
+    case 4:
+      RemoveDuplicateShortcuts();
+      break;
+    default:
+      return;
   }
   Relayout();
 }
@@ -716,10 +745,10 @@ void TFormColl::Save(Qt::KeyboardModifiers keys) {
 
 void TFormColl::SaveOne(int n) {
   const QString proposal = Q(FileNamePart(CollEntry(n).FileName));
-  const QString name = ChooseSaveName ? ChooseSaveName(proposal)
-                                      : QFileDialog::getSaveFileName(
-                                            this, LangQ(2001), QDir(lastFolder_).filePath(proposal),
-                                            QStringLiteral("BMP (*.bmp);;JPEG (*.jpg *.jpeg)"));
+  const QString name =
+      ChooseSaveName ? ChooseSaveName(proposal)
+                     : QFileDialog::getSaveFileName(this, LangQ(2001), QDir(lastFolder_).filePath(proposal),
+                                                    QStringLiteral("BMP (*.bmp);;JPEG (*.jpg *.jpeg)"));
   if (name.isEmpty()) return;
   const QFileInfo info(name);
   lastFolder_ = info.absolutePath();
@@ -736,7 +765,8 @@ void TFormColl::SaveOne(int n) {
 }
 
 void TFormColl::SaveMany(const std::vector<int>& entries) {
-  QString folder = ChooseFolder ? ChooseFolder() : QFileDialog::getExistingDirectory(this, QString(), lastFolder_);
+  QString folder =
+      ChooseFolder ? ChooseFolder() : QFileDialog::getExistingDirectory(this, QString(), lastFolder_);
   if (folder.isEmpty()) return;
   lastFolder_ = folder;
   if (!folder.endsWith('/')) folder += '/';

@@ -106,8 +106,8 @@ class TFormColl : public QDialog {
   std::function<int()> ChooseType;
 
   QToolBar* ToolBar1;
-  QToolButton *ToolOp, *ToolOp1, *ToolB1, *Tooldel, *Tooldelall, *ToolB10, *ToolB3, *ToolB4, *ToolB5,
-      *ToolB6, *ToolB7, *ToolB8, *ToolB9, *Toolprop;
+  QToolButton *ToolOp, *ToolOp1, *ToolB1, *Tooldel, *Tooldelall, *ToolB10, *ToolB3, *ToolB4, *ToolB5, *ToolB6,
+      *ToolB7, *ToolB8, *ToolB9, *Toolprop;
   QMenu *PpM1, *PpM2;
   TCollGrid* DrGrid;
   QStatusBar* StatusBar1;
