@@ -35,6 +35,10 @@ TFormToColl& FormToColl() {
   if (!form) {
     form = new TFormToColl();
     RegisterPermanentWindow(form, 72);
+    if (LanguageApplied()) {
+      ApplyLanguageToForm(form);
+      form->setWindowTitle(LangQ(72));
+    }
   }
   return *form;
 }

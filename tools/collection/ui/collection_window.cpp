@@ -242,6 +242,7 @@ TFormColl& FormColl() {
   if (!form) {
     form = new TFormColl();
     RegisterPermanentWindow(form);
+    if (LanguageApplied()) ApplyLanguageToForm(form);
   }
   return *form;
 }
@@ -278,6 +279,9 @@ void InstallCollection() {
     return result == TAddResult::Added;
   };
   SetCollectionAccess(access);
+  // Both windows are permanent: made now, so the language texts reach them with the others.
+  FormColl();
+  FormToColl();
 }
 
 TFormColl::TFormColl(QWidget* parent) : QDialog(parent) {
