@@ -216,6 +216,52 @@ TEST_F(CollectionWindowTest, SavingTheClipboardPictureProposesItsName) {
   EXPECT_TRUE(proposal.isEmpty());
 }
 
+TEST_F(CollectionWindowTest, EmbeddingTheMarkedShortcutsSkipsAVanishedFile) {
+  orvtest::TempDir dir;
+  for (int i = 1; i <= 3; ++i) {
+    TPixelBuffer p = orvtest::MakePatternPicture(100 + i, 50);
+    const std::string file = (dir / ("f" + std::to_string(i) + ".bmp")).string();
+    ASSERT_EQ(WriteBmp24(file, p), 0);
+    ASSERT_EQ(AddToCollection(p, false, file), TAddResult::Added);
+    FreePixelBuffer(p);
+  }
+  std::filesystem::remove(dir / "f2.bmp");
+  Open(1);
+  for (int n = 1; n <= 3; ++n) Click(n, Qt::LeftButton, Qt::ControlModifier);
+  QTest::mouseClick(form_->ToolB3, Qt::LeftButton, Qt::ControlModifier);  // the dialog closes itself
+  ASSERT_EQ(CollCount(), 4);
+  const int pictures[] = {1, 0, 1, 0};
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(CollEntry(n).IsPicture, pictures[n - 1]) << n;
+  EXPECT_EQ(CollEntry(1).FileName, (dir / "f1.bmp").string());
+  EXPECT_EQ(CollEntry(3).Picture.Width, 103u);
+  EXPECT_EQ(CollEntry(3).Marked, 1);
+  EXPECT_EQ(CollEntry(4).FileName, "1");
+}
+
+TEST_F(CollectionWindowTest, AddingFilesKeepsOnlyPicturesAndGrowsTheGrid) {
+  orvtest::TempDir dir;
+  QStringList chosen;
+  for (const char* name : {"a.bmp", "notes.txt", "b.bmp"}) {
+    TPixelBuffer p = orvtest::MakePatternPicture(64, 48);
+    ASSERT_EQ(WriteBmp24((dir / name).string(), p), 0);
+    FreePixelBuffer(p);
+    chosen << QString::fromStdString((dir / name).string());
+  }
+  Open(3);
+  EXPECT_EQ(form_->DrGrid->RowCount(), 1);
+  form_->ChooseFiles = [&] { return chosen; };
+  QTest::mouseClick(form_->ToolOp1, Qt::LeftButton);
+  ASSERT_EQ(CollCount(), 5);
+  EXPECT_EQ(CollEntry(4).FileName, chosen[0].toStdString());
+  EXPECT_EQ(CollEntry(5).FileName, chosen[2].toStdString());
+  EXPECT_EQ(CollEntry(5).IsPicture, 0);
+  EXPECT_EQ(form_->DrGrid->RowCount(), 2);
+  QTest::mouseClick(form_->ToolOp, Qt::LeftButton);
+  ASSERT_EQ(CollCount(), 7);
+  EXPECT_EQ(CollEntry(7).IsPicture, 1);
+  form_->ChooseFiles = nullptr;
+}
+
 TEST_F(CollectionWindowTest, PickModeChoosesByDoubleClick) {
   Open(4);
   form_->PickMode = true;
