@@ -11,6 +11,7 @@
 #include "browser/ui/viewer.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/picture_io.h"
+#include "platform/message_box.h"
 #include "services/settings.h"
 #include "tests/common/gui_app.h"
 #include "tests/common/test_pictures.h"
@@ -260,6 +261,55 @@ TEST_F(CollectionWindowTest, AddingFilesKeepsOnlyPicturesAndGrowsTheGrid) {
   ASSERT_EQ(CollCount(), 7);
   EXPECT_EQ(CollEntry(7).IsPicture, 1);
   form_->ChooseFiles = nullptr;
+}
+
+TEST_F(CollectionWindowTest, SavingManyAsksBeforeOverwriting) {
+  orvtest::TempDir dir;
+  for (const char* name : {"/pics/a.jpg", "clipboard"}) {
+    TPixelBuffer p = orvtest::MakePatternPicture(30, 20);
+    ASSERT_EQ(AddToCollection(p, true, name), TAddResult::Added);
+    FreePixelBuffer(p);
+  }
+  Open(1);  // a shortcut: not saved
+  orvtest::WriteBytes(dir / "a.jpg", {'o', 'l', 'd'});
+  std::vector<int> answers;
+  QStringList asked;
+  platform::SetMessageBoxHandler([&](const QString&, const QString& text, unsigned) {
+    asked << text;
+    const int answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  });
+  form_->ChooseFolder = [&] { return QString::fromStdString(dir.path().string()); };
+  int type = 0;
+  form_->ChooseType = [&] { return type; };
+
+  answers = {platform::IDNO};  // as is: a.jpg exists and is kept
+  QTest::mouseClick(form_->ToolB8, Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(orvtest::ReadBytes(dir / "a.jpg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_TRUE(std::filesystem::exists(dir / "clipboard.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "1.bmp"));
+
+  std::filesystem::remove(dir / "clipboard.bmp");
+  orvtest::WriteBytes(dir / "a.bmp", {'o', 'l', 'd'});
+  type = 1;  // BMP; cancel at the first question ends the command
+  answers = {platform::IDCANCEL};
+  QTest::mouseClick(form_->ToolB8, Qt::LeftButton, Qt::ShiftModifier);
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_EQ(orvtest::ReadBytes(dir / "a.bmp"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "clipboard.bmp"));
+
+  answers = {platform::IDYES};
+  QTest::mouseClick(form_->ToolB8, Qt::LeftButton, Qt::ShiftModifier);
+  TPixelBuffer back;
+  ASSERT_TRUE(LoadPicture((dir / "a.bmp").string(), back));
+  EXPECT_EQ(back.Width, 30u);
+  FreePixelBuffer(back);
+  EXPECT_TRUE(std::filesystem::exists(dir / "clipboard.bmp"));
+  platform::SetMessageBoxHandler(nullptr);
+  form_->ChooseFolder = nullptr;
+  form_->ChooseType = nullptr;
 }
 
 TEST_F(CollectionWindowTest, PickModeChoosesByDoubleClick) {
