@@ -10,6 +10,8 @@
 #include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
 #include "imaging/qt/general_reader.h"
+#include "tools/collection/collection.h"
+#include "tools/collection/ui/collection_window.h"
 
 int RunProgram(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -31,6 +33,7 @@ int RunProgram(int argc, char** argv) {
 
   auto* form = new TForm1(args);
   InstallBrowser(form);
+  InstallCollection();
   form->setAttribute(Qt::WA_DeleteOnClose, false);
   CentreOnScreen(form);
   ApplyLanguage();
@@ -57,6 +60,7 @@ int RunProgram(int argc, char** argv) {
     });
   }
   const int result = app.exec();
+  DeleteAllCollEntries();  // the collection lives for the run only
   delete form;
   return status != 0 ? status : result;
 }

@@ -24,6 +24,7 @@
 #include <QTreeView>
 
 #include "services/settings.h"
+#include "services/ui/collection_access.h"
 #include "services/ui/window_services.h"
 #include "browser/display_layout.h"
 #include "browser/file_kinds.h"
@@ -299,6 +300,13 @@ void TBrowser::BuildToolbar() {
   }
   bar->addSeparator();
   add("ToolBSee", ThemeIcon({"image-x-generic", "view-preview"}, QStyle::SP_DesktopIcon), 0, [this] { ShowViewer(); });
+  bar->addSeparator();
+  add("ToolB1", ThemeIcon({"insert-image", "list-add"}, QStyle::SP_FileDialogNewFolder), 0,
+      [this] { AddSelectionToCollection(true); });
+  add("ToolB2", ThemeIcon({"insert-link", "emblem-symbolic-link"}, QStyle::SP_FileLinkIcon), 0,
+      [this] { AddSelectionToCollection(false); });
+  add("ToolB3", ThemeIcon({"emblem-photos", "folder-pictures"}, QStyle::SP_FileDialogContentsView), 0,
+      [this] { OpenCollection(); });
   UpdateFitButtons();
 }
 
@@ -816,6 +824,27 @@ TPictureList TBrowser::CollectPictures(bool forViewer) {
   SyncSelectionToEntries();
   TFolderProgress progress(form_);
   return ::CollectPictures(list_, forViewer, S(previewedFile_), &progress);
+}
+
+void TBrowser::AddSelectionToCollection(bool pictures) {
+  SetJpegBestQuality(pictures);  // the add dialog decodes with the same choice
+  form_->setEnabled(false);
+  const TPictureList list = CollectPictures(false);
+  form_->setEnabled(true);
+  if (list.Paths.empty()) return;
+  if (list.Paths.size() == 1 && previewShown_ && list.Paths.front() == S(previewedFile_)) {
+    AddPictureToCollection(FullPreview(), pictures, previewedFile_);
+    return;
+  }
+  QStringList files;
+  for (const std::string& p : list.Paths) files << Q(p);
+  AddFilesToCollection(files, pictures);
+}
+
+void TBrowser::OpenCollection() {
+  if (CollectionWindowOpen()) return;
+  OpenCollectionWindow();
+  ApplyDisplaySettings();
 }
 
 void TBrowser::ShowViewer() {

@@ -86,6 +86,9 @@ class TBrowser : public QObject, public TBrowserPart {
   void GoUp();
   // Opens the viewer on the collected pictures (ToolBSee).
   void ShowViewer();
+  // ToolB1 / ToolB2: the selection into the collection as picture or shortcut entries; ToolB3.
+  void AddSelectionToCollection(bool pictures);
+  void OpenCollection();
   // Plays the focused audio or video file; false when refused.
   bool PlayFocused();
   // One tick of the background details (Tim1); public for tests.

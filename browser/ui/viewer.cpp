@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "services/settings.h"
+#include "services/ui/collection_access.h"
 #include "services/ui/window_services.h"
 #include "services/ui/display_box.h"
 #include "platform/screen_saver.h"
@@ -101,6 +102,11 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   ToolB19 = AddButton("ToolB19", 4, ThemeIcon({"zoom-out"}, QStyle::SP_ArrowDown));
   ToolB20 = AddButton("ToolB20", 5, ThemeIcon({"zoom-in"}, QStyle::SP_ArrowUp));
   ToolB21 = AddButton("ToolB21", 6, ThemeIcon({"zoom-original"}, QStyle::SP_BrowserReload));
+  ToolB->addSeparator();
+  ToolB14 = AddButton("ToolB14", 0, ThemeIcon({"emblem-photos", "folder-pictures"}, QStyle::SP_FileDialogContentsView));
+  ToolB15 = AddButton("ToolB15", 1, ThemeIcon({"insert-link", "emblem-symbolic-link"}, QStyle::SP_FileLinkIcon));
+  Toolb16 = AddButton("Toolb16", 2, ThemeIcon({"insert-image", "list-add"}, QStyle::SP_FileDialogNewFolder));
+  ToolB17 = AddButton("ToolB17", 0, ThemeIcon({"insert-image", "list-add"}, QStyle::SP_FileDialogNewFolder));
 
   Img = new TSavScrollBox(this);
   Img->setObjectName("Img");
@@ -134,6 +140,11 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
     connect(b, &QToolButton::clicked, this, [this, b] { SetFit(b->property("Tag").toInt()); });
   for (auto* b : {ToolB19, ToolB20, ToolB21})
     connect(b, &QToolButton::clicked, this, [this, b] { ZoomCommand(b->property("Tag").toInt()); });
+
+  connect(ToolB14, &QToolButton::clicked, this, [] { OpenCollectionWindow(); });
+  connect(ToolB15, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, false, fileName_); });
+  connect(Toolb16, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, true, fileName_); });
+  connect(ToolB17, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, true, fileName_); });
 
   Tim = new QTimer(this);
   Tim->setObjectName("Tim");
@@ -267,6 +278,11 @@ void TFormPrev::UpdateButtons() {
   SetButtonVisible(ToolB19, zoomMode);
   SetButtonVisible(ToolB20, zoomMode);
   SetButtonVisible(ToolB21, zoomMode);
+  SetButtonVisible(ToolB14, SourceMode != 1);
+  SetButtonVisible(ToolB15, SourceMode == 0);
+  SetButtonVisible(Toolb16, SourceMode == 0);
+  SetButtonVisible(ToolB17, SourceMode != 0);
+  ToolB14->setEnabled(!CollectionWindowOpen());
   ToolB19->setEnabled(Img->Zoom() > slideshow::kMinZoom);
   ToolB20->setEnabled(Img->Zoom() < slideshow::kMaxZoom);
   ToolB1->setEnabled(Current > First);

@@ -63,6 +63,7 @@ class TFormPrev : public QDialog {
   QToolButton *ToolB1, *ToolB2, *ToolB3, *ToolB10, *ToolB11;
   QToolButton *ToolB5, *ToolB6, *ToolB7;
   QToolButton *ToolB19, *ToolB20, *ToolB21;
+  QToolButton *ToolB14, *ToolB15, *Toolb16, *ToolB17;  // the collection's buttons
   TSavScrollBox* Img;
   QLabel* Lab;
   QTimer* Tim;
