@@ -256,6 +256,11 @@ void ApplyLanguageToForm(QWidget* form) {
 void RegisterPermanentWindow(QWidget* form, int captionText) {
   UnregisterPermanentWindow(form);
   PermanentWindows().push_back({form, captionText});
+  // A window made after the texts were applied (on first use) gets them now.
+  if (State().languageApplied) {
+    ApplyLanguageToForm(form);
+    if (captionText != 0) form->setWindowTitle(LangQ(captionText));
+  }
 }
 
 void UnregisterPermanentWindow(QWidget* form) {

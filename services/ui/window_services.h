@@ -66,8 +66,9 @@ QString LangPluralQ(int n, int a, int b = 0, int c = 0);
 
 // Applies the control lines of the form's name (its objectName) to its controls.
 void ApplyLanguageToForm(QWidget* form);
-// Permanent windows get their texts from ApplyLanguage, in registration order. A caption text
-// other than 0 sets the window title from that numbered text afterwards.
+// Permanent windows get their texts from ApplyLanguage, in registration order, and at once when
+// they register after the texts were first applied (register a window once its controls exist). A
+// caption text other than 0 sets the window title from that numbered text afterwards.
 void RegisterPermanentWindow(QWidget* form, int captionText = 0);
 void UnregisterPermanentWindow(QWidget* form);
 // Texts that are not control properties (column captions, dialog titles …) are set by hooks run

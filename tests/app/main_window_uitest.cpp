@@ -266,6 +266,22 @@ TEST_F(MainWindowTest, EveryHelpTopicHasItsPageInBothLanguages) {
   LanguageTable().Clear();
 }
 
+TEST_F(MainWindowTest, AWindowMadeAfterTheTextsWereAppliedGetsThemOnRegistering) {
+  App();
+  LanguageTable().Clear();
+  LanguageTable().LoadBytes("#15=Orvane\n#72=Adding\nFormLate.But1.c=Stop\n");
+  ApplyLanguage();
+  QWidget late;
+  late.setObjectName("FormLate");
+  auto* button = new QPushButton("placeholder", &late);
+  button->setObjectName("But1");
+  RegisterPermanentWindow(&late, 72);
+  EXPECT_EQ(button->text(), "Stop");
+  EXPECT_EQ(late.windowTitle(), "Adding");
+  UnregisterPermanentWindow(&late);
+  LanguageTable().Clear();
+}
+
 TEST_F(MainWindowTest, ApplyLanguageToFormByControlClass) {
   App();
   QWidget form;
