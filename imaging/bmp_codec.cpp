@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "imaging/replacing_file.h"
+#include "platform/native/replacing_file.h"
 
 namespace {
 
@@ -412,7 +412,7 @@ int WriteBmp24(const std::string& fileName, const TPixelBuffer& buffer) {
   Put16(header + 28, 24);
   Put32(header + 34, imageSize);
 
-  TReplacingFile out{std::filesystem::path(fileName)};
+  platform::TReplacingFile out{std::filesystem::path(fileName)};
   if (!out.IsOpen() || !out.Write(header, sizeof header)) return 1;
   std::vector<uint8_t> row(rowBytes + 1, 0);
   for (uint32_t k = 0; k < height; ++k) {

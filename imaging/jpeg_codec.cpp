@@ -15,7 +15,7 @@
 #include <istream>
 
 #include "imaging/picture_types.h"
-#include "imaging/replacing_file.h"
+#include "platform/native/replacing_file.h"
 
 namespace {
 
@@ -420,7 +420,5 @@ bool CompressJpeg(const TPixelBuffer& buffer, int quality, std::vector<uint8_t>&
 int SaveJpeg(const std::string& fileName, const TPixelBuffer& buffer, int quality) {
   std::vector<uint8_t> bytes;
   if (!CompressJpeg(buffer, quality, bytes)) return 1;
-  TReplacingFile out{std::filesystem::path(fileName)};
-  if (!out.IsOpen() || !out.Write(bytes.data(), bytes.size())) return 1;
-  return out.Commit() ? 0 : 1;
+  return platform::WriteFileReplacing(std::filesystem::path(fileName), bytes.data(), bytes.size()) ? 0 : 1;
 }
