@@ -11,6 +11,7 @@
 
 #include "imaging/bmp_codec.h"
 #include "imaging/decode_limits.h"
+#include "imaging/format_info.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_cache.h"
 #include "imaging/picture_io.h"
@@ -202,6 +203,29 @@ TEST_F(GeneralReader, BadAndQuestionableFilesLoadOrAreRefused) {
 TEST_F(GeneralReader, BadFixturesLoadOrAreRefused) {
   for (const auto& file : FilesIn(orvtest::TestDataDir() / "bad"))
     if (file.extension() != ".md") LoadOrRefuse(file);
+}
+
+// The size a probe shows is the size the reader decodes, for every corpus BMP the reader takes:
+// never a wrong size (top-down rows, OS/2 and version 2 to 5 headers included).
+TEST_F(GeneralReader, ProbedSizeIsTheDecodedSize) {
+  ORV_REQUIRE_CORPUS("bmp/g");
+  int agreed = 0;
+  for (const char* sub : {"bmp/g", "bmp/q"}) {
+    if (!fs::is_directory(orvtest::CorporaDir() / sub)) continue;
+    for (const auto& file : FilesIn(orvtest::CorporaDir() / sub)) {
+      TPixelBuffer b;
+      const bool decoded = LoadBmp(file.string(), b);
+      const std::string text = PictureInfoText(file.string());
+      if (decoded && !text.empty()) {
+        EXPECT_EQ(text.substr(0, text.find('x', text.find('x') + 1)),
+                  std::to_string(b.Width) + "x" + std::to_string(b.Height))
+            << file;
+        ++agreed;
+      }
+      FreePixelBuffer(b);
+    }
+  }
+  EXPECT_GE(agreed, 30);
 }
 
 // A small RLE file declaring a huge picture costs its header, not its declared size; one at the
