@@ -282,13 +282,10 @@ bool TReplacingFile::Commit() {
     return done;
   }
 #endif
-  if ((old.exists && !TakeOverOwnerAndMode(fd_, old)) || !CloseFile(fd_)) {
-    fd_ = -1;
-    Discard();
-    return false;
-  }
+  const bool modeTaken = !old.exists || TakeOverOwnerAndMode(fd_, old);
+  const bool closed = CloseFile(fd_);  // the descriptor is gone even when closing reports an error
   fd_ = -1;
-  if (!ReplaceByRename(temp_, final_)) {
+  if (!modeTaken || !closed || !ReplaceByRename(temp_, final_)) {
     Discard();
     return false;
   }

@@ -208,25 +208,32 @@ TEST(ReplacingFile, HardLinksKeepSharingTheFile) {
 }
 
 TEST(ReplacingFile, ReadOnlyFolder) {
+  // Permissions do not bind root: as root the save is tried by a child process that has become
+  // the unprivileged user "nobody" (uid 65534).
   orvtest::TempDir dir;
   fs::create_directories(dir / "locked");
   const fs::path file = dir / "locked" / "pic.bmp";
   orvtest::WriteBytes(file, {1, 2});
   ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
-  const bool root = ::geteuid() == 0;
-  const bool saved = Save(file, {3, 4, 5});
-  const Bytes after = orvtest::ReadBytes(file);
-  const auto names = Names(dir / "locked");
-  ::chmod((dir / "locked").c_str(), 0755);
-  if (root) {
-    // Permissions do not bind root; what must hold is that nothing is left behind.
-    EXPECT_EQ(names, std::set<std::string>{"pic.bmp"});
-    GTEST_SKIP() << "running as root: a read-only folder does not stop writing; checked only that no "
-                    "temporary file is left";
+  bool saved = false;
+  if (::geteuid() == 0) {
+    const std::string report = InChild([&] {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("skip: cannot become nobody");
+      return std::string(Save(file, {3, 4, 5}) ? "saved" : "");
+    });
+    if (report.rfind("skip:", 0) == 0) {
+      ::chmod((dir / "locked").c_str(), 0755);
+      GTEST_SKIP() << report;
+    }
+    saved = report == "saved";
+    EXPECT_TRUE(report.empty() || saved) << report;
+  } else {
+    saved = Save(file, {3, 4, 5});
   }
   EXPECT_FALSE(saved);
-  EXPECT_EQ(after, (Bytes{1, 2}));
-  EXPECT_EQ(names, std::set<std::string>{"pic.bmp"});
+  EXPECT_EQ(orvtest::ReadBytes(file), (Bytes{1, 2}));
+  EXPECT_EQ(Names(dir / "locked"), std::set<std::string>{"pic.bmp"});
+  ::chmod((dir / "locked").c_str(), 0755);
 }
 
 TEST(ReplacingFile, FolderWhereNothingCanBeCreated) {
