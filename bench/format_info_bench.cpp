@@ -34,7 +34,7 @@ std::vector<uint8_t> Header(const char* kind) {
   std::vector<uint8_t> b(512, 0);
   const std::string k = kind;
   if (k == "bmp") {
-    b[0] = 'B', b[1] = 'M', b[18] = 0x80, b[19] = 2, b[22] = 0xE0, b[23] = 1, b[28] = 24;
+    b[0] = 'B', b[1] = 'M', b[14] = 40, b[18] = 0x80, b[19] = 2, b[22] = 0xE0, b[23] = 1, b[28] = 24;
   } else if (k == "png") {
     const uint8_t h[] = {0x89, 'P', 'N', 'G', 13, 10, 26,   10, 0, 0, 0,    13, 'I',
                          'H',  'D', 'R', 0,   0,  2,  0x80, 0,  0, 1, 0xE0, 8,  6};

@@ -6,7 +6,8 @@
 #include <fstream>
 #include <vector>
 
-#include "imaging/replacing_file.h"
+#include "imaging/decode_limits.h"
+#include "platform/native/replacing_file.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ bool ReadBmp24From(TSource& source, uint64_t offset, TPixelBuffer& buffer) {
   const uint64_t first = offset + dataOffset;
   // All rows must lie inside the file: checked before anything is allocated.
   if (first > source.Size() || rowBytes * static_cast<uint64_t>(height) > source.Size() - first) return false;
+  if (!AdmitPictureSize(static_cast<uint64_t>(width), static_cast<uint64_t>(height))) return false;
   if (!AllocPixelBuffer(buffer, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 4))
     return Fail(buffer);
 
@@ -152,47 +154,18 @@ bool ReadBmp24From(TSource& source, uint64_t offset, TPixelBuffer& buffer) {
   return true;
 }
 
-// The header facts the dispatch and the checks before the general decoder need.
-struct TBmpHeader {
-  bool valid = false;
-  uint32_t dataOffset = 0;
-  uint32_t infoSize = 0;
-  int64_t width = 0;
-  int64_t height = 0;  // negative for top-down rows
-  uint32_t bitCount = 0;
-  uint32_t compression = 0;
-};
-
-TBmpHeader ParseHeader(const uint8_t* p, size_t n) {
-  TBmpHeader h;
-  if (n < 26 || p[0] != 'B' || p[1] != 'M') return h;
-  h.dataOffset = U32(p + 10);
-  h.infoSize = U32(p + 14);
-  if (h.infoSize == 12) {  // OS/2 1.x core header: 16-bit sizes
-    h.width = U16(p + 18);
-    h.height = U16(p + 20);
-    h.bitCount = U16(p + 24);
-  } else if (h.infoSize >= 16 && h.infoSize <= 124) {
-    if (n < 30) return h;
-    h.width = I32(p + 18);
-    h.height = I32(p + 22);
-    h.bitCount = U16(p + 28);
-    h.compression = h.infoSize >= 20 && n >= 34 ? U32(p + 30) : 0;
-  } else {
-    return h;
-  }
-  h.valid = true;
-  return h;
-}
-
 // True when a BMP the general decoder is to read describes a picture that fits the pixel buffer
-// and, for uncompressed data, whose rows lie inside the file.
+// and the pixel limit, and that its data can describe: uncompressed rows must lie inside the file,
+// RLE data must be large enough for the declared size.
 bool GeneralPrecheck(const TBmpHeader& h, uint64_t fileSize) {
   if (!h.valid) return false;
   const int64_t height = h.height < 0 ? -h.height : h.height;
   if (h.width < 1 || h.width > kMaxSide || height < 1 || height > kMaxSide) return false;
   if (static_cast<uint64_t>(h.width) * static_cast<uint64_t>(height) * 4 > 0x7FFFFFFFull - 64) return false;
   if (h.dataOffset >= fileSize) return false;
+  const uint64_t w = static_cast<uint64_t>(h.width), hh = static_cast<uint64_t>(height);
+  const bool rle = h.compression == 1 || h.compression == 2;
+  if (rle && !DataCanDescribe(w, hh, fileSize - h.dataOffset, kRleMaxPixelsPerByte)) return false;
   switch (h.bitCount) {
     case 1:
     case 2:
@@ -209,13 +182,13 @@ bool GeneralPrecheck(const TBmpHeader& h, uint64_t fileSize) {
     case 0:    // uncompressed
     case 3:    // bit fields
     case 6: {  // bit fields with alpha
-      const uint64_t rowBytes = ((static_cast<uint64_t>(h.width) * h.bitCount + 31) / 32) * 4;
-      return rowBytes * static_cast<uint64_t>(height) <= fileSize - h.dataOffset;
+      const uint64_t rowBytes = ((w * h.bitCount + 31) / 32) * 4;
+      return rowBytes * hh <= fileSize - h.dataOffset && AdmitPictureSize(w, hh);
     }
     case 1:  // RLE8
-      return h.bitCount == 8 && h.height > 0;
+      return h.bitCount == 8 && h.height > 0 && AdmitPictureSize(w, hh);
     case 2:  // RLE4
-      return h.bitCount == 4 && h.height > 0;
+      return h.bitCount == 4 && h.height > 0 && AdmitPictureSize(w, hh);
     default:  // embedded JPEG or PNG, or unknown
       return false;
   }
@@ -288,7 +261,7 @@ bool DecodeMasked(const TBmpHeader& h, const uint8_t* data, size_t size, TPixelB
 
 bool DecodeGeneral(const uint8_t* data, size_t size, TPixelBuffer& buffer, int* depth) {
   buffer = TPixelBuffer{};
-  const TBmpHeader h = ParseHeader(data, size);
+  const TBmpHeader h = ParseBmpHeader(data, size);
   if (!GeneralPrecheck(h, size)) return false;
   if (IsMaskedKind(h)) {
     if (!DecodeMasked(h, data, size, buffer)) return false;
@@ -309,11 +282,33 @@ bool IsPlain24(const uint8_t* p, size_t n) {
 
 }  // namespace
 
+TBmpHeader ParseBmpHeader(const uint8_t* p, size_t n) {
+  TBmpHeader h;
+  if (n < 26 || p[0] != 'B' || p[1] != 'M') return h;
+  h.dataOffset = U32(p + 10);
+  h.infoSize = U32(p + 14);
+  if (h.infoSize == 12) {  // OS/2 1.x core header: 16-bit sizes, rows always bottom-up
+    h.width = U16(p + 18);
+    h.height = U16(p + 20);
+    h.bitCount = U16(p + 24);
+  } else if (h.infoSize >= 16 && h.infoSize <= 124) {
+    if (n < 30) return h;
+    h.width = I32(p + 18);
+    h.height = I32(p + 22);
+    h.bitCount = U16(p + 28);
+    h.compression = h.infoSize >= 20 && n >= 34 ? U32(p + 30) : 0;
+  } else {
+    return h;
+  }
+  h.valid = true;
+  return h;
+}
+
 void SetGeneralDecoder(TGeneralDecoder decoder) { g_generalDecoder = decoder; }
 TGeneralDecoder GeneralDecoder() { return g_generalDecoder; }
 
 TPixelFormat BmpPixelFormat(const uint8_t* header, size_t size) {
-  const TBmpHeader h = ParseHeader(header, size);
+  const TBmpHeader h = ParseBmpHeader(header, size);
   if (!h.valid) return TPixelFormat::Custom;
   switch (h.bitCount) {
     case 1:
@@ -378,7 +373,7 @@ bool LoadBmp(const std::string& fileName, TPixelBuffer& buffer, int* depth) {
     }
     if (size > kMaxGeneralFileSize) return false;
     // The header is checked before the whole file is read.
-    const TBmpHeader h = ParseHeader(header, sizeof header);
+    const TBmpHeader h = ParseBmpHeader(header, sizeof header);
     if (!GeneralPrecheck(h, size) || (!g_generalDecoder && !IsMaskedKind(h))) return false;
   }
   std::vector<uint8_t> bytes;
@@ -412,7 +407,7 @@ int WriteBmp24(const std::string& fileName, const TPixelBuffer& buffer) {
   Put16(header + 28, 24);
   Put32(header + 34, imageSize);
 
-  TReplacingFile out{std::filesystem::path(fileName)};
+  platform::TReplacingFile out{std::filesystem::path(fileName)};
   if (!out.IsOpen() || !out.Write(header, sizeof header)) return 1;
   std::vector<uint8_t> row(rowBytes + 1, 0);
   for (uint32_t k = 0; k < height; ++k) {

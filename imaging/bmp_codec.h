@@ -9,9 +9,11 @@
 // writes a 54-byte header and bottom-up 24-bit rows padded to four bytes.
 //
 // Limits: width and height must fit the pixel buffer (1..65535, and Width × Height × 4 within
-// 31 bits); the 32-bit width, height and data offset are read whole, and a file whose rows would
-// lie beyond its end is refused rather than misread. Without an installed general decoder (the
-// Qt-free tests), palette, RLE and OS/2 BMPs load as nothing (width 0).
+// 31 bits) and the pixel limit; the 32-bit width, height and data offset are read whole, and a
+// file whose rows would lie beyond its end is refused rather than misread. An RLE file above
+// 1 Mpixel needs one byte of data for every 256 pixels (imaging/decode_limits.h). All of this is
+// checked on the header, before the file is read whole or anything is allocated. Without an
+// installed general decoder (the Qt-free tests), palette, RLE and OS/2 BMPs load as nothing.
 //
 // Usage: TPixelBuffer b; int depth; if (LoadBmp("a.bmp", b, &depth)) { ...; FreePixelBuffer(b); }
 #pragma once
@@ -41,6 +43,20 @@ bool ReadBmp24FromMemory(const uint8_t* data, size_t size, TPixelBuffer& buffer)
 
 // Writes the buffer as a 24-bit BMP; 0 on success, 1 on failure (the old file is then kept).
 int WriteBmp24(const std::string& fileName, const TPixelBuffer& buffer);
+
+// The facts of a BMP's file and information headers (the first 26 bytes for the 12-byte OS/2
+// header, 30 for the others, 34 with the compression field). Width and height are read whole;
+// height is negative for rows stored top-down. `valid` is false for a header of no known size.
+struct TBmpHeader {
+  bool valid = false;
+  uint32_t dataOffset = 0;
+  uint32_t infoSize = 0;
+  int64_t width = 0;
+  int64_t height = 0;
+  uint32_t bitCount = 0;
+  uint32_t compression = 0;
+};
+TBmpHeader ParseBmpHeader(const uint8_t* bytes, size_t size);
 
 // The pixel format a BMP header describes (the depth LoadBmp reports); Custom when unknown.
 TPixelFormat BmpPixelFormat(const uint8_t* header, size_t size);

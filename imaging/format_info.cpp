@@ -1,10 +1,12 @@
 #include "imaging/format_info.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 
+#include "imaging/bmp_codec.h"
 #include "imaging/picture_types.h"
 
 namespace {
@@ -20,11 +22,13 @@ uint32_t Be32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
-// Width and height are kept as 16-bit values and must be 1..32767.
+// Width and height must be 1..32767. A larger value is refused rather than cut to 16 bits, which
+// would show a wrong size.
 bool SetSize(TProbeResult& r, uint32_t w, uint32_t h) {
-  r.Width = static_cast<int16_t>(static_cast<uint16_t>(w));
-  r.Height = static_cast<int16_t>(static_cast<uint16_t>(h));
-  return r.Width >= 1 && r.Height >= 1;
+  if (w < 1 || h < 1 || w > 32767 || h > 32767) return false;
+  r.Width = static_cast<int>(w);
+  r.Height = static_cast<int>(h);
+  return true;
 }
 
 // Frame header at pos (the FF of an SOF0/1/2 marker): length and precision skipped, then height,
@@ -40,10 +44,26 @@ bool JpegFrameHeader(TProbeInput& in, uint64_t pos, TProbeResult& r) {
 
 bool IsSofMarker(const uint8_t* b) { return b[0] == 0xFF && (b[1] == 0xC0 || b[1] == 0xC1 || b[1] == 0xC2); }
 
+// The first four bytes a JPEG may start with: a JFIF (APP0), Exif (APP1), comment or Adobe (APP14;
+// CMYK files and many RGB ones) segment first, and the table's older entries.
 constexpr uint8_t kJpegStarts[][4] = {
-    {0xFF, 0xD8, 0xFF, 0xE0}, {0xFF, 0xD8, 0xFF, 0xE1}, {0xFF, 0xD8, 0xFF, 0xFE}, {0xFF, 0xD9, 0xFF, 0xE0},
-    {0xE0, 0xFF, 0xD9, 0xFF}, {0xE0, 0xFF, 0xD8, 0xFF}, {0xFE, 0xFF, 0xD8, 0xFF}, {0xE1, 0xFF, 0xD8, 0xFF},
+    {0xFF, 0xD8, 0xFF, 0xE0}, {0xFF, 0xD8, 0xFF, 0xE1}, {0xFF, 0xD8, 0xFF, 0xFE},
+    {0xFF, 0xD8, 0xFF, 0xEE}, {0xFF, 0xD9, 0xFF, 0xE0}, {0xE0, 0xFF, 0xD9, 0xFF},
+    {0xE0, 0xFF, 0xD8, 0xFF}, {0xFE, 0xFF, 0xD8, 0xFF}, {0xE1, 0xFF, 0xD8, 0xFF},
 };
+
+// An MPEG video sequence header (00 00 01 B3) is searched for in the first 64 KB, read in blocks of
+// 4 KB; the header's 12-bit width and height are taken only when the fields after them are sound
+// (aspect ratio code 1..14, frame rate code 1..8, the marker bit after the bit rate set).
+constexpr uint64_t kMpegSearchBytes = 64 * 1024;
+constexpr size_t kMpegBlock = 4096;
+// Start code, sizes, aspect and rate, bit rate with the marker bit after it.
+constexpr size_t kMpegHeaderBytes = 11;
+
+bool SoundSequenceHeader(const uint8_t* p) {
+  const unsigned aspect = p[7] >> 4, rate = p[7] & 15;
+  return aspect >= 1 && aspect <= 14 && rate >= 1 && rate <= 8 && (p[10] & 0x20) != 0;
+}
 
 }  // namespace
 
@@ -93,10 +113,16 @@ int64_t JpegSofHint() { return g_jpegSofHint.load(std::memory_order_relaxed); }
 void SetJpegSofHint(int64_t position) { g_jpegSofHint.store(position, std::memory_order_relaxed); }
 
 bool ProbeBmp(TProbeInput& in, TProbeResult& r) {
+  // The reader's own header rules: the 12-byte OS/2 header has 16-bit sizes and its bit count at
+  // offset 24; a negative height means rows stored top-down.
   uint8_t b[30];
-  if (!in.ReadAt(0, b, sizeof b) || b[0] != 'B' || b[1] != 'M') return false;
-  r.Depth = Le16(b + 28);
-  return SetSize(r, Le32(b + 18), Le32(b + 22)) && r.Depth <= 32;
+  if (!in.ReadAt(0, b, sizeof b)) return false;
+  const TBmpHeader h = ParseBmpHeader(b, sizeof b);
+  if (!h.valid || h.width < 0) return false;
+  r.Depth = static_cast<int>(h.bitCount);
+  const int64_t height = h.height < 0 ? -h.height : h.height;
+  return height <= 0xFFFFFFFFll &&
+         SetSize(r, static_cast<uint32_t>(h.width), static_cast<uint32_t>(height)) && r.Depth <= 32;
 }
 
 bool ProbeJpeg(TProbeInput& in, TProbeResult& r) {
@@ -280,12 +306,25 @@ bool ProbeAvi(TProbeInput& in, TProbeResult& r) {
 }
 
 bool ProbeMpeg(TProbeInput& in, TProbeResult& r) {
-  uint8_t b[3];
-  if (!in.ReadAt(2082, b, sizeof b)) return false;
-  r.Width = b[0] * 16 + (b[1] >> 4);
-  r.Height = (b[1] & 15) * 256 + b[2];
-  r.Depth = 0;
-  return r.Width >= 3 && r.Width <= 2000 && r.Height >= 3 && r.Height <= 2000;
+  const int64_t size = in.Size();
+  if (size < static_cast<int64_t>(kMpegHeaderBytes)) return false;
+  const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(size), kMpegSearchBytes);
+  // Blocks overlap by the length of a header, so one lying across a block edge is still seen whole.
+  uint8_t b[kMpegBlock];
+  for (uint64_t pos = 0; pos + kMpegHeaderBytes <= end; pos += kMpegBlock - kMpegHeaderBytes) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kMpegBlock, end - pos));
+    if (!in.ReadAt(pos, b, n)) return false;
+    for (size_t i = 0; i + kMpegHeaderBytes <= n; ++i) {
+      if (b[i] != 0 || b[i + 1] != 0 || b[i + 2] != 1 || b[i + 3] != 0xB3 || !SoundSequenceHeader(b + i))
+        continue;
+      const uint8_t* p = b + i + 4;
+      r.Width = p[0] * 16 + (p[1] >> 4);
+      r.Height = (p[1] & 15) * 256 + p[2];
+      r.Depth = 0;
+      return r.Width >= 3 && r.Width <= 2000 && r.Height >= 3 && r.Height <= 2000;
+    }
+  }
+  return false;
 }
 
 std::string PictureInfoText(const std::string& fileName) {

@@ -7,9 +7,11 @@
 // bytes in memory (TProbeBytes), which is how the tests and fuzzers drive them.
 //
 // Limits: a probe reads at most a few dozen bytes at fixed offsets; the JPEG marker walk reads four
-// bytes per segment and always moves forward, so it ends within file size / 2 steps. Width and
-// height are 16-bit and must be 1..32767 (MPEG: 3..2000). Probes never throw; any read error or
-// unrecognised header is a plain failure. The JPEG frame-header position hint is process-wide.
+// bytes per segment and always moves forward, so it ends within file size / 2 steps; the MPEG probe
+// looks for the video sequence header in the first 64 KB (usually one 4 KB read). Width and height
+// must be 1..32767 (MPEG: 3..2000): a larger value shows nothing rather than a size cut to 16 bits.
+// Probes never throw; any read error or unrecognised header is a plain failure. The JPEG
+// frame-header position hint is process-wide.
 #pragma once
 
 #include <cstdint>

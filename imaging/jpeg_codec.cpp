@@ -14,16 +14,14 @@
 #include <fstream>
 #include <istream>
 
+#include "imaging/decode_limits.h"
 #include "imaging/picture_types.h"
-#include "imaging/replacing_file.h"
+#include "platform/native/replacing_file.h"
 
 namespace {
 
 constexpr int kMaxScans = 1000;
 constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
-constexpr uint64_t kLargePicture = uint64_t{1} << 22;  // pixels
-// No Huffman-coded file, however flat, holds more pixels per byte than this.
-constexpr uint64_t kMaxPixelsPerByte = 1024;
 
 // Everything a decode needs lives in this plain struct, so that the function holding the setjmp
 // owns no C++ object whose destructor a long jump could skip.
@@ -180,9 +178,11 @@ int RunDecode(TDecodeJob* job) {
   }
   jpeg_read_header(cinfo, TRUE);
 
+  // The declared size is checked before anything is allocated for it: it must fit the pixel
+  // buffer, be describable by the file's data and be within the pixel limit.
   const uint64_t w = cinfo->image_width, h = cinfo->image_height;
   if (w == 0 || h == 0 || w > 0xFFFF || h > 0xFFFF) return 1;
-  if (w * h > kLargePicture && w * h > static_cast<uint64_t>(job->size) * kMaxPixelsPerByte) return 1;
+  if (!DataCanDescribe(w, h, job->size, kJpegMaxPixelsPerByte) || !AdmitPictureSize(w, h)) return 1;
   job->trueWidth = static_cast<uint32_t>(w);
   job->trueHeight = static_cast<uint32_t>(h);
   const unsigned denom = ChooseDenominator(job, job->trueWidth, job->trueHeight);
@@ -420,7 +420,5 @@ bool CompressJpeg(const TPixelBuffer& buffer, int quality, std::vector<uint8_t>&
 int SaveJpeg(const std::string& fileName, const TPixelBuffer& buffer, int quality) {
   std::vector<uint8_t> bytes;
   if (!CompressJpeg(buffer, quality, bytes)) return 1;
-  TReplacingFile out{std::filesystem::path(fileName)};
-  if (!out.IsOpen() || !out.Write(bytes.data(), bytes.size())) return 1;
-  return out.Commit() ? 0 : 1;
+  return platform::WriteFileReplacing(std::filesystem::path(fileName), bytes.data(), bytes.size()) ? 0 : 1;
 }

@@ -7,9 +7,10 @@
 // scan line came out; the rest of the picture stays black.
 //
 // Limits: pictures must fit the pixel buffer (sides up to 65535, Width × Height × 4 within 31
-// bits); pictures above 4 Mpixels must have at least one byte of data for every 1024 pixels, so a
-// tiny hostile header cannot demand a huge buffer. Progressive files may use at most 1000 scans
-// and 512 MB of decoder memory. Errors never propagate as exceptions or long jumps through C++
+// bits) and the pixel limit, and pictures above 1 Mpixel must have at least one byte of data for
+// every 1024 pixels, so a tiny hostile header cannot demand a huge buffer (imaging/decode_limits.h;
+// both are checked on the header, before anything is allocated). Progressive files may use at most
+// 1000 scans and 512 MB of decoder memory. Errors never propagate as exceptions or long jumps through C++
 // frames: libjpeg's error exit returns to a plain C-style function that holds no C++ objects.
 //
 // Usage: TPixelBuffer b; int depth; if (LoadJpeg("a.jpg", b, &depth)) { ...; FreePixelBuffer(b); }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "imaging/bmp_codec.h"
+#include "imaging/decode_limits.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_cache.h"
 #include "imaging/picture_resources.h"
@@ -25,14 +26,31 @@ bool FileExists(const std::string& fileName) {
   return std::filesystem::exists(std::filesystem::path(fileName), ec);
 }
 
-// Gives the error picture and records it as the last picture: depth 24 and its size.
-bool UseErrorPicture(TPixelBuffer& buffer) {
+// Gives the error picture and records it as the last picture: depth 24 and its size, and why.
+// Without a reason given, a refusal by the pixel limit recorded while decoding on this thread is
+// told apart from any other failure.
+bool UseErrorPicture(TPixelBuffer& buffer, TLoadError reason = TLoadError::Undecodable) {
   FreePixelBuffer(buffer);
   const bool ok = ErrorPicture(buffer);
   g_lastInfo.Depth = 24;
   g_lastInfo.Width = buffer.Width;
   g_lastInfo.Height = buffer.Height;
+  g_lastInfo.Error = reason;
+  const TDecodeRefusalInfo refusal = LastDecodeRefusal();
+  if (reason == TLoadError::Undecodable && refusal.Reason == TDecodeRefusal::PixelLimit) {
+    g_lastInfo.Error = TLoadError::PixelLimit;
+    g_lastInfo.DeclaredWidth = refusal.Width;
+    g_lastInfo.DeclaredHeight = refusal.Height;
+  }
   return ok;
+}
+
+// Starts the record of a new load: no error yet, no refusal seen.
+void BeginLoad() {
+  ClearDecodeRefusal();
+  g_lastInfo.Error = TLoadError::None;
+  g_lastInfo.DeclaredWidth = 0;
+  g_lastInfo.DeclaredHeight = 0;
 }
 
 }  // namespace
@@ -96,10 +114,11 @@ bool ErrorPicture(TPixelBuffer& buffer) {
 
 bool LoadPicture(const std::string& fileName, TPixelBuffer& buffer) {
   buffer = TPixelBuffer{};
+  BeginLoad();
   const int type = PictureTypeIndex(fileName);
   g_lastInfo.TypeName = TypeNameOf(type);
 
-  if (!FileExists(fileName)) return UseErrorPicture(buffer);
+  if (!FileExists(fileName)) return UseErrorPicture(buffer, TLoadError::Missing);
 
   int depth = 0;
   if (type != 0 && PictureCache().Fetch(fileName, buffer, &depth)) {
@@ -134,6 +153,7 @@ bool LoadPictureForView(const std::string& fileName, TPixelBuffer& buffer, const
   if (!needed || type != kJpegType || ImageType(type).Plugin != kBuiltInPlugin || !FileExists(fileName))
     return LoadPicture(fileName, buffer);
   buffer = TPixelBuffer{};
+  BeginLoad();
   g_lastInfo.TypeName = TypeNameOf(type);
 
   const TScaleAllowed allowed = [&needed](uint32_t w, uint32_t h) {

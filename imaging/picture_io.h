@@ -3,9 +3,11 @@
 //
 // LoadPicture reads BMP and JPEG itself and every other registered type through the plug-in
 // decoder the host installs; an unreadable file of a known type becomes the error picture (224 ×
-// 109), a file of no known type an empty buffer. SavePicture writes BMP and JPEG itself and other
-// save types through the plug-in encoder. Saving never damages an existing file when it fails.
-// All state here is process-wide and belongs to the UI thread.
+// 109), a file of no known type an empty buffer. A picture above the pixel limit
+// (SetDecodedPixelLimit, imaging/decode_limits.h) is not decoded: it gives the error picture, and
+// LastPictureInfo().Error says PixelLimit with the declared size, for the window to explain. SavePicture
+// writes BMP and JPEG itself and other save types through the plug-in encoder. Saving never damages an
+// existing file when it fails. All state here is process-wide and belongs to the UI thread.
 #pragma once
 
 #include <cstdint>
@@ -16,14 +18,27 @@
 #include "imaging/picture_types.h"
 #include "imaging/pixel_buffer.h"
 
+// Why LoadPicture gave the error picture.
+enum class TLoadError {
+  None,         // the picture was decoded (or came from the cache)
+  Missing,      // the file does not exist
+  Undecodable,  // unreadable, damaged, or declaring a size its data cannot describe
+  PixelLimit,   // its declared size is above DecodedPixelLimit() (imaging/decode_limits.h): not decoded
+};
+
 struct TPictureInfo {
   uint32_t Width = 0;    // 0..65535
   uint32_t Height = 0;   // 0..65535
   int Depth = 0;         // bits per pixel of the file: 1, 4, 8, 15, 16, 24 or 32
   std::string TypeName;  // "bmp", "jpeg", a plug-in's extension, or an audio/video type
+  TLoadError Error = TLoadError::None;
+  // With PixelLimit: the size the file declares (Width and Height are the error picture's).
+  uint64_t DeclaredWidth = 0;
+  uint64_t DeclaredHeight = 0;
 };
 
-// The picture most recently decoded by LoadPicture.
+// The picture most recently decoded by LoadPicture (or LoadPictureForView), with the reason when
+// it had to give the error picture.
 TPictureInfo& LastPictureInfo();
 
 // Decoder and encoder entries of the plug-in host. The decoder fills a new buffer (fourth byte 0)

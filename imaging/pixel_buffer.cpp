@@ -86,9 +86,13 @@ void SetPixel(TPixelBuffer& buffer, int32_t x, int32_t y) {
 }
 
 bool DuplicateBuffer(const TPixelBuffer& source, TPixelBuffer& target) {
+  // A freed record still holds its old Pixels address: nothing may be read through it.
+  if (source.Empty()) {
+    target = TPixelBuffer{};
+    return false;
+  }
   if (!AllocPixelBuffer(target, source.Width, source.Height, 10)) return false;
-  if (source.Pixels)
-    std::memcpy(target.Pixels, source.Pixels, static_cast<size_t>(source.Width) * source.Height * 4);
+  std::memcpy(target.Pixels, source.Pixels, static_cast<size_t>(source.Width) * source.Height * 4);
   return true;
 }
 
@@ -189,8 +193,10 @@ void StreamRow(const uint8_t* src, uint8_t* dst, size_t w) {
   std::memcpy(dst, src, (w % 16) * 4);
 }
 
+// Compared as addresses: relational comparison of pointers into different blocks is undefined.
 bool Overlap(const uint8_t* a, size_t aLen, const uint8_t* b, size_t bLen) {
-  return a < b + bLen && b < a + aLen;
+  const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  return x < y + bLen && y < x + aLen;
 }
 
 }  // namespace
@@ -209,7 +215,7 @@ void CopyRect(const TPixelBuffer& source, int32_t targetX, int32_t targetY, TPix
   const size_t srcSpan = srcStride * (height - 1) + rowBytes, dstSpan = dstStride * (height - 1) + rowBytes;
   if (Overlap(src, srcSpan, dst, dstSpan)) {
     // Within one buffer: rows in the order that never reads a row already overwritten.
-    if (dst <= src) {
+    if (reinterpret_cast<uintptr_t>(dst) <= reinterpret_cast<uintptr_t>(src)) {
       for (int32_t r = 0; r < height; ++r) std::memmove(dst + r * dstStride, src + r * srcStride, rowBytes);
     } else {
       for (int32_t r = height - 1; r >= 0; --r)
@@ -370,76 +376,29 @@ bool ExtendEdges(int32_t x, int32_t y, int32_t columns, TPixelBuffer& target, co
 
 namespace {
 
-// Lines are drawn by callers that clip first; a point outside the buffer is skipped, not written.
-inline void PlotCurrent(TPixelBuffer& buffer, int64_t x, int64_t y) {
-  if (x >= 0 && y >= 0 && x < buffer.Width && y < buffer.Height)
-    SetPixel(buffer, static_cast<int32_t>(x), static_cast<int32_t>(y));
-}
-
 int Sign(int64_t v) { return (v > 0) - (v < 0); }
 
-}  // namespace
-
-void DrawLine(int32_t x1, int32_t y1, int32_t x2, TPixelBuffer& buffer, uint32_t colour, int32_t y2) {
-  if (buffer.Empty()) return;
-  const int64_t dx = std::abs(int64_t{x2} - x1), dy = std::abs(int64_t{y2} - y1);
-  const int sx = Sign(int64_t{x2} - x1), sy = Sign(int64_t{y2} - y1);
-  const bool marquee = colour > 0xFFFFFF;
-  uint32_t phase = 0;
-  if (marquee) {
-    colour = ((x1 | y1) & 4) ? 0x373737u : 0xC8C8C8u;
-    if (dx >= 16 || dy >= 16)
-      phase = static_cast<uint32_t>((int64_t{buffer.Width} * y1 + x1) & 7);
-    else
-      phase = static_cast<uint32_t>(8 - std::max(dx, dy) / 3);
-  }
-  CurrentPixel = colour;
-  const int64_t mx = int64_t{x1} + x2, my = int64_t{y1} + y2;
-  int64_t x = x1, y = y1;
-  auto step = [&]() {
-    if (marquee && (++phase % 4) == 0) CurrentPixel = ~CurrentPixel;
-  };
-  if (dy > dx) {
-    int64_t error = 2 * dx - dy;
-    for (int64_t i = 0; i < (dy + 1) / 2; ++i) {
-      PlotCurrent(buffer, x, y);
-      PlotCurrent(buffer, mx - x, my - y);
-      step();
-      while (error >= 0) {
-        x += sx;
-        error -= 2 * dy;
-      }
-      y += sy;
-      error += 2 * dx;
-    }
-  } else {
-    int64_t error = 2 * dy - dx;
-    for (int64_t i = 0; i < (dx + 1) / 2; ++i) {
-      PlotCurrent(buffer, x, y);
-      PlotCurrent(buffer, mx - x, my - y);
-      step();
-      while (error >= 0 && dx > 0) {
-        y += sy;
-        error -= 2 * dx;
-      }
-      x += sx;
-      error += 2 * dy;
-    }
-  }
-  PlotCurrent(buffer, x, y);
-}
-
-namespace {
-
 // The two-ended walk of DrawLine, as positions along the segment: position p in 0..n (n the
-// longer extent) maps to the point the walk sets there. Closed form of the error stepping:
-// the minor offset after i steps is dminor * i / dmajor rounded half up.
+// longer extent) maps to the point the walk sets there. Steps i = 0 .. (n + 1) div 2 - 1 set the
+// point i from the start and its mirror n - i from the end; the meeting point, position
+// (n + 1) div 2, is set last. Closed form of the error stepping: the minor offset after i steps is
+// dminor * i / dmajor rounded half up. (For odd n the mirror of the last step and the meeting
+// point are the same pixel: the two offsets add up to dminor, and neither can be exactly half.)
 struct LineWalk {
   int64_t x1, y1, x2, y2, dmaj, dmin;
   int sx, sy;
   bool yMajor;
   int64_t steps;  // (n + 1) div 2 steps from each end
 
+  LineWalk(int64_t ax, int64_t ay, int64_t bx, int64_t by) : x1(ax), y1(ay), x2(bx), y2(by) {
+    const int64_t dx = std::abs(bx - ax), dy = std::abs(by - ay);
+    sx = Sign(bx - ax);
+    sy = Sign(by - ay);
+    yMajor = dy > dx;
+    dmaj = yMajor ? dy : dx;
+    dmin = yMajor ? dx : dy;
+    steps = (dmaj + 1) / 2;
+  }
   int64_t MinorOffset(int64_t i) const {
     if (dmaj == 0) return 0;
     const uint64_t p = static_cast<uint64_t>(dmin) * static_cast<uint64_t>(i);
@@ -465,9 +424,79 @@ struct LineWalk {
       y = y1 + y2 - y;
     }
   }
+  // The step that sets position p (the meeting point counts as step `steps`).
+  int64_t StepOf(int64_t p) const { return p <= steps ? p : dmaj - p; }
+
+  // The positions whose points can lie within the bounds: those whose ideal point lies within the
+  // bounds widened by two (the walk never strays more than one pixel from the ideal line), and one
+  // more on each side. False when there are none.
+  bool CandidateRange(const TClipBounds& bounds, int64_t& first, int64_t& last) const {
+    const int64_t n = dmaj;
+    double lo = 0, hi = static_cast<double>(n);
+    auto limit = [&](int64_t start, int64_t delta, int32_t minBound, int32_t maxBound) {
+      if (delta == 0 || n == 0) return;  // a constant coordinate: every position alike
+      if (minBound >= 0) {
+        const double t = (static_cast<double>(minBound) - 2 - start) * n / delta;
+        if (delta > 0)
+          lo = std::max(lo, t);
+        else
+          hi = std::min(hi, t);
+      }
+      if (maxBound >= 0) {
+        const double t = (static_cast<double>(maxBound) + 2 - start) * n / delta;
+        if (delta > 0)
+          hi = std::min(hi, t);
+        else
+          lo = std::max(lo, t);
+      }
+    };
+    limit(x1, x2 - x1, bounds.Left, bounds.Right);
+    limit(y1, y2 - y1, bounds.Top, bounds.Bottom);
+    if (lo > hi + 1) return false;
+    first = std::max<int64_t>(0, static_cast<int64_t>(std::floor(lo)) - 1);
+    last = std::min<int64_t>(n, static_cast<int64_t>(std::ceil(hi)) + 1);
+    return first <= last;
+  }
 };
 
 }  // namespace
+
+void DrawLine(int32_t x1, int32_t y1, int32_t x2, TPixelBuffer& buffer, uint32_t colour, int32_t y2) {
+  if (buffer.Empty()) return;
+  const LineWalk walk(x1, y1, x2, y2);
+  const bool marquee = colour > 0xFFFFFF;
+  uint32_t phase = 0;
+  if (marquee) {
+    colour = ((x1 | y1) & 4) ? 0x373737u : 0xC8C8C8u;
+    if (walk.dmaj >= 16)
+      phase = static_cast<uint32_t>((int64_t{buffer.Width} * y1 + x1) & 7);
+    else
+      phase = static_cast<uint32_t>(8 - walk.dmaj / 3);
+  }
+  // In marquee mode the tone flips each time the phase, stepped once per step of the walk,
+  // reaches a multiple of 4: dashes four steps long from each end.
+  auto colourAt = [&](int64_t step) {
+    if (!marquee) return colour;
+    const int64_t flips = (int64_t{phase} + step) / 4 - int64_t{phase} / 4;
+    return flips % 2 ? ~colour : colour;
+  };
+  // Only the positions that can fall inside the buffer are walked, so a line with far-away ends
+  // costs what its visible part costs; every pixel gets what the whole walk would give it.
+  int64_t first = 0, last = -1;
+  if (buffer.Width > 0 && buffer.Height > 0) {
+    const TClipBounds inside{0, static_cast<int32_t>(buffer.Width - 1), 0,
+                             static_cast<int32_t>(buffer.Height - 1)};
+    if (!walk.CandidateRange(inside, first, last)) last = -1;
+  }
+  for (int64_t p = first; p <= last; ++p) {
+    int64_t x, y;
+    walk.At(p, x, y);
+    if (x < 0 || y < 0 || x >= buffer.Width || y >= buffer.Height) continue;
+    CurrentPixel = colourAt(walk.StepOf(p));
+    SetPixel(buffer, static_cast<int32_t>(x), static_cast<int32_t>(y));
+  }
+  CurrentPixel = colourAt(walk.steps);  // as the walk leaves it, after the meeting point
+}
 
 bool ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TClipBounds& bounds) {
   auto inside = [&](int64_t x, int64_t y) {
@@ -480,45 +509,10 @@ bool ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, const TClipBou
       (bounds.Top >= 0 && y1 < bounds.Top && y2 < bounds.Top) ||
       (bounds.Bottom >= 0 && y1 > bounds.Bottom && y2 > bounds.Bottom))
     return false;
-  LineWalk walk{};
-  walk.x1 = x1;
-  walk.y1 = y1;
-  walk.x2 = x2;
-  walk.y2 = y2;
-  const int64_t dx = std::abs(int64_t{x2} - x1), dy = std::abs(int64_t{y2} - y1);
-  walk.sx = Sign(int64_t{x2} - x1);
-  walk.sy = Sign(int64_t{y2} - y1);
-  walk.yMajor = dy > dx;
-  walk.dmaj = walk.yMajor ? dy : dx;
-  walk.dmin = walk.yMajor ? dx : dy;
-  walk.steps = (walk.dmaj + 1) / 2;
-  const int64_t n = walk.dmaj;
-  // Positions whose ideal point lies within the bounds (widened by two) are the only candidates;
-  // the walk never strays more than one pixel from the ideal line.
-  double lo = 0, hi = static_cast<double>(n);
-  auto limit = [&](int64_t start, int64_t delta, int32_t minBound, int32_t maxBound) {
-    if (delta == 0 || n == 0) return;  // a constant coordinate was settled by the tests above
-    if (minBound >= 0) {
-      const double t = (static_cast<double>(minBound) - 2 - start) * n / delta;
-      if (delta > 0)
-        lo = std::max(lo, t);
-      else
-        hi = std::min(hi, t);
-    }
-    if (maxBound >= 0) {
-      const double t = (static_cast<double>(maxBound) + 2 - start) * n / delta;
-      if (delta > 0)
-        hi = std::min(hi, t);
-      else
-        lo = std::max(lo, t);
-    }
-  };
-  limit(x1, int64_t{x2} - x1, bounds.Left, bounds.Right);
-  limit(y1, int64_t{y2} - y1, bounds.Top, bounds.Bottom);
-  if (lo > hi + 1) return false;
-  const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(std::floor(lo)) - 1);
-  const int64_t last = std::min<int64_t>(n, static_cast<int64_t>(std::ceil(hi)) + 1);
-  int64_t px, py, found = -1;
+  const LineWalk walk(x1, y1, x2, y2);
+  int64_t first, last;
+  if (!walk.CandidateRange(bounds, first, last)) return false;
+  int64_t px = 0, py = 0, found = -1;
   for (int64_t p = first; p <= last; ++p) {
     walk.At(p, px, py);
     if (inside(px, py)) {

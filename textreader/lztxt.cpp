@@ -3,10 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
+
+#include "platform/native/replacing_file.h"
 
 namespace {
 
@@ -140,25 +140,7 @@ TLztxtError WriteLztxt(const std::string& path, TTextDoc& doc, size_t first, siz
   const std::string data = EncodeLztxt(text);
   if (data.empty()) return TLztxtError::kCannotCreate;
 
-  const std::filesystem::path target(path);
-  std::filesystem::path temp = target;
-  temp += ".part";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return TLztxtError::kCannotCreate;
-    f.write(data.data(), static_cast<std::streamsize>(data.size()));
-    f.close();
-    if (!f) {
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return TLztxtError::kCannotCreate;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  if (!platform::WriteFileReplacing(std::filesystem::path(path), data.data(), data.size()))
     return TLztxtError::kCannotCreate;
-  }
   return TLztxtError::kNone;
 }

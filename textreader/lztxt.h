@@ -31,6 +31,6 @@ TLztxtError ReadLztxtFile(const std::string& path, std::string& text);
 // stored as given).
 std::string EncodeLztxt(std::string_view text);
 // Writes lines first..last (1-based) of `doc`: joined with CR LF, then (for a text of 2 or more
-// bytes) every LF dropped. The file is written beside its final name and renamed into place, so
-// a failure never leaves a half-written or damaged file behind.
+// bytes) every LF dropped. Written through platform::TReplacingFile: a failure never leaves a
+// half-written or damaged file behind, and links and the old file's mode are kept.
 TLztxtError WriteLztxt(const std::string& path, TTextDoc& doc, size_t first, size_t last);

@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#include "imaging/replacing_file.h"
 #include "imaging/row_bands.h"
 #include "imaging/simd.h"
+#include "platform/native/replacing_file.h"
 
 // ---------------------------------------------------------------------------------------------
 // Records and the list
@@ -126,9 +126,7 @@ MatrixStatus WriteMatrixFile(const std::filesystem::path& file) {
     std::memcpy(bytes.data() + 2, list.Items, size_t(list.Count) * sizeof(ConvolutionMatrix));
   // The new file replaces the old one in one step (whatever the old file's write protection), and
   // a failed write leaves the old file as it was.
-  TReplacingFile out(file);
-  if (!out.IsOpen() || !out.Write(bytes.data(), bytes.size()) || !out.Commit())
-    return MatrixStatus::WriteFailed;
+  if (!platform::WriteFileReplacing(file, bytes.data(), bytes.size())) return MatrixStatus::WriteFailed;
   return MatrixStatus::Ok;
 }
 

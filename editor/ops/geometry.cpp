@@ -127,6 +127,11 @@ namespace {
 //   rowX = -(Y - cy + 0.5) * s + ox, rowY = (Y - cy + 0.5) * c + oy,
 // each product and sum rounded on its own in double precision (the file is built without fused
 // multiply-adds), so the plain and the vector forms below find the same points.
+// Every point is computed from its own X and Y, not stepped from the last row and column as the
+// old program stepped them: a stepped point carries the rounding error of every step before it (up
+// to NW + NH additions of s and c), which on a large picture can move it across a pixel or 1/128
+// boundary; here each point has the error of two products and two sums, whatever its place. This
+// is the exact form; the stepped one only approximates it.
 struct RotationPlan {
   const uint32_t* Src;
   intptr_t Stride;

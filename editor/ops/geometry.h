@@ -31,7 +31,9 @@ struct RotatedSize {
 RotatedSize RotatedSizeOf(int32_t angleTenths, int32_t width, int32_t height);
 // Turns the whole source counter-clockwise by angleTenths / 10 degrees (taken modulo 3600) into a
 // larger buffer filled with colour (pixel order), sampling bilinearly in 1/128 steps with
-// truncation. 0, 900, 1800 and 2700 are exact copies and quarter turns. Headroom 8.
+// truncation. 0, 900, 1800 and 2700 are exact copies and quarter turns. Headroom 8. Each sample
+// point is computed directly from its output position (not stepped row by row), so it does not
+// drift on large pictures.
 bool RotateByAngle(int32_t angleTenths, uint32_t colour, const TPixelBuffer& source, TPixelBuffer& result);
 
 // Resize dialog, proportional mode: the other side for a new width (or height), found by fitting

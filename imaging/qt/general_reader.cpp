@@ -4,15 +4,22 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
 #include <cstring>
 
 #include "imaging/bmp_codec.h"
+#include "imaging/decode_limits.h"
 
 namespace {
 
-// Qt refuses images whose decoded form would exceed this many megabytes; the pixel buffer's own
-// limit (31 bits) is larger, but nothing this reader is given needs more.
-constexpr int kAllocationLimitMb = 1024;
+// Qt refuses images whose decoded form would exceed this many megabytes: room for a picture at
+// the pixel limit at four bytes a pixel, and never more than the pixel buffer could take.
+int AllocationLimitMb() {
+  constexpr uint64_t kBufferLimitMb = 2048;
+  const uint64_t pixels = DecodedPixelLimit();
+  if (pixels == 0) return static_cast<int>(kBufferLimitMb);
+  return static_cast<int>(std::clamp<uint64_t>((pixels * 4 + (1u << 20) - 1) >> 20, 1, kBufferLimitMb));
+}
 
 bool CopyIndexed(const QImage& image, TPixelBuffer& out) {
   QList<QRgb> table = image.colorTable();
@@ -44,8 +51,13 @@ bool DecodeWithQt(const uint8_t* data, size_t size, TPixelBuffer& out) {
   QBuffer device(&bytes);
   if (!device.open(QIODevice::ReadOnly)) return false;
   QImageReader reader(&device);
-  reader.setAllocationLimit(kAllocationLimitMb);
+  reader.setAllocationLimit(AllocationLimitMb());
   reader.setAutoTransform(false);
+  // The declared size is checked against the pixel limit before anything is decoded.
+  const QSize declared = reader.size();
+  if (declared.isValid() &&
+      !AdmitPictureSize(static_cast<uint64_t>(declared.width()), static_cast<uint64_t>(declared.height())))
+    return false;
   QImage image;
   if (!reader.read(&image) || image.isNull()) return false;
   const int w = image.width(), h = image.height();

@@ -11,7 +11,10 @@
 #include "imaging/pixel_buffer.h"
 
 // Decodes picture bytes with Qt into a new pixel buffer (headroom 8, fourth byte 0). Palette
-// indices beyond the palette take its last colour. False, and an empty buffer, on failure.
+// indices beyond the palette take its last colour. A picture whose header declares more pixels
+// than DecodedPixelLimit() is refused before decoding (recorded as a PixelLimit refusal, see
+// imaging/decode_limits.h), and Qt's own allocation limit is set to match. False, and an empty
+// buffer, on failure.
 bool DecodeWithQt(const uint8_t* data, size_t size, TPixelBuffer& out);
 
 // Makes DecodeWithQt the core's general decoder.

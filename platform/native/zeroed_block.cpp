@@ -1,5 +1,6 @@
 #include "platform/native/zeroed_block.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -18,7 +19,7 @@ struct alignas(16) Header {
   uint32_t Mapped;  // 1: the block is a mapping of MapSize bytes starting at MapBase
   size_t MapSize;
   void* MapBase;
-  uint64_t Pad;
+  uint64_t Size;  // the size asked for
 };
 static_assert(sizeof(Header) % 16 == 0);
 
@@ -26,7 +27,21 @@ constexpr uint32_t kMagic = 0x4F52564Du;
 constexpr size_t kMapThreshold = size_t{4} << 20;  // 4 MB
 constexpr size_t kHugePage = size_t{2} << 20;
 
+std::atomic<size_t> g_inUse{0};
+std::atomic<size_t> g_peak{0};
+
+void Count(size_t size) {
+  const size_t now = g_inUse.fetch_add(size, std::memory_order_relaxed) + size;
+  size_t peak = g_peak.load(std::memory_order_relaxed);
+  while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+}
+
 }  // namespace
+
+size_t ZeroedBlockBytesInUse() { return g_inUse.load(std::memory_order_relaxed); }
+size_t ZeroedBlockPeakBytes() { return g_peak.load(std::memory_order_relaxed); }
+void ResetZeroedBlockPeak() { g_peak.store(ZeroedBlockBytesInUse(), std::memory_order_relaxed); }
 
 void* AllocZeroedBlock(size_t size) {
   if (size > SIZE_MAX - sizeof(Header) - 2 * kHugePage) return nullptr;
@@ -52,6 +67,8 @@ void* AllocZeroedBlock(size_t size) {
       h->Mapped = 1;
       h->MapSize = length;
       h->MapBase = reinterpret_cast<void*>(aligned);
+      h->Size = size;
+      Count(size);
       return h + 1;
     }
     // Fall back to the heap below.
@@ -61,12 +78,15 @@ void* AllocZeroedBlock(size_t size) {
   if (!h) return nullptr;
   h->Magic = kMagic;
   h->Mapped = 0;
+  h->Size = size;
+  Count(size);
   return h + 1;
 }
 
 void FreeZeroedBlock(void* block) {
   if (!block) return;
   Header* h = static_cast<Header*>(block) - 1;
+  g_inUse.fetch_sub(static_cast<size_t>(h->Size), std::memory_order_relaxed);
 #if defined(__linux__)
   if (h->Mapped) {
     munmap(h->MapBase, h->MapSize);

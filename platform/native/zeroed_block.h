@@ -13,4 +13,10 @@ void* AllocZeroedBlock(size_t size);
 // Releases a block of AllocZeroedBlock; nothing for nullptr.
 void FreeZeroedBlock(void* block);
 
+// Bytes of blocks held now, and the most held at once since ResetZeroedBlockPeak(): what tests
+// and benchmarks read to bound the picture memory an operation needs.
+size_t ZeroedBlockBytesInUse();
+size_t ZeroedBlockPeakBytes();
+void ResetZeroedBlockPeak();
+
 }  // namespace platform

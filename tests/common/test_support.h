@@ -28,6 +28,12 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Little- and big-endian fields written into a byte vector at `at`; the vector grows to hold them.
+void PutLe16(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
+void PutLe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
+void PutBe16(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
+void PutBe32(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
+
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
 

@@ -10,35 +10,23 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Le16(Bytes& b, size_t at, uint32_t v) {
-  if (b.size() < at + 2) b.resize(at + 2);
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Le32(Bytes& b, size_t at, uint32_t v) {
-  Le16(b, at, v & 0xFFFF);
-  Le16(b, at + 2, v >> 16);
-}
-void Be16(Bytes& b, size_t at, uint32_t v) {
-  if (b.size() < at + 2) b.resize(at + 2);
-  b[at] = static_cast<uint8_t>(v >> 8);
-  b[at + 1] = static_cast<uint8_t>(v);
-}
-void Be32(Bytes& b, size_t at, uint32_t v) {
-  Be16(b, at, v >> 16);
-  Be16(b, at + 2, v & 0xFFFF);
-}
+using orvtest::PutBe16;
+using orvtest::PutBe32;
+using orvtest::PutLe16;
+using orvtest::PutLe32;
+
 void Put(Bytes& b, size_t at, std::string_view s) {
   if (b.size() < at + s.size()) b.resize(at + s.size());
   std::memcpy(b.data() + at, s.data(), s.size());
 }
 
-Bytes Bmp(int32_t w, int32_t h, uint16_t depth) {
+Bytes Bmp(int32_t w, int32_t h, uint16_t depth, uint32_t infoSize = 40) {
   Bytes b(54, 0);
   Put(b, 0, "BM");
-  Le32(b, 18, static_cast<uint32_t>(w));
-  Le32(b, 22, static_cast<uint32_t>(h));
-  Le16(b, 28, depth);
+  PutLe32(b, 14, infoSize);
+  PutLe32(b, 18, static_cast<uint32_t>(w));
+  PutLe32(b, 22, static_cast<uint32_t>(h));
+  PutLe16(b, 28, depth);
   return b;
 }
 
@@ -46,22 +34,22 @@ Bytes Bmp(int32_t w, int32_t h, uint16_t depth) {
 // `marker` (C0, C2, C3, C9 …) at a position that depends on `padding`.
 Bytes Jpeg(uint8_t marker, uint16_t w, uint16_t h, uint8_t components, size_t padding = 0) {
   Bytes b = {0xFF, 0xD8, 0xFF, 0xE0};
-  Be16(b, 4, 16);
+  PutBe16(b, 4, 16);
   Put(b, 6, "JFIF");
   b.resize(20, 0);
   b.insert(b.end(), {0xFF, 0xDB});
-  Be16(b, b.size(), 67);
+  PutBe16(b, b.size(), 67);
   b.resize(b.size() + 65, 1);
   if (padding) {
     b.insert(b.end(), {0xFF, 0xED});
-    Be16(b, b.size(), static_cast<uint32_t>(padding + 2));
+    PutBe16(b, b.size(), static_cast<uint32_t>(padding + 2));
     b.resize(b.size() + padding, 0);
   }
   b.insert(b.end(), {0xFF, marker});
-  Be16(b, b.size(), 8 + 3u * components);
+  PutBe16(b, b.size(), 8 + 3u * components);
   b.push_back(8);
-  Be16(b, b.size(), h);
-  Be16(b, b.size(), w);
+  PutBe16(b, b.size(), h);
+  PutBe16(b, b.size(), w);
   b.push_back(components);
   b.resize(b.size() + 3u * components + 40, 0);
   return b;
@@ -69,10 +57,10 @@ Bytes Jpeg(uint8_t marker, uint16_t w, uint16_t h, uint8_t components, size_t pa
 
 Bytes Png(uint32_t w, uint32_t h, uint8_t bitDepth, uint8_t colourType) {
   Bytes b = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-  Be32(b, 8, 13);
+  PutBe32(b, 8, 13);
   Put(b, 12, "IHDR");
-  Be32(b, 16, w);
-  Be32(b, 20, h);
+  PutBe32(b, 16, w);
+  PutBe32(b, 20, h);
   b.push_back(bitDepth);
   b.push_back(colourType);
   b.resize(33, 0);
@@ -86,8 +74,8 @@ struct Entry {
 };
 Bytes Tiff(bool little, const std::vector<Entry>& entries, size_t count = 0) {
   Bytes b;
-  auto u16 = [&](size_t at, uint32_t v) { little ? Le16(b, at, v) : Be16(b, at, v); };
-  auto u32 = [&](size_t at, uint32_t v) { little ? Le32(b, at, v) : Be32(b, at, v); };
+  auto u16 = [&](size_t at, uint32_t v) { little ? PutLe16(b, at, v) : PutBe16(b, at, v); };
+  auto u32 = [&](size_t at, uint32_t v) { little ? PutLe32(b, at, v) : PutBe32(b, at, v); };
   Put(b, 0, little ? "II" : "MM");
   u16(2, 42);
   u32(4, 8);
@@ -114,21 +102,45 @@ Bytes Tiff(bool little, const std::vector<Entry>& entries, size_t count = 0) {
 Bytes Avi(uint32_t usPerFrame, uint32_t frames, uint32_t w, uint32_t h) {
   Bytes b(224, 0);
   Put(b, 0, "RIFF");
-  Le32(b, 4, 216);
+  PutLe32(b, 4, 216);
   Put(b, 8, "AVI LIST");
   Put(b, 24, "avih");
-  Le32(b, 32, usPerFrame);
-  Le32(b, 48, frames);
-  Le32(b, 64, w);
-  Le32(b, 68, h);
+  PutLe32(b, 32, usPerFrame);
+  PutLe32(b, 48, frames);
+  PutLe32(b, 64, w);
+  PutLe32(b, 68, h);
   return b;
 }
 
-Bytes Mpeg(uint32_t w, uint32_t h) {
-  Bytes b(4096, 0);
-  b[2082] = static_cast<uint8_t>(w >> 4);
-  b[2083] = static_cast<uint8_t>(((w & 15) << 4) | ((h >> 8) & 15));
-  b[2084] = static_cast<uint8_t>(h);
+// A video sequence header (00 00 01 B3, 12-bit width and height, aspect 1:1, 25 frames a second,
+// a bit rate and the marker bit) at `at` in 4 KB of zeros.
+Bytes Mpeg(uint32_t w, uint32_t h, size_t at = 2078, size_t size = 4096) {
+  Bytes b(size, 0);
+  const uint8_t header[] = {0x00,
+                            0x00,
+                            0x01,
+                            0xB3,
+                            static_cast<uint8_t>(w >> 4),
+                            static_cast<uint8_t>(((w & 15) << 4) | ((h >> 8) & 15)),
+                            static_cast<uint8_t>(h),
+                            0x13,
+                            0xFF,
+                            0xFF,
+                            0xE0};
+  std::memcpy(b.data() + at, header, sizeof header);
+  return b;
+}
+
+// A 12-byte OS/2 header: 16-bit width and height, bit count at offset 24.
+Bytes Os2Bmp(uint16_t w, uint16_t h, uint16_t depth) {
+  Bytes b(26 + 3u * w * h + 4, 0);
+  Put(b, 0, "BM");
+  PutLe32(b, 10, 26);
+  PutLe32(b, 14, 12);
+  PutLe16(b, 18, w);
+  PutLe16(b, 20, h);
+  PutLe16(b, 22, 1);
+  PutLe16(b, 24, depth);
   return b;
 }
 
@@ -150,17 +162,17 @@ class FormatInfo : public ::testing::Test {
 TEST_F(FormatInfo, PictureTexts) {
   Bytes pcx(128, 0);
   pcx[3] = 8;
-  Le16(pcx, 8, 639);
-  Le16(pcx, 10, 479);
+  PutLe16(pcx, 8, 639);
+  PutLe16(pcx, 10, 479);
   pcx[65] = 1;
   Bytes tga(18, 0);
-  Le16(tga, 12, 200);
-  Le16(tga, 14, 100);
+  PutLe16(tga, 12, 200);
+  PutLe16(tga, 14, 100);
   tga[16] = 32;
   Bytes gif(13, 0);
   Put(gif, 0, "GIF89a");
-  Le16(gif, 6, 99);
-  Le16(gif, 8, 77);
+  PutLe16(gif, 6, 99);
+  PutLe16(gif, 8, 77);
   gif[10] = 0xF7;
   Bytes pcx4 = pcx;
   pcx4[65] = 5;  // five planes
@@ -174,9 +186,19 @@ TEST_F(FormatInfo, PictureTexts) {
   };
   const Case cases[] = {
       {"a.bmp", Bmp(640, 480, 8), "640x480x8b bmp"},
-      {"topdown.BMP", Bmp(640, -480, 8), ""},
+      // Rows stored top-down have a negative height; the picture is no different.
+      {"topdown.BMP", Bmp(640, -480, 8), "640x480x8b bmp"},
+      {"v5.bmp", Bmp(20, -30, 32, 124), "20x30x32b bmp"},
+      // The older 12-byte header has 16-bit sizes and its bit count at offset 24 (read as the
+      // 40-byte kind it gave "127x1x0b").
+      {"os2.bmp", Os2Bmp(127, 1, 24), "127x1x24b bmp"},
+      {"os2pal.bmp", Os2Bmp(3, 2, 8), "3x2x8b bmp"},
+      {"unknown-header.bmp", Bmp(640, 480, 8, 200), ""},
       {"deep.bmp", Bmp(10, 10, 33), ""},
       {"wide.bmp", Bmp(32768, 10, 24), ""},
+      // A size above 16 bits shows nothing rather than its low 16 bits (65537 is not 1).
+      {"wider.bmp", Bmp(65537, 10, 24), ""},
+      {"negative-width.bmp", Bmp(-640, 480, 24), ""},
       {"notbmp.bmp", Png(1, 1, 8, 6), ""},
       {"a.jpg", Jpeg(0xC0, 800, 600, 3), "800x600x24b jpeg"},
       {"grey.JPEG", Jpeg(0xC1, 30, 20, 1), "30x20x8b jpeg"},
@@ -189,6 +211,7 @@ TEST_F(FormatInfo, PictureTexts) {
       {"a.tga", tga, "200x100x32b "},
       {"a.vst", tgaDeep, ""},
       {"rgba.png", Png(32, 16, 8, 6), "32x16x24b "},
+      {"wide.png", Png(65537, 16, 8, 6), ""},
       {"pal.png", Png(32, 16, 4, 3), "32x16x4b "},
       {"grey16.png", Png(5, 5, 16, 0), "5x5x16b "},
       {"greyalpha.png", Png(5, 5, 8, 4), "5x5x8b "},
@@ -287,7 +310,8 @@ TEST_F(FormatInfo, JpegHint) {
 }
 
 TEST_F(FormatInfo, JpegStartsAndHostileWalks) {
-  const uint8_t starts[][4] = {{0xFF, 0xD8, 0xFF, 0xE1}, {0xFF, 0xD8, 0xFF, 0xFE}, {0xE1, 0xFF, 0xD8, 0xFF}};
+  const uint8_t starts[][4] = {
+      {0xFF, 0xD8, 0xFF, 0xE1}, {0xFF, 0xD8, 0xFF, 0xFE}, {0xFF, 0xD8, 0xFF, 0xEE}, {0xE1, 0xFF, 0xD8, 0xFF}};
   for (const auto& s : starts) {
     Bytes b = Jpeg(0xC0, 10, 10, 3);
     std::memcpy(b.data(), s, 4);
@@ -295,6 +319,12 @@ TEST_F(FormatInfo, JpegStartsAndHostileWalks) {
     TProbeResult r;
     EXPECT_TRUE(ProbeJpeg(in, r));
   }
+  // An Adobe (APP14) segment first, as CMYK files and many RGB files begin.
+  Bytes adobe = {0xFF, 0xD8, 0xFF, 0xEE, 0x00, 0x0E, 'A',  'd',  'o',
+                 'b',  'e',  0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x02};
+  const Bytes rest = Jpeg(0xC0, 4000, 3000, 4);
+  adobe.insert(adobe.end(), rest.begin() + 20, rest.end());  // DQT and frame header
+  EXPECT_EQ(PictureInfoText(Write("cmyk.jpg", adobe)), "4000x3000x24b jpeg");
   Bytes b = Jpeg(0xC0, 10, 10, 3);
   b[3] = 0xDB;  // FF D8 FF DB is not in the table
   TProbeBytes in(b);
@@ -330,9 +360,30 @@ TEST_F(FormatInfo, VideoTexts) {
       {"edge.mpg", Mpeg(3, 2000), "3x2000 mpg"},
       {"short.mpg", Bytes(2084, 0), ""},
       {"a.mpeg", Mpeg(352, 288), ""},
+      // The size is read at the sequence header, wherever it lies in the first 64 KB: at the start,
+      // across the edge of a 4 KB block, far on; not beyond.
+      {"start.mpg", Mpeg(720, 576, 0), "720x576 mpg"},
+      {"edge-of-block.mpg", Mpeg(640, 480, 4090, 8192), "640x480 mpg"},
+      {"far.mpg", Mpeg(320, 240, 60000, 61000), "320x240 mpg"},
+      {"too-far.mpg", Mpeg(320, 240, 70000, 71000), ""},
+      {"no-header.mpg", Bytes(8192, 0), ""},
   };
   for (const Case& c : cases) EXPECT_EQ(VideoInfoText(Write(c.name, c.bytes)), c.text) << c.name;
   EXPECT_EQ(VideoInfoText((dir_ / "missing.avi").string()), "");
+
+  // A start code whose fields are not those of a sequence header (aspect code 0, frame rate code 15,
+  // the marker bit clear) is passed over for the real one after it.
+  Bytes decoys = Mpeg(352, 288, 3000);
+  const uint8_t bad[][11] = {{0, 0, 1, 0xB3, 0x50, 0x12, 0x3A, 0x03, 0xFF, 0xFF, 0xE0},
+                             {0, 0, 1, 0xB3, 0x50, 0x12, 0x3A, 0x1F, 0xFF, 0xFF, 0xE0},
+                             {0, 0, 1, 0xB3, 0x50, 0x12, 0x3A, 0x13, 0xFF, 0xFF, 0xC0}};
+  for (size_t i = 0; i < 3; ++i) std::memcpy(decoys.data() + 100 + 20 * i, bad[i], 11);
+  EXPECT_EQ(VideoInfoText(Write("decoys.mpg", decoys)), "352x288 mpg");
+
+  // A program stream written by ffmpeg: the sequence header is near the start, and the bytes at
+  // the old fixed offset 2082 would read as 1563 × 1952.
+  EXPECT_EQ(VideoInfoText((orvtest::TestDataDir() / "media" / "mpeg1_352x288_ffmpeg.mpg").string()),
+            "352x288 mpg");
 }
 
 TEST(DurationTextTest, Table) {
@@ -348,7 +399,8 @@ TEST(FormatInfoCorpus, KnownBmps) {
   EXPECT_EQ(PictureInfoText((g / "pal8.bmp").string()), "127x64x8b bmp");
   EXPECT_EQ(PictureInfoText((g / "rgb24.bmp").string()), "127x64x24b bmp");
   EXPECT_EQ(PictureInfoText((g / "pal1.bmp").string()), "127x64x1b bmp");
-  EXPECT_EQ(PictureInfoText((g / "pal8topdown.bmp").string()), "");
+  EXPECT_EQ(PictureInfoText((g / "pal8topdown.bmp").string()), "127x64x8b bmp");
+  EXPECT_EQ(PictureInfoText((g / "pal8os2.bmp").string()), "127x64x8b bmp");
 }
 
 // Every probe over every corpus file: no crash, no hang, plausible results.

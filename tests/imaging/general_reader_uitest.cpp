@@ -2,6 +2,7 @@
 // reference renderings, the hostile fixtures, and the QImage forms of loading and saving.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <algorithm>
 #include <cstring>
@@ -9,11 +10,14 @@
 #include <vector>
 
 #include "imaging/bmp_codec.h"
+#include "imaging/decode_limits.h"
+#include "imaging/format_info.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_cache.h"
 #include "imaging/picture_io.h"
 #include "imaging/qt/general_reader.h"
 #include "imaging/qt/picture_bitmap.h"
+#include "tests/common/allocation_meter.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -28,6 +32,7 @@ class GeneralReader : public ::testing::Test {
   }
   void TearDown() override {
     SetGeneralDecoder(nullptr);
+    SetDecodedPixelLimit(kDefaultDecodedPixelLimit);
     PictureCache().Clear();
   }
 };
@@ -198,6 +203,105 @@ TEST_F(GeneralReader, BadAndQuestionableFilesLoadOrAreRefused) {
 TEST_F(GeneralReader, BadFixturesLoadOrAreRefused) {
   for (const auto& file : FilesIn(orvtest::TestDataDir() / "bad"))
     if (file.extension() != ".md") LoadOrRefuse(file);
+}
+
+// The size a probe shows is the size the reader decodes, for every corpus BMP the reader takes:
+// never a wrong size (top-down rows, OS/2 and version 2 to 5 headers included).
+TEST_F(GeneralReader, ProbedSizeIsTheDecodedSize) {
+  ORV_REQUIRE_CORPUS("bmp/g");
+  int agreed = 0;
+  for (const char* sub : {"bmp/g", "bmp/q"}) {
+    if (!fs::is_directory(orvtest::CorporaDir() / sub)) continue;
+    for (const auto& file : FilesIn(orvtest::CorporaDir() / sub)) {
+      TPixelBuffer b;
+      const bool decoded = LoadBmp(file.string(), b);
+      const std::string text = PictureInfoText(file.string());
+      if (decoded && !text.empty()) {
+        EXPECT_EQ(text.substr(0, text.find('x', text.find('x') + 1)),
+                  std::to_string(b.Width) + "x" + std::to_string(b.Height))
+            << file;
+        ++agreed;
+      }
+      FreePixelBuffer(b);
+    }
+  }
+  EXPECT_GE(agreed, 30);
+}
+
+// A small RLE file declaring a huge picture costs its header, not its declared size; one at the
+// floor of the data rule decodes within the bound of a file under 1 KB. Measured, not timed.
+TEST_F(GeneralReader, HostileRleThroughTheReader) {
+  orvtest::TempDir dir;
+  auto rle = [](int32_t w, int32_t h, std::vector<uint8_t> data) {
+    std::vector<uint8_t> f = PaletteBmp(8, 1, h, std::move(data));
+    Put32(f, 18, static_cast<uint32_t>(w));
+    return f;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    bool decoded;
+    size_t bound;
+  };
+  const Case cases[] = {
+      {"16000 x 16000 in 72 bytes", rle(16000, 16000, {0, 1, 0, 1, 0, 1}), false, size_t{2} << 20},
+      {"12000 x 9000", rle(12000, 9000, {0, 1}), false, size_t{2} << 20},
+      {"1024 x 1024 at the floor", rle(1024, 1024, {255, 1, 255, 2, 0, 0, 0, 1}), true, size_t{64} << 20},
+  };
+  for (const Case& c : cases) {
+    ASSERT_LT(c.file.size(), 1024u);
+    const auto file = dir / "hostile.bmp";
+    orvtest::WriteBytes(file, c.file);
+    PictureCache().Clear();
+    TPixelBuffer b;
+    const orvtest::AllocationMeter meter;
+    ASSERT_TRUE(LoadPicture(file.string(), b)) << c.what;
+    const size_t cost = meter.PeakBytes();
+    EXPECT_EQ(b.Width, c.decoded ? 1024u : 224u) << c.what;
+    EXPECT_EQ(LastPictureInfo().Error, c.decoded ? TLoadError::None : TLoadError::Undecodable) << c.what;
+    if (orvtest::HeapCounted()) {
+      EXPECT_LE(cost, c.bound) << c.what;
+    }
+    FreePixelBuffer(b);
+  }
+}
+
+TEST_F(GeneralReader, PixelLimitIsCheckedOnTheDeclaredSize) {
+  orvtest::TempDir dir;
+  const auto bmp = dir / "pal.bmp";
+  orvtest::WriteBytes(bmp, PaletteBmp(8, 0, 2, {0, 1, 2, 0, 2, 2, 1, 1}));
+  SetDecodedPixelLimit(7);
+  TPixelBuffer b;
+  ASSERT_TRUE(LoadPicture(bmp.string(), b));
+  EXPECT_EQ(b.Width, 224u);
+  EXPECT_EQ(LastPictureInfo().Error, TLoadError::PixelLimit);
+  EXPECT_EQ(LastPictureInfo().DeclaredWidth, 4u);
+  EXPECT_EQ(LastPictureInfo().DeclaredHeight, 2u);
+  FreePixelBuffer(b);
+
+  // The reader itself refuses any format by the size in its header, before decoding.
+  QImage big(3000, 2000, QImage::Format_RGB32);
+  big.fill(Qt::red);
+  QByteArray png;
+  QBuffer device(&png);
+  device.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(big.save(&device, "PNG"));
+  const auto* data = reinterpret_cast<const uint8_t*>(png.constData());
+  SetDecodedPixelLimit(5999999);
+  ClearDecodeRefusal();
+  {
+    const orvtest::AllocationMeter meter;
+    EXPECT_FALSE(DecodeWithQt(data, static_cast<size_t>(png.size()), b));
+    if (orvtest::HeapCounted()) {
+      EXPECT_LE(meter.PeakBytes(), size_t{1} << 20);
+    }
+  }
+  EXPECT_EQ(LastDecodeRefusal().Reason, TDecodeRefusal::PixelLimit);
+  EXPECT_EQ(LastDecodeRefusal().Width, 3000u);
+  SetDecodedPixelLimit(6000000);
+  ASSERT_TRUE(DecodeWithQt(data, static_cast<size_t>(png.size()), b));
+  EXPECT_EQ(b.Width, 3000u);
+  FreePixelBuffer(b);
 }
 
 TEST_F(GeneralReader, BitmapFormsOfLoadingAndSaving) {

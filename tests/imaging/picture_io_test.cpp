@@ -12,7 +12,6 @@
 #include "imaging/picture_cache.h"
 #include "imaging/picture_resources.h"
 #include "imaging/picture_types.h"
-#include "imaging/replacing_file.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -352,6 +351,36 @@ TEST_F(PictureIo, CacheBoundsEntriesAndBytes) {
   EXPECT_EQ(PictureCache().Entry(1).Name, (dir / "big2.tst").string());
 }
 
+// Both built-in savers write through symbolic links and keep hard links and the file's mode.
+TEST_F(PictureIo, SavingKeepsLinksAndMode) {
+  namespace fs = std::filesystem;
+  orvtest::TempDir dir;
+  TPixelBuffer src;
+  ASSERT_TRUE(AllocPixelBuffer(src, 5, 4, 0));
+  FillRect(0, 0, 5, src, 0x00336699u, 4);
+  for (int saveType : {kBmpSaveType, kJpegSaveType}) {
+    const std::string ext = saveType == kBmpSaveType ? ".bmp" : ".jpg";
+    const fs::path real = dir / ("real" + ext), link = dir / ("link" + ext), hard = dir / ("hard" + ext);
+    orvtest::WriteBytes(real, {1, 2, 3});
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    fs::create_symlink(real.filename(), link);
+    fs::create_hard_link(real, hard);
+    ASSERT_EQ(SavePicture(link.string(), src, saveType, false), 0) << ext;
+    EXPECT_TRUE(fs::is_symlink(link)) << ext;
+    const auto saved = orvtest::ReadBytes(real);
+    EXPECT_GT(saved.size(), 3u) << ext;
+    EXPECT_EQ(orvtest::ReadBytes(hard), saved) << ext;
+    EXPECT_EQ(fs::hard_link_count(real), 2u) << ext;
+    EXPECT_EQ(fs::status(real).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read)
+        << ext;
+  }
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 6u);  // no temporary file left
+  FreePixelBuffer(src);
+}
+
 TEST_F(PictureIo, SaveDispatch) {
   orvtest::TempDir dir;
   TPixelBuffer src;
@@ -390,40 +419,6 @@ TEST_F(PictureIo, SaveDispatch) {
   EXPECT_EQ(g_encode.width, 5u);
   EXPECT_TRUE(g_encode.ask);
   FreePixelBuffer(src);
-}
-
-TEST(ReplacingFile, UncommittedWritesLeaveTheOldFile) {
-  orvtest::TempDir dir;
-  const auto file = dir / "keep.bin";
-  orvtest::WriteBytes(file, {1, 2, 3});
-  {
-    TReplacingFile out(file);
-    ASSERT_TRUE(out.IsOpen());
-    const uint8_t junk[4] = {9, 9, 9, 9};
-    ASSERT_TRUE(out.Write(junk, sizeof junk));
-  }  // dropped without Commit, as after a failed row
-  EXPECT_EQ(orvtest::ReadBytes(file), (std::vector<uint8_t>{1, 2, 3}));
-  size_t files = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
-  EXPECT_EQ(files, 1u);
-  {
-    TReplacingFile out(file);
-    const uint8_t data[2] = {7, 8};
-    ASSERT_TRUE(out.Write(data, sizeof data));
-    ASSERT_TRUE(out.Commit());
-  }
-  EXPECT_EQ(orvtest::ReadBytes(file), (std::vector<uint8_t>{7, 8}));
-
-  // A private, read-only file stays private and becomes writable for its owner.
-  namespace fs = std::filesystem;
-  fs::permissions(file, fs::perms::owner_read);
-  {
-    TReplacingFile out(file);
-    const uint8_t data[1] = {5};
-    ASSERT_TRUE(out.Write(data, sizeof data));
-    ASSERT_TRUE(out.Commit());
-  }
-  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ TEST(PixelBuffer, OversizedAllocationIsRefusedAsEmpty) {
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -76,6 +78,11 @@ TEST(PixelBuffer, CopiesOfTheRecordShareOnePixelBlock) {
   EXPECT_EQ(At(dup, 1, 1), 0x123456u);
   FreePixelBuffer(a);
   FreePixelBuffer(dup);
+  // A freed record keeps its old Pixels address; duplicating it must not read through it.
+  TPixelBuffer again;
+  EXPECT_FALSE(DuplicateBuffer(a, again));
+  EXPECT_TRUE(again.Empty());
+  EXPECT_EQ(again.Width, 0u);
 }
 
 TEST_P(BothPaths, CopyRectClipsANegativeTargetOrigin) {
@@ -287,6 +294,85 @@ TEST(PixelBuffer, MarqueeLineAlternatesTwoTonesFromBothEnds) {
   // Bit 2 of (x1 OR y1) clear: the first tone is the light one.
   DrawLine(0, 1, 3, b, MarqueeColour, 1);
   EXPECT_EQ(At(b, 0, 1), 0x00C8C8C8u);
+  FreePixelBuffer(b);
+}
+
+namespace {
+
+// The walk exactly as the rule states it, step by step from both ends, setting only points inside
+// the buffer: what DrawLine must give however far its ends lie.
+void ReferenceLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, TPixelBuffer& b, uint32_t colour) {
+  auto set = [&](int64_t x, int64_t y, uint32_t c) {
+    if (x >= 0 && y >= 0 && x < b.Width && y < b.Height) PixelRow(b, static_cast<int32_t>(y))[x] = c;
+  };
+  const int64_t dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+  const int64_t sx = (x2 > x1) - (x2 < x1), sy = (y2 > y1) - (y2 < y1);
+  const bool marquee = colour > 0xFFFFFF;
+  uint32_t phase = 0;
+  if (marquee) {
+    colour = ((x1 | y1) & 4) ? 0x373737u : 0xC8C8C8u;
+    phase = dx >= 16 || dy >= 16 ? static_cast<uint32_t>((int64_t{b.Width} * y1 + x1) & 7)
+                                 : static_cast<uint32_t>(8 - std::max(dx, dy) / 3);
+  }
+  int64_t x = x1, y = y1;
+  auto step = [&] {
+    if (marquee && ++phase % 4 == 0) colour = ~colour;
+  };
+  if (dy > dx) {
+    int64_t error = 2 * dx - dy;
+    for (int64_t i = 0; i < (dy + 1) / 2; ++i) {
+      set(x, y, colour);
+      set(x1 + x2 - x, y1 + y2 - y, colour);
+      step();
+      while (error >= 0) x += sx, error -= 2 * dy;
+      y += sy;
+      error += 2 * dx;
+    }
+  } else {
+    int64_t error = 2 * dy - dx;
+    for (int64_t i = 0; i < (dx + 1) / 2; ++i) {
+      set(x, y, colour);
+      set(x1 + x2 - x, y1 + y2 - y, colour);
+      step();
+      while (error >= 0 && dx > 0) y += sy, error -= 2 * dx;
+      x += sx;
+      error += 2 * dy;
+    }
+  }
+  set(x, y, colour);
+}
+
+}  // namespace
+
+TEST(PixelBuffer, DrawLineWalksOnlyWhatLiesInsideAndGivesTheWholeWalksPixels) {
+  // Lines with ends far outside a small buffer, plain and marquee, against the step-by-step walk.
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coord(-700, 740);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int32_t x1 = coord(rng), y1 = coord(rng) / 2, x2 = coord(rng), y2 = coord(rng) / 2;
+    const uint32_t colour = trial % 3 == 0 ? MarqueeColour : 0x00102030u;
+    TPixelBuffer got, want;
+    ASSERT_TRUE(AllocPixelBuffer(got, 41, 29, 0));
+    ASSERT_TRUE(AllocPixelBuffer(want, 41, 29, 0));
+    DrawLine(x1, y1, x2, got, colour, y2);
+    ReferenceLine(x1, y1, x2, y2, want, colour);
+    ASSERT_EQ(std::memcmp(got.Pixels, want.Pixels, 41 * 29 * 4), 0)
+        << x1 << "," << y1 << " to " << x2 << "," << y2 << (colour == MarqueeColour ? " marquee" : "");
+    FreePixelBuffer(got);
+    FreePixelBuffer(want);
+  }
+  // Ends at the extremes of 32 bits (a whole walk would be 2^32 steps): the pixels are still the
+  // line's own.
+  TPixelBuffer b;
+  ASSERT_TRUE(AllocPixelBuffer(b, 16, 16, 0));
+  DrawLine(INT32_MIN, 3, INT32_MAX, b, 7, 3);
+  DrawLine(5, INT32_MAX, 5, b, 8, INT32_MIN);
+  DrawLine(-1000000000, -1000000000, 1000000000, b, 9, 1000000000);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint32_t expected = x == y ? 9u : x == 5 ? 8u : y == 3 ? 7u : 0u;
+      EXPECT_EQ(At(b, x, y), expected) << x << "," << y;
+    }
   FreePixelBuffer(b);
 }
 

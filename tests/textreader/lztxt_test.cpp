@@ -52,7 +52,10 @@ TEST(Lztxt, WriterJoinsLinesDropsLfAndRoundTrips) {
   TTextDoc doc = MakeTextDoc("first\r\nsecond\nthird \xC0\xFF\r\n\r\nlast");
   SplitLines(doc, 0);
   const std::string path = (dir / "book.lztxt").string();
+  // A user's own file with the name a fixed temporary name would take is left alone.
+  orvtest::WriteBytes(dir / "book.lztxt.part", {'m', 'i', 'n', 'e'});
   ASSERT_EQ(WriteLztxt(path, doc, 2, 5), TLztxtError::kNone);
+  EXPECT_EQ(FileText(dir / "book.lztxt.part"), "mine");
 
   const std::string file = FileText(path);
   ASSERT_GE(file.size(), 2u);
@@ -64,7 +67,17 @@ TEST(Lztxt, WriterJoinsLinesDropsLfAndRoundTrips) {
   std::string back;
   ASSERT_EQ(ReadLztxtFile(path, back), TLztxtError::kNone);
   EXPECT_EQ(back, text);
-  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 2u);  // the book and the user's file: no temporary file left
+
+  // Saved through a symbolic link, the link stays and the book behind it changes.
+  std::filesystem::create_symlink("book.lztxt", dir / "link.lztxt");
+  ASSERT_EQ(WriteLztxt((dir / "link.lztxt").string(), doc, 1, 1), TLztxtError::kNone);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.lztxt"));
+  ASSERT_EQ(ReadLztxtFile(path, back), TLztxtError::kNone);
+  EXPECT_EQ(back, "first");
+  ASSERT_EQ(WriteLztxt(path, doc, 2, 5), TLztxtError::kNone);
 
   // Byte for byte through the encoder, every byte value included.
   std::string all;

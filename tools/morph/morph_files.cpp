@@ -8,7 +8,7 @@
 
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
-#include "imaging/replacing_file.h"
+#include "platform/native/replacing_file.h"
 
 namespace fs = std::filesystem;
 
@@ -23,9 +23,8 @@ bool FileExists(const std::string& path) {
 }
 
 MorphFileStatus WriteWhole(const std::string& path, const void* data, size_t size) {
-  TReplacingFile file{fs::path(path)};
-  if (!file.IsOpen() || !file.Write(data, size) || !file.Commit()) return MorphFileStatus::WriteFailed;
-  return MorphFileStatus::Ok;
+  return platform::WriteFileReplacing(fs::path(path), data, size) ? MorphFileStatus::Ok
+                                                                  : MorphFileStatus::WriteFailed;
 }
 
 std::string Lower(std::string s) {

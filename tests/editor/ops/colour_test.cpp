@@ -107,19 +107,40 @@ TEST(Colour, GammaAndContrastTables) {
   for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(contrast.At(i, 0), cases[i].out * 0x010101u) << cases[i].in;
 }
 
-TEST(Colour, SigmoidContrastSpreadsAroundTheMiddle) {
-  int16_t delta[256];
-  SigmoidDeltas(10, delta);
-  EXPECT_EQ(delta[0], 0);
-  EXPECT_EQ(delta[255], 0);
-  EXPECT_LT(delta[60], 0);
-  EXPECT_GT(delta[196], 0);
-  Picture p(2, 1);
+TEST(Colour, SigmoidContrastTable) {
+  // Worked by hand (double precision) from the rule. For a = 10: c = 10 × 0.1 × 0.5 × 0.5 = 0.25,
+  // k = 1 / c − 2 = 2, s = c × 255 = 63.75, and delta[i] = round((sin((i/255 − 0.5)π) + 1 + 2i/255)
+  // × 63.75) − i; for i = 60: (−0.73901 + 1 + 0.47059) × 63.75 = 46.638, so 47 − 60 = −13. For
+  // a = 100 (c = 2.5, k = −1.6, s = 637.5) the curve overshoots 0..255 at both ends.
+  struct Case {
+    int32_t amount;
+    int16_t delta[13];
+  } cases[] = {
+      {10, {0, -7, -11, -13, -13, -8, 0, 0, 9, 13, 11, 6, 0}},
+      {-10, {0, 7, 11, 13, 13, 8, 0, 0, -9, -13, -11, -6, 0}},
+      {100, {0, -68, -111, -134, -132, -84, -1, 1, 86, 134, 109, 64, 0}},
+      {-100, {0, 68, 111, 134, 132, 84, 1, -1, -86, -134, -109, -64, 0}},
+  };
+  const int at[13] = {0, 16, 32, 60, 64, 96, 127, 128, 160, 196, 224, 240, 255};
+  for (const Case& c : cases) {
+    int16_t delta[256];
+    SigmoidDeltas(c.amount, delta);
+    for (int j = 0; j < 13; ++j)
+      EXPECT_EQ(delta[at[j]], c.delta[j]) << "a = " << c.amount << ", i = " << at[j];
+  }
+  // Applied by each pixel's luma to all three channels, clamped: grey 60 and 196 at a = 10 become
+  // 47 and 209; at a = 100, 16 and 240 go past the ends and stop at 0 and 255.
+  Picture p(4, 1);
   p.At(0, 0) = Rgb(60, 60, 60);
   p.At(1, 0) = Rgb(196, 196, 196);
+  p.At(2, 0) = Rgb(16, 16, 16);
+  p.At(3, 0) = Rgb(240, 240, 240);
   SigmoidContrast(p.buf, 0, 0, 2, 1, 10);
-  EXPECT_EQ(p.At(0, 0), static_cast<uint32_t>(60 + delta[60]) * 0x010101u);
-  EXPECT_EQ(p.At(1, 0), static_cast<uint32_t>(196 + delta[196]) * 0x010101u);
+  SigmoidContrast(p.buf, 2, 0, 2, 1, 100);
+  EXPECT_EQ(p.At(0, 0), Rgb(47, 47, 47));
+  EXPECT_EQ(p.At(1, 0), Rgb(209, 209, 209));
+  EXPECT_EQ(p.At(2, 0), Rgb(0, 0, 0));
+  EXPECT_EQ(p.At(3, 0), Rgb(255, 255, 255));
 }
 
 TEST(Colour, HslShifts) {

@@ -236,7 +236,10 @@ TEST_F(MatrixListTest, FileRoundTripIsByteExact) {
   MatrixList().Count = 0;
   ASSERT_EQ(ReadMatrixFile(file), MatrixStatus::Ok);
   ASSERT_EQ(MatrixList().Count, 3);
-  ASSERT_EQ(WriteMatrixFile(dir / "again.mtx"), MatrixStatus::Ok);
+  // Through a symbolic link: the link stays, the list behind it is written.
+  std::filesystem::create_symlink("again.mtx", dir / "link.mtx");
+  ASSERT_EQ(WriteMatrixFile(dir / "link.mtx"), MatrixStatus::Ok);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.mtx"));
   EXPECT_EQ(orvtest::ReadBytes(dir / "again.mtx"), bytes);
   // Reading appends.
   ASSERT_EQ(ReadMatrixFile(file), MatrixStatus::Ok);

@@ -187,6 +187,20 @@ TEST(Effects, TriangleStripes) {
       const uint32_t expected = c == 'L' ? 140 : c == 'D' ? 60 : 100;
       EXPECT_EQ(p.At(x, y), expected * 0x010101u) << x << "," << y;
     }
+  // Positive drift (shift 1, half period 2) from X = 2, worked by hand from the rule: the phase
+  // starts at X with lit runs of 3; after each row it moves on by 1, the lit length goes 3, 1, 3, 1
+  // and the phase steps back a period when h + n − g > X. Row 1 darkens X..h − 1 before its first
+  // period; in row 3 the first period's lit run ends left of X, so it draws nothing and neither does
+  // the stretch before the second period.
+  Picture d(12, 4, Rgb(100, 100, 100));
+  TriangleStripes(d.buf, 2, 0, 8, 4, 40, 2, 1);
+  const char* drift[] = {"..LLLDLLLD..", "..DLDDDLDD..", "..LDLLLDLL..", ".....LDDDL.."};
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 12; ++x) {
+      const char c = drift[y][x];
+      const uint32_t expected = c == 'L' ? 140 : c == 'D' ? 60 : 100;
+      EXPECT_EQ(d.At(x, y), expected * 0x010101u) << "drift " << x << "," << y;
+    }
   // A drifting field stays inside the rectangle and the buffer.
   Picture q(20, 10, Rgb(100, 100, 100));
   TriangleStripes(q.buf, 3, 2, 14, 50, 30, -5, 7);

@@ -122,6 +122,39 @@ TEST(Geometry, RotateByAngle) {
   EXPECT_FALSE(RotateByAngle(450, 0, empty, none.buf));
 }
 
+TEST(Geometry, RotateByAngleWorkedExample) {
+  // A 4 × 4 grey ramp v(x, y) = 40x + 10y turned by 30 degrees, worked by hand from the rule:
+  // s = 0.5, c = 0.8660254; the result is 5 × 5 (|round(2)| + |round(3.464)|) with centre
+  // cx = cy = 2, and output (X, Y) samples sx = u c - v s + 1.5, sy = u s + v c + 1.5 with
+  // u = X - 1.5, v = Y - 1.5.
+  Picture src(4, 4);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 4; ++x) src.At(x, y) = (40 * x + 10 * y) * 0x010101u;
+  Picture out;
+  ASSERT_TRUE(RotateByAngle(300, 0x00ABCDEFu, src.buf, out.buf));
+  ASSERT_EQ(out.buf.Width, 5u);
+  ASSERT_EQ(out.buf.Height, 5u);
+  struct Case {
+    uint32_t x, y, value;
+    const char* how;
+  } cases[] = {
+      // sx = 1.6830, sy = 2.1830: pixel (1, 2), fx = 87, fy = 23; upper 60·128 + 23·10 = 7910,
+      // right 100·128 + 230 = 13030; (7910·41 + 13030·87) >> 14 = 1457920 >> 14 = 88.
+      {2, 2, 88, "centre"},
+      // sx = 0.3170, sy = 2.5490: pixel (0, 2), fx = 40, fy = 70; (3260·88 + 8380·40) >> 14 = 37.
+      {1, 3, 37, "lower left"},
+      // sx = 0.9510, sy = -0.5490: inside (sy > -1), M = trunc(sy) = 0 and fy = trunc(-70.28) = -70:
+      // upper 0 - 700, right 5120 - 700; (-700·7 + 4420·121) >> 14 = 529920 >> 14 = 32.
+      {0, 0, 32, "negative fraction above the top row"},
+      // sx = 3.9151, sy = 2.3170: pixel (3, 2) in the last column stands in for its right
+      // neighbour; 140·128 + 40·10 = 18320, and 18320·128 >> 14 = 143.
+      {4, 1, 143, "last column"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(out.At(c.x, c.y), c.value * 0x010101u) << c.how;
+  // sx = 2.4151, sy = 4.9151: below the source, the background.
+  EXPECT_EQ(out.At(4, 4), 0x00ABCDEFu);
+}
+
 TEST(Geometry, RotateByAngleMatchesTheSamplingRule) {
   // Every result pixel by the rule itself: the source point of its centre, truncated to a pixel and
   // 1/128 fractions, blended per byte first vertically, then horizontally, with the last column

@@ -48,6 +48,13 @@ TEST(MorphMap, TwoByTwoMapIsTwentyBytesAndRoundTrips) {
   ASSERT_EQ(LoadMapFile(path, back), MorphFileStatus::Ok);
   EXPECT_EQ(back.W, 2u);
   EXPECT_EQ(back.Nodes, m.Nodes);
+  // Saved through a symbolic link, the link stays and the map behind it changes.
+  fs::create_symlink("m.map", dir / "link.map");
+  m.Nodes[0] = MakeNode(7, 7);
+  ASSERT_EQ(SaveMapFile((dir / "link.map").string(), m), MorphFileStatus::Ok);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.map"));
+  ASSERT_EQ(LoadMapFile(path, back), MorphFileStatus::Ok);
+  EXPECT_EQ(back.Nodes, m.Nodes);
 }
 
 TEST(MorphMap, MalformedMapsAreRefusedWithoutChange) {
