@@ -9,6 +9,7 @@
 #include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
 #include "imaging/qt/general_reader.h"
+#include "plugins/ui/plugin_host.h"
 
 int RunProgram(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -30,6 +31,8 @@ int RunProgram(int argc, char** argv) {
 
   auto* form = new TForm1(args);
   InstallBrowser(form);
+  InstallPluginHost(form, form->N11);
+  form->SetPluginRunner([](const QString& name) { return RunPluginByFileName(name); });
   form->setAttribute(Qt::WA_DeleteOnClose, false);
   CentreOnScreen(form);
   ApplyLanguage();
@@ -50,6 +53,7 @@ int RunProgram(int argc, char** argv) {
     });
   }
   const int result = app.exec();
+  UnloadPlugins();
   delete form;
   return status != 0 ? status : result;
 }

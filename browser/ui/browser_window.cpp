@@ -37,6 +37,8 @@
 #include "imaging/qt/pixel_bridge.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
+#include "plugins/plugin_table.h"
+#include "plugins/ui/plugin_host.h"
 
 namespace {
 
@@ -323,6 +325,7 @@ void TBrowser::UpdatePopup() {
   const int row = CurrentRow();
   const bool picture = row >= 0 && !EntryIsFolder(list_, row) && IsPictureFile(list_.Entries[row].Sr.Name);
   if (auto* copy = popup_->findChild<QAction*>("N17")) copy->setEnabled(picture && previewShown_);
+  UpdateOpenWithMenu(popup_, row >= 0 && !EntryIsFolder(list_, row) ? Q(EntryPath(list_, row)) : QString());
 }
 
 void TBrowser::SetViewStyle(int style) {
@@ -799,6 +802,9 @@ void TBrowser::OpenFocused() {
     case TFileKind::Video:
     case TFileKind::Audio:
       PlayFocused();
+      break;
+    case TFileKind::PluginType:
+      OpenInPlugin(S(path));
       break;
     default:
       break;
