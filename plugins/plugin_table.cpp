@@ -274,6 +274,11 @@ std::string WrapAtCommas(std::string_view line) {
   return out + rest;
 }
 
+TPluginPageTexts PluginPageTextsFromLanguage() {
+  return {LangText(901), LangText(902), LangText(903), LangText(904),
+          LangText(905), LangText(906), LangText(907), LangText(908)};
+}
+
 std::string PluginPageText(int number, const TPluginPageTexts& texts) {
   dllrec& p = Plugin(number);
   if (number < 1 || number > PluginCount()) return {};

@@ -132,6 +132,8 @@ bool OpenInPlugin(const std::string& path);
 struct TPluginPageTexts {
   std::string T901, T902, T903, T904, T905, T906, T907, T908;
 };
+// Texts 901..908 of the program's language table.
+TPluginPageTexts PluginPageTextsFromLanguage();
 // The memo text for plug-in `number` (its GetInfo is asked again), lines joined with "\n", long
 // lines wrapped by WrapAtCommas.
 std::string PluginPageText(int number, const TPluginPageTexts& texts);

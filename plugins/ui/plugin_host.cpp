@@ -23,6 +23,7 @@
 namespace {
 
 QMainWindow* g_frame = nullptr;
+QMenu* OpenWithMenu(QMenu* popup);
 int32_t g_lastStatus = 0;
 
 std::string S(const QString& s) { return s.toStdString(); }
@@ -286,6 +287,8 @@ void RegisterLoadedPlugins(QMenu* pluginMenu) {
 
 void InstallPluginHost(QMainWindow* frame, QMenu* pluginMenu) {
   g_frame = frame;
+  // The open-with submenu exists from the start, so the language texts reach it.
+  if (auto* popup = frame->findChild<QMenu*>(QStringLiteral("PpM1"))) OpenWithMenu(popup);
   LoadPluginLibraries(ProgramFolder() + QStringLiteral("Plugins/"));
   RegisterLoadedPlugins(pluginMenu);
 }
@@ -312,14 +315,25 @@ bool RunPluginByFileName(const QString& upperFileName) {
   return true;
 }
 
-void UpdateOpenWithMenu(QMenu* popup, const QString& path) {
+namespace {
+
+QMenu* OpenWithMenu(QMenu* popup) {
   QMenu* n12 = popup->findChild<QMenu*>(QStringLiteral("N12"));
   if (!n12) {
     n12 = new QMenu(popup);
     n12->setObjectName(QStringLiteral("N12"));
+    n12->menuAction()->setObjectName(QStringLiteral("N12"));
     n12->setTitle(QStringLiteral("Откр"));  // the caption comes from the language file (Form1.N12)
     popup->addMenu(n12);
+    n12->menuAction()->setEnabled(false);
   }
+  return n12;
+}
+
+}  // namespace
+
+void UpdateOpenWithMenu(QMenu* popup, const QString& path) {
+  QMenu* n12 = OpenWithMenu(popup);
   n12->clear();
   const std::vector<int> owners = path.isEmpty() ? std::vector<int>{} : PluginsForFile(S(path));
   for (int number : owners) {
