@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "browser/file_kinds.h"
+#include "plugins/host_bitmap.h"
 #include "plugins/orv_plugin.h"
 #include "plugins/plugin_table.h"
 #include "plugins/ui/plugin_host.h"
@@ -208,6 +209,39 @@ TEST_F(PluginHost, TwoClaimantsFirstOpensBothOffered) {
   EXPECT_FALSE(RunPluginByFileName(QStringLiteral("NONE.SO")));
   // The details column describes claimed files with the first claimant's description.
   EXPECT_EQ(OpenedExtension(FindOpenedExtension("x.doc")).Description, "Fake doc");
+}
+
+TEST_F(PluginHost, ServicesThroughTheTable) {
+  const OrvServiceFn* table = HostServiceTable();
+  auto status = reinterpret_cast<OrvSvcLastStatus>(table[ORV_SVC_LAST_STATUS]);
+  auto load = reinterpret_cast<OrvSvcLoadPicture>(table[ORV_SVC_LOAD_PICTURE]);
+  auto convert = reinterpret_cast<OrvSvcConvertPixelFormat>(table[ORV_SVC_CONVERT_PIXEL_FORMAT]);
+  auto collection = reinterpret_cast<OrvSvcShowCollection>(table[ORV_SVC_SHOW_COLLECTION]);
+  auto colour = reinterpret_cast<OrvSvcChooseColour>(table[ORV_SVC_CHOOSE_COLOUR]);
+  OrvBitmap* picture = NewHostBitmap();
+  EXPECT_EQ(load(TShortString(ORV_SOURCE_DIR "/samples/squares.bmp").Data(), picture), 1);
+  EXPECT_EQ(picture->width, 128);
+  EXPECT_EQ(picture->height, 96);
+  EXPECT_EQ(picture->bits_per_pixel, 24);
+  EXPECT_EQ(status(), 0);
+  // A file that cannot be read gives the error picture.
+  EXPECT_EQ(load(TShortString("/nonexistent/x.bmp").Data(), picture), 1);
+  EXPECT_EQ(picture->width, 224);
+  EXPECT_EQ(picture->height, 109);
+  OrvBitmap* reduced = NewHostBitmap();
+  EXPECT_EQ(convert(picture, reduced, ORV_PF_8BIT), 0);
+  EXPECT_EQ(reduced->bits_per_pixel, 8);
+  EXPECT_EQ(reduced->width, 224);
+  EXPECT_EQ(convert(picture, reduced, 5), 2);  // no such pixel format
+  EXPECT_EQ(status(), 2);
+  // Windows that do not exist yet answer "not available".
+  EXPECT_EQ(collection(), 0);
+  EXPECT_EQ(status(), 1);
+  uint32_t c = 0x123456;
+  EXPECT_EQ(colour(&c, 1), 0);
+  EXPECT_EQ(c, 0x123456u);
+  FreeHostBitmap(picture);
+  FreeHostBitmap(reduced);
 }
 
 TEST_F(PluginHost, TheFiftyFirstLibraryIsNotLoaded) {

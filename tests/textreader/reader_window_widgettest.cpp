@@ -132,6 +132,42 @@ TEST_F(ReaderWindow, SampleBooksAreDecodedAndTitled) {
   }
 }
 
+TEST_F(ReaderWindow, KeysForExpandedModeSelectionAndMail) {
+  TFormM form;
+  form.Reader.OpenBytes("first\r\nsecond", TTextFileType::kPlain, false);
+  form.Reader.FileName = "/books/two.txt";
+  form.HasDocument = true;
+  form.Page->DocumentLoaded(false);
+  QString url;
+  form.OpenUrl = [&](const QString& u) {
+    url = u;
+    return true;
+  };
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  QTest::keyClick(&form, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(form.Page->SelectionFirst(), 1);
+  EXPECT_EQ(form.Page->SelectionLast(), 2);
+  form.Mail1->trigger();
+  EXPECT_EQ(url, QStringLiteral("mailto:?subject=two.txt&body=first%0D%0Asecond%0D%0A"));
+  QTest::keyClick(&form, Qt::Key_Return, Qt::AltModifier);
+  EXPECT_TRUE(form.Expanded());
+  EXPECT_TRUE(form.Page->BottomPanel()->isHidden());
+  form.activateWindow();
+  QApplication::setActiveWindow(&form);
+  QTest::keyClick(&form, Qt::Key_Return, Qt::AltModifier);
+  EXPECT_FALSE(form.Expanded());
+  EXPECT_FALSE(form.Page->BottomPanel()->isHidden());
+  // Ctrl+Alt+. steps the backdrop style 0, 1, 2 and round again; Ctrl+Alt+, goes back.
+  const int start = form.BackdropStyle();
+  QTest::keyClick(&form, Qt::Key_Period, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(form.BackdropStyle(), (start + 1) % 3);
+  QTest::keyClick(&form, Qt::Key_Comma, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(form.BackdropStyle(), start);
+  form.close();
+}
+
 TEST_F(ReaderWindow, BlankStartAndSchemeLimit) {
   TFormM form;
   form.StartBlank();
