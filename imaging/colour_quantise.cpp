@@ -15,7 +15,8 @@ constexpr int kScale0 = 2, kScale1 = 3, kScale2 = 1;
 // Blocks of the inverse colour map: 4 x 8 x 4 cells.
 constexpr int kBoxLog0 = 2, kBoxLog1 = 3, kBoxLog2 = 2;
 constexpr int kBoxElems0 = 1 << kBoxLog0, kBoxElems1 = 1 << kBoxLog1, kBoxElems2 = 1 << kBoxLog2;
-constexpr int kBoxShift0 = kShift0 + kBoxLog0, kBoxShift1 = kShift1 + kBoxLog1, kBoxShift2 = kShift2 + kBoxLog2;
+constexpr int kBoxShift0 = kShift0 + kBoxLog0, kBoxShift1 = kShift1 + kBoxLog1,
+              kBoxShift2 = kShift2 + kBoxLog2;
 
 using THistogram = std::vector<uint16_t>;
 
@@ -37,21 +38,39 @@ void UpdateBox(const THistogram& h, TBox& b) {
   };
   if (b.c0max > b.c0min) {
     for (int c0 = b.c0min; c0 <= b.c0max; ++c0)
-      if (anyIn(c0, c0, b.c1min, b.c1max, b.c2min, b.c2max)) { b.c0min = c0; break; }
+      if (anyIn(c0, c0, b.c1min, b.c1max, b.c2min, b.c2max)) {
+        b.c0min = c0;
+        break;
+      }
     for (int c0 = b.c0max; c0 >= b.c0min; --c0)
-      if (anyIn(c0, c0, b.c1min, b.c1max, b.c2min, b.c2max)) { b.c0max = c0; break; }
+      if (anyIn(c0, c0, b.c1min, b.c1max, b.c2min, b.c2max)) {
+        b.c0max = c0;
+        break;
+      }
   }
   if (b.c1max > b.c1min) {
     for (int c1 = b.c1min; c1 <= b.c1max; ++c1)
-      if (anyIn(b.c0min, b.c0max, c1, c1, b.c2min, b.c2max)) { b.c1min = c1; break; }
+      if (anyIn(b.c0min, b.c0max, c1, c1, b.c2min, b.c2max)) {
+        b.c1min = c1;
+        break;
+      }
     for (int c1 = b.c1max; c1 >= b.c1min; --c1)
-      if (anyIn(b.c0min, b.c0max, c1, c1, b.c2min, b.c2max)) { b.c1max = c1; break; }
+      if (anyIn(b.c0min, b.c0max, c1, c1, b.c2min, b.c2max)) {
+        b.c1max = c1;
+        break;
+      }
   }
   if (b.c2max > b.c2min) {
     for (int c2 = b.c2min; c2 <= b.c2max; ++c2)
-      if (anyIn(b.c0min, b.c0max, b.c1min, b.c1max, c2, c2)) { b.c2min = c2; break; }
+      if (anyIn(b.c0min, b.c0max, b.c1min, b.c1max, c2, c2)) {
+        b.c2min = c2;
+        break;
+      }
     for (int c2 = b.c2max; c2 >= b.c2min; --c2)
-      if (anyIn(b.c0min, b.c0max, b.c1min, b.c1max, c2, c2)) { b.c2max = c2; break; }
+      if (anyIn(b.c0min, b.c0max, b.c1min, b.c1max, c2, c2)) {
+        b.c2max = c2;
+        break;
+      }
   }
   const long long d0 = static_cast<long long>((b.c0max - b.c0min) << kShift0) * kScale0;
   const long long d1 = static_cast<long long>((b.c1max - b.c1min) << kShift1) * kScale1;
@@ -200,9 +219,12 @@ void FillInverseMap(THistogram& h, const std::vector<uint32_t>& palette, int c0,
 int LimitError(int e) {
   const int a = std::abs(e);
   int out;
-  if (a < 16) out = a;
-  else if (a < 48) out = 16 + (a - 16) / 2;
-  else out = 32;
+  if (a < 16)
+    out = a;
+  else if (a < 48)
+    out = 16 + (a - 16) / 2;
+  else
+    out = 32;
   return e < 0 ? -out : out;
 }
 
@@ -223,8 +245,9 @@ bool QuantiseMedianCut(const TPixelBuffer& picture, int colours, std::vector<uin
       const uint32_t* row = PixelRow(picture, y);
       for (int x = 0; x < width; ++x) {
         const uint32_t c = row[x];
-        uint16_t& cell = h[Cell(static_cast<int>((c >> 16) & 0xFF) >> kShift0,
-                                static_cast<int>((c >> 8) & 0xFF) >> kShift1, static_cast<int>(c & 0xFF) >> kShift2)];
+        uint16_t& cell =
+            h[Cell(static_cast<int>((c >> 16) & 0xFF) >> kShift0,
+                   static_cast<int>((c >> 8) & 0xFF) >> kShift1, static_cast<int>(c & 0xFF) >> kShift2)];
         if (cell != 0xFFFF) ++cell;
       }
     }

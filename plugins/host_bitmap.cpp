@@ -33,7 +33,8 @@ void FreeHostBitmap(OrvBitmap* bitmap) {
 }
 
 int32_t HostResizeBitmap(OrvBitmap* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel) {
-  if (!bitmap || !ValidDepth(bitsPerPixel) || width < 0 || height < 0 || width > 65535 || height > 65535) return 0;
+  if (!bitmap || !ValidDepth(bitsPerPixel) || width < 0 || height < 0 || width > 65535 || height > 65535)
+    return 0;
   const int32_t stride = StrideOf(width, bitsPerPixel);
   const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
   uint8_t* pixels = nullptr;
@@ -73,7 +74,8 @@ bool BitmapWellFormed(const OrvBitmap& b) {
 bool BitmapToBuffer(const OrvBitmap& b, TPixelBuffer& out) {
   out = TPixelBuffer{};
   if (!BitmapWellFormed(b)) return false;
-  if (!AllocPixelBuffer(out, static_cast<uint32_t>(b.width), static_cast<uint32_t>(b.height), 0)) return false;
+  if (!AllocPixelBuffer(out, static_cast<uint32_t>(b.width), static_cast<uint32_t>(b.height), 0))
+    return false;
   for (int32_t y = 0; y < b.height; ++y) {
     const uint8_t* src = b.pixels + static_cast<size_t>(y) * static_cast<size_t>(b.stride);
     uint32_t* dst = PixelRow(out, y);
@@ -169,7 +171,8 @@ bool ConvertBitmapFormat(const OrvBitmap& source, OrvBitmap& target, int32_t bit
   if (source.bits_per_pixel <= bitsPerPixel) {
     // Indices and palette copied as they stand.
     if (!HostResizeBitmap(&target, source.width, source.height, bitsPerPixel)) return false;
-    for (int32_t i = 0; i < source.palette_count && i < target.palette_count; ++i) target.palette[i] = source.palette[i];
+    for (int32_t i = 0; i < source.palette_count && i < target.palette_count; ++i)
+      target.palette[i] = source.palette[i];
     for (int32_t y = 0; y < source.height; ++y)
       for (int32_t x = 0; x < source.width; ++x) SetIndexAt(target, x, y, IndexAt(source, x, y));
     return true;

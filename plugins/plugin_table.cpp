@@ -39,8 +39,8 @@ std::vector<std::string> SplitCommas(std::string_view text) {
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = text.find(',', start);
-    const std::string_view part = text.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                                                    : comma - start);
+    const std::string_view part =
+        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     size_t b = 0, e = part.size();
     while (b < e && part[b] == ' ') ++b;
     while (e > b && part[e - 1] == ' ') --e;
@@ -84,9 +84,7 @@ std::string PluginFileName(std::string_view path) {
   return name;
 }
 
-void ClearPlugins() {
-  State() = THostState{};
-}
+void ClearPlugins() { State() = THostState{}; }
 
 int PluginCount() { return static_cast<int>(State().plugins.size()); }
 

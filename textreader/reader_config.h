@@ -30,10 +30,10 @@ inline constexpr uint32_t kWindowTextColour = 0x80000008u;
 struct TScheme {
   std::string Name;
   std::string FontName = "Courier New";
-  int32_t Size = 10;            // points
+  int32_t Size = 10;                        // points
   uint32_t TextColour = kWindowTextColour;  // 0x00BBGGRR or a system colour
   uint32_t Background = 0xFFFFFF;           // 0x00BBGGRR
-  uint32_t Style = 0;           // 1 bold, 2 italic
+  uint32_t Style = 0;                       // 1 bold, 2 italic
   int32_t CharSet = 204;
   bool operator==(const TScheme&) const = default;
 };
@@ -50,8 +50,8 @@ struct TBookmark {
   bool FromList = false;  // transient: opened from the bookmark list
   bool operator==(const TBookmark& o) const {
     return Scheme == o.Scheme && FileName == o.FileName && Position == o.Position && Interval == o.Interval &&
-           TopLine == o.TopLine && Flags == o.Flags && CodePage == o.CodePage && Left == o.Left && Top == o.Top &&
-           Width == o.Width && Height == o.Height;
+           TopLine == o.TopLine && Flags == o.Flags && CodePage == o.CodePage && Left == o.Left &&
+           Top == o.Top && Width == o.Width && Height == o.Height;
   }
 };
 

@@ -73,18 +73,28 @@ bool DecodeThroughPlugin(int plugin, const std::string& fileName, TPixelBuffer& 
   const bool ok = bitmap->width >= 1 && BitmapToBuffer(*bitmap, out);
   if (ok) {
     switch (bitmap->bits_per_pixel) {
-      case 1: format = TPixelFormat::Bits1; break;
-      case 4: format = TPixelFormat::Bits4; break;
-      case 8: format = TPixelFormat::Bits8; break;
-      case 32: format = TPixelFormat::Bits32; break;
-      default: format = TPixelFormat::Bits24;
+      case 1:
+        format = TPixelFormat::Bits1;
+        break;
+      case 4:
+        format = TPixelFormat::Bits4;
+        break;
+      case 8:
+        format = TPixelFormat::Bits8;
+        break;
+      case 32:
+        format = TPixelFormat::Bits32;
+        break;
+      default:
+        format = TPixelFormat::Bits24;
     }
   }
   FreeHostBitmap(bitmap);
   return ok;
 }
 
-int EncodeThroughPlugin(int plugin, const std::string& fileName, const TPixelBuffer& picture, bool askOptions) {
+int EncodeThroughPlugin(int plugin, const std::string& fileName, const TPixelBuffer& picture,
+                        bool askOptions) {
   dllrec& p = Plugin(plugin);
   if (!p.SavePic) return 1;
   OrvBitmap* bitmap = NewHostBitmap();
@@ -203,12 +213,23 @@ int32_t SvcConvertPixelFormat(OrvBitmap* source, OrvBitmap* target, int32_t form
   g_lastStatus = 0;
   int bits = 0;
   switch (format) {
-    case ORV_PF_1BIT: bits = 1; break;
-    case ORV_PF_4BIT: bits = 4; break;
-    case ORV_PF_8BIT: bits = 8; break;
-    case ORV_PF_24BIT: bits = 24; break;
-    case ORV_PF_32BIT: bits = 32; break;
-    default: return Status(2);
+    case ORV_PF_1BIT:
+      bits = 1;
+      break;
+    case ORV_PF_4BIT:
+      bits = 4;
+      break;
+    case ORV_PF_8BIT:
+      bits = 8;
+      break;
+    case ORV_PF_24BIT:
+      bits = 24;
+      break;
+    case ORV_PF_32BIT:
+      bits = 32;
+      break;
+    default:
+      return Status(2);
   }
   if (!source || !target || !BitmapWellFormed(*source)) return Status(2);
   return ConvertBitmapFormat(*source, *target, bits) ? 0 : Status(2);

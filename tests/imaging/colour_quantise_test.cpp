@@ -57,8 +57,8 @@ bool DecodeWithLibjpeg(const std::vector<uint8_t>& file, int colours, TLibjpegRe
     }
     if (pass == 1)
       for (int i = 0; i < cinfo.actual_number_of_colors; ++i)
-        out.palette.push_back((static_cast<uint32_t>(cinfo.colormap[0][i]) << 16) | (cinfo.colormap[1][i] << 8) |
-                              cinfo.colormap[2][i]);
+        out.palette.push_back((static_cast<uint32_t>(cinfo.colormap[0][i]) << 16) |
+                              (cinfo.colormap[1][i] << 8) | cinfo.colormap[2][i]);
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
   }
@@ -103,7 +103,8 @@ TEST(ColourQuantise, FewColoursKeepTheirBlocks) {
       for (int x = x0; x < x0 + 20; ++x) ASSERT_EQ(indices[static_cast<size_t>(y) * 40 + x], index);
     const uint32_t c = palette[index], want = colours[block];
     for (int shift : {0, 8, 16})
-      EXPECT_LE(std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)), 4);
+      EXPECT_LE(std::abs(static_cast<int>((c >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)),
+                4);
   }
   EXPECT_EQ(used.size(), 4u);
   FreePixelBuffer(p);

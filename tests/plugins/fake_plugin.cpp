@@ -15,7 +15,9 @@ ORV_PLUGIN_EXPORT void GetInfo(unsigned char* name, uint32_t* version, uint32_t*
   OrvPutShortCString(name, "Fake claimant");
 }
 
-ORV_PLUGIN_EXPORT void InRunExt(unsigned char* list) { OrvPutShortCString(list, "TXT|Fake text|DOC|Fake doc"); }
+ORV_PLUGIN_EXPORT void InRunExt(unsigned char* list) {
+  OrvPutShortCString(list, "TXT|Fake text|DOC|Fake doc");
+}
 
 int g_runs = 0;
 int g_opens = 0;

@@ -34,7 +34,8 @@ class TModalWatcher {
     timer_.setInterval(20);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       if (QWidget* w = QApplication::activeModalWidget()) {
-        seen << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+        seen << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                           : w->objectName());
         w->close();
       }
     });
@@ -48,11 +49,15 @@ class TModalWatcher {
 
 std::string Short(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
-void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+void WriteText(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
 
 QString Q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-fs::path FakePlugin(const char* kind) { return fs::path(ORV_FAKE_PLUGIN_DIR) / (std::string("fake_") + kind + ".so"); }
+fs::path FakePlugin(const char* kind) {
+  return fs::path(ORV_FAKE_PLUGIN_DIR) / (std::string("fake_") + kind + ".so");
+}
 
 class PluginHost : public ::testing::Test {
  protected:
@@ -74,9 +79,9 @@ TEST_F(PluginHost, EveryBuiltPluginAnswersTheHandshakeAndEachExport) {
     SCOPED_TRACE(name.toStdString());
     QLibrary library(dir.filePath(name));
     ASSERT_TRUE(library.load()) << library.errorString().toStdString();
-    const char* names[] = {ORV_EXPORT_GETINFO,  ORV_EXPORT_CONFIGURE, ORV_EXPORT_GETICO,
-                           ORV_EXPORT_RECIVEPROCMAP, ORV_EXPORT_OPENMOD, ORV_EXPORT_INRUNEXT,
-                           ORV_EXPORT_RUN, ORV_EXPORT_ONCLOSEDLL, ORV_EXPORT_PUTINFO};
+    const char* names[] = {ORV_EXPORT_GETINFO,       ORV_EXPORT_CONFIGURE,  ORV_EXPORT_GETICO,
+                           ORV_EXPORT_RECIVEPROCMAP, ORV_EXPORT_OPENMOD,    ORV_EXPORT_INRUNEXT,
+                           ORV_EXPORT_RUN,           ORV_EXPORT_ONCLOSEDLL, ORV_EXPORT_PUTINFO};
     for (const char* e : names) EXPECT_NE(library.resolve(e), nullptr) << e;
     auto putInfo = reinterpret_cast<OrvPutInfoFn>(library.resolve(ORV_EXPORT_PUTINFO));
     auto getInfo = reinterpret_cast<OrvGetInfoFn>(library.resolve(ORV_EXPORT_GETINFO));
@@ -151,8 +156,9 @@ TEST_F(PluginHost, EmptyFolderLeavesThePluginMenuHidden) {
   RegisterLoadedPlugins(&n11);
   EXPECT_FALSE(n11.menuAction()->isVisible());
   EXPECT_TRUE(n11.actions().isEmpty());
-  EXPECT_EQ(OpenDialogFilter(), "Supported|*.jpeg;*.jpg;*.bmp;|Type JPEG  (*.jpg)|*.jpeg;*.jpg;|Type BMP  (*.bmp)|"
-                                "*.bmp;|All  (*.*)|*.*;");
+  EXPECT_EQ(OpenDialogFilter(),
+            "Supported|*.jpeg;*.jpg;*.bmp;|Type JPEG  (*.jpg)|*.jpeg;*.jpg;|Type BMP  (*.bmp)|"
+            "*.bmp;|All  (*.*)|*.*;");
 }
 
 TEST_F(PluginHost, WrongCodeIsIgnored) {
@@ -199,7 +205,8 @@ TEST_F(PluginHost, TwoClaimantsFirstOpensBothOffered) {
 
   // A claimed file opens in its plug-in; "/R:" runs the menu command of the named library.
   auto runs = reinterpret_cast<int (*)()>(static_cast<QLibrary*>(Plugin(fake).Library)->resolve("FakeRuns"));
-  auto opens = reinterpret_cast<int (*)()>(static_cast<QLibrary*>(Plugin(fake).Library)->resolve("FakeOpens"));
+  auto opens =
+      reinterpret_cast<int (*)()>(static_cast<QLibrary*>(Plugin(fake).Library)->resolve("FakeOpens"));
   ASSERT_TRUE(runs && opens);
   EXPECT_TRUE(OpenInPlugin("/x/letter.doc"));
   EXPECT_EQ(runs(), 1);
@@ -240,13 +247,20 @@ TEST_F(PluginHost, ServicesThroughTheTable) {
   uint32_t c = 0x123456;
   EXPECT_EQ(colour(&c, 1), 0);
   EXPECT_EQ(c, 0x123456u);
+  // Service 8 shows the picture in the viewer.
+  auto show = reinterpret_cast<OrvSvcShowPicture>(table[ORV_SVC_SHOW_PICTURE]);
+  TModalWatcher watcher;
+  EXPECT_EQ(show(TShortString("error picture").Data(), picture), 0);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(watcher.seen, QStringList{"FormPrev"});
   FreeHostBitmap(picture);
   FreeHostBitmap(reduced);
 }
 
 TEST_F(PluginHost, TheFiftyFirstLibraryIsNotLoaded) {
   orvtest::TempDir folder;
-  for (int i = 1; i <= 51; ++i) fs::copy_file(FakePlugin("claims_txt"), folder / ("p" + std::to_string(i) + ".so"));
+  for (int i = 1; i <= 51; ++i)
+    fs::copy_file(FakePlugin("claims_txt"), folder / ("p" + std::to_string(i) + ".so"));
   EXPECT_EQ(LoadPluginLibraries(Q(folder.path())).size(), 50);
   EXPECT_EQ(PluginCount(), 50);
 }

@@ -145,9 +145,10 @@ TEST_F(PluginTable, PictureFormatsJoinTheTypeTablesAndFilters) {
   EXPECT_EQ(ImageType(11).Ext, "TGA");
   EXPECT_EQ(ImageType(11).Plugin, 1);
   EXPECT_EQ(SaveType(3).Name, "pcx");
-  EXPECT_EQ(OpenDialogFilter(),
-            "All supported|*.jpeg;*.jpg;*.bmp;*.pcx;*.tga;|All files of type JPEG  (*.jpg)|*.jpeg;*.jpg;|"
-            "All files of type BMP  (*.bmp)|*.bmp;|PCX (*.pcx)|*.pcx;|TGA (*.tga)|*.tga;|All files  (*.*)|*.*;");
+  EXPECT_EQ(
+      OpenDialogFilter(),
+      "All supported|*.jpeg;*.jpg;*.bmp;*.pcx;*.tga;|All files of type JPEG  (*.jpg)|*.jpeg;*.jpg;|"
+      "All files of type BMP  (*.bmp)|*.bmp;|PCX (*.pcx)|*.pcx;|TGA (*.tga)|*.tga;|All files  (*.*)|*.*;");
   EXPECT_EQ(OpenFilterOwner(3), 0);
   EXPECT_EQ(OpenFilterOwner(4), 1);
   EXPECT_EQ(OpenFilterOwner(5), 1);

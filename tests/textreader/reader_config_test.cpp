@@ -102,8 +102,8 @@ TEST(ReaderConfig, TitleTexts) {
   struct Case {
     long long pos, max;
     const char* text;
-  } cases[] = {{0, 0, "100%"}, {5, -1, "100%"}, {0, 800, "0.0%"}, {100, 800, "12.5%"}, {800, 800, "100%"},
-               {799, 800, "99.8%"}, {1, 3, "33.3%"}};
+  } cases[] = {{0, 0, "100%"},     {5, -1, "100%"},     {0, 800, "0.0%"}, {100, 800, "12.5%"},
+               {800, 800, "100%"}, {799, 800, "99.8%"}, {1, 3, "33.3%"}};
   for (const Case& c : cases) EXPECT_EQ(ReadingPosition(c.pos, c.max), c.text) << c.pos << "/" << c.max;
 }
 

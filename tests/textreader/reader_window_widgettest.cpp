@@ -120,14 +120,16 @@ TEST_F(ReaderWindow, SampleBooksAreDecodedAndTitled) {
     const char* file;
     int page;
     const char* first;
-  } cases[] = {{"mayak_cp1251.txt", kCpWindows1251, "Осенний маяк"}, {"pismo_koi8r.txt", kCpKoi8r, "Письмо из деревни"}};
+  } cases[] = {{"mayak_cp1251.txt", kCpWindows1251, "Осенний маяк"},
+               {"pismo_koi8r.txt", kCpKoi8r, "Письмо из деревни"}};
   for (const Case& c : cases) {
     TFormM form;
     const QString path = QStringLiteral(ORV_SOURCE_DIR "/samples/") + c.file;
     ASSERT_TRUE(form.OpenFile(path, false)) << c.file;
     EXPECT_EQ(form.Reader.CodePage, c.page) << c.file;
     EXPECT_EQ(Line(form, 1), QString::fromUtf8(c.first));
-    EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("ORV Text -  ") + c.file)) << form.windowTitle().toStdString();
+    EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("ORV Text -  ") + c.file))
+        << form.windowTitle().toStdString();
     EXPECT_TRUE(form.windowTitle().endsWith('%'));
   }
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "imaging/picture_io.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -18,7 +19,6 @@
 #include "services/language.h"
 #include "services/texture_tint.h"
 #include "services/ui/window_services.h"
-#include "imaging/picture_io.h"
 #include "textreader/reader_config.h"
 #include "textreader/ui/page_view.h"
 #include "textreader/ui/reader_window.h"
@@ -42,15 +42,22 @@ TLibraryState& State() {
   return state;
 }
 
-std::string ShortText(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string ShortText(const unsigned char* s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 uint16_t LanguageId(const QLocale& locale) {
   switch (locale.language()) {
-    case QLocale::Russian: return 0x0419;
-    case QLocale::Ukrainian: return 0x0422;
-    case QLocale::Belarusian: return 0x0423;
-    case QLocale::English: return 0x0409;
-    default: return 0;
+    case QLocale::Russian:
+      return 0x0419;
+    case QLocale::Ukrainian:
+      return 0x0422;
+    case QLocale::Belarusian:
+      return 0x0423;
+    case QLocale::English:
+      return 0x0409;
+    default:
+      return 0;
   }
 }
 
@@ -126,7 +133,8 @@ extern "C" {
 ORV_PLUGIN_EXPORT void GetInfo(unsigned char* name, uint32_t* version, uint32_t* kind) {
   if (!version) return;
   if (*version < kOldestHost) {
-    platform::MessageBox(nullptr, QString(), QStringLiteral("Text Reader: Very old version of ORV!\r\nPlugin closed!"),
+    platform::MessageBox(nullptr, QString(),
+                         QStringLiteral("Text Reader: Very old version of ORV!\r\nPlugin closed!"),
                          platform::MB_OK);
     *version = 0;
     return;

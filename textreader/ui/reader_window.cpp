@@ -45,13 +45,15 @@ QString FromCp1251(std::string_view bytes) {
 }
 
 std::string ToCp1251(const QString& text) {
-  return UnicodeToCp1251(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                             static_cast<size_t>(text.size())));
+  return UnicodeToCp1251(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
 }
 
 }  // namespace
 
-void SetHostColourChooser(std::function<bool(uint32_t& colour)> chooser) { ColourChooser() = std::move(chooser); }
+void SetHostColourChooser(std::function<bool(uint32_t& colour)> chooser) {
+  ColourChooser() = std::move(chooser);
+}
 
 QColor SchemeColour(uint32_t value) {
   if (value == kWindowTextColour) return QApplication::palette().color(QPalette::WindowText);
@@ -108,7 +110,8 @@ TFormM::TFormM(QWidget* parent) : QDialog(parent) {
   Page->HorizontalBar()->setPageStep(20);
 
   OpenDialog = [this](const QString& filter) {
-    return QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(Reader.FileName), QtFilter(filter));
+    return QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(Reader.FileName),
+                                        QtFilter(filter));
   };
   SaveDialog = [this](const QString& filter, int& type) {
     QString selected;
@@ -122,7 +125,8 @@ TFormM::TFormM(QWidget* parent) : QDialog(parent) {
 
   BuildMenu();
   std::vector<uint8_t> bytes;
-  if (!platform::Registry::Current().ReadBinary(kReaderKey, kReaderConfigValue, bytes)) bytes = DefaultConfigResource();
+  if (!platform::Registry::Current().ReadBinary(kReaderKey, kReaderConfigValue, bytes))
+    bytes = DefaultConfigResource();
   Config = DecodeReaderConfig(bytes);
   resize(640, 480);
   CentreOnScreen(this);
@@ -138,7 +142,8 @@ void TFormM::BuildMenu() {
     return m;
   };
   auto item = [this](QMenu* parent, const char* name, const char* stub, const QKeySequence& key = {}) {
-    QAction* a = parent ? parent->addAction(QString::fromUtf8(stub)) : MainMenu->addAction(QString::fromUtf8(stub));
+    QAction* a =
+        parent ? parent->addAction(QString::fromUtf8(stub)) : MainMenu->addAction(QString::fromUtf8(stub));
     a->setObjectName(QString::fromLatin1(name));
     if (!key.isEmpty()) {
       a->setShortcut(key);
@@ -219,7 +224,8 @@ void TFormM::BuildMenu() {
   About1 = item(nullptr, "About1", "?", QKeySequence(Qt::Key_F1));
 
   // Commands of later parts stay hidden until they are built.
-  for (QAction* a : {Analysis1, Contents1, CompareReg1, Language1, EditAll1, EditLine1, DeleteSel1, Bookmarks1})
+  for (QAction* a :
+       {Analysis1, Contents1, CompareReg1, Language1, EditAll1, EditLine1, DeleteSel1, Bookmarks1})
     a->setVisible(false);
   for (QMenu* m : {Other1, Search1, Speech1}) m->menuAction()->setVisible(false);
   LessTransp1->setVisible(TPageView::WindowAlphaSupported());
@@ -235,8 +241,10 @@ void TFormM::BuildMenu() {
   connect(Measures1, &QAction::triggered, this, &TFormM::MeasuresCommand);
   connect(Exit1, &QAction::triggered, this, &TFormM::close);
   connect(SaveSel1, &QAction::triggered, this, [this] {
-    if (ValidSelection()) SaveAsCommand(Page->SelectionFirst(), Page->SelectionLast());
-    else Beep();
+    if (ValidSelection())
+      SaveAsCommand(Page->SelectionFirst(), Page->SelectionLast());
+    else
+      Beep();
   });
   connect(Mail1, &QAction::triggered, this, &TFormM::MailSelection);
   connect(CopySel1, &QAction::triggered, this, &TFormM::CopySelection);
@@ -266,7 +274,8 @@ void TFormM::BuildMenu() {
   connect(Encoding1, &QMenu::aboutToShow, this, &TFormM::EncodingMenuShown);
   connect(Edit1, &QMenu::aboutToShow, this, &TFormM::EditMenuShown);
   connect(File1, &QMenu::aboutToShow, this, [this] {
-    Paste1->setEnabled(QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText());
+    Paste1->setEnabled(QApplication::clipboard()->mimeData() &&
+                       QApplication::clipboard()->mimeData()->hasText());
   });
   connect(Design1, &QMenu::aboutToShow, this, [this] {
     DelScheme1->setEnabled(!Config.Schemes.empty());
@@ -285,7 +294,8 @@ void TFormM::EditMenuShown() {
   const bool sel = ValidSelection();
   for (QAction* a : {DeleteSel1, SaveSel1, CopySel1, EditLine1, Mail1}) a->setEnabled(sel);
   Other1->menuAction()->setEnabled(sel);
-  AppendClip1->setEnabled(QApplication::clipboard()->mimeData() && QApplication::clipboard()->mimeData()->hasText());
+  AppendClip1->setEnabled(QApplication::clipboard()->mimeData() &&
+                          QApplication::clipboard()->mimeData()->hasText());
 }
 
 void TFormM::EncodingMenuShown() {
@@ -297,7 +307,8 @@ void TFormM::EncodingMenuShown() {
 
 void TFormM::RefreshTitle() {
   QString title = QStringLiteral("ORV Text");
-  if (!Reader.FileName.empty()) title += " -  " + QFileInfo(QString::fromStdString(Reader.FileName)).fileName();
+  if (!Reader.FileName.empty())
+    title += " -  " + QFileInfo(QString::fromStdString(Reader.FileName)).fileName();
   title += "   " + QString::fromStdString(ReadingPosition(Page->VerticalBar()->value(), Page->ScrollMax()));
   const QString remaining = Page->RemainingTime();
   if (!remaining.isEmpty()) title += "   " + remaining;
@@ -315,8 +326,11 @@ bool TFormM::OpenFile(const QString& path, bool append) {
     return false;
   }
   const TMemoryStatus memory = SystemMemoryStatus();
-  if (!EnoughMemoryFor(static_cast<uint64_t>(info.size()), memory.AvailablePhysical,
-                       memory.AvailablePageFile - std::min(memory.AvailablePageFile, memory.AvailablePhysical))) {
+  // Figures of 0 mean the system did not tell: no check then.
+  if (memory.TotalPhysical > 0 &&
+      !EnoughMemoryFor(
+          static_cast<uint64_t>(info.size()), memory.AvailablePhysical,
+          memory.AvailablePageFile - std::min(memory.AvailablePageFile, memory.AvailablePhysical))) {
     ShowMessageBox(LangQ(11), LangQ(21), platform::MB_ICONWARNING);
     return false;
   }
@@ -350,9 +364,10 @@ void TFormM::DocumentChanged(bool appended) {
 }
 
 void TFormM::OpenCommand(bool append) {
-  const QString filter = LangQ(22) + "|*.txt;*.asc;*.ans;*.rtf;*.diz;*.nfo;*.lztxt;*.log;*.ini;*.rus;*.eng;|" +
-                         LangQ(23) + "(*.TXT)|*.txt|" + LangQ(23) + "(*.RTF)|*.rtf|" + LangQ(23) + "(*.DIZ)|*.diz|" +
-                         LangQ(23) + "(*.NFO)|*.nfo|" + LangQ(24) + "(*.LZTXT)|*.lztxt|" + LangQ(25) + "(*.*)|*.*";
+  const QString filter =
+      LangQ(22) + "|*.txt;*.asc;*.ans;*.rtf;*.diz;*.nfo;*.lztxt;*.log;*.ini;*.rus;*.eng;|" + LangQ(23) +
+      "(*.TXT)|*.txt|" + LangQ(23) + "(*.RTF)|*.rtf|" + LangQ(23) + "(*.DIZ)|*.diz|" + LangQ(23) +
+      "(*.NFO)|*.nfo|" + LangQ(24) + "(*.LZTXT)|*.lztxt|" + LangQ(25) + "(*.*)|*.*";
   const QString path = OpenDialog ? OpenDialog(filter) : QString();
   if (path.isEmpty()) return;
   OpenFile(path, append);
@@ -361,13 +376,14 @@ void TFormM::OpenCommand(bool append) {
 void TFormM::SaveAsCommand(long first, long last) {
   // Types 4, 5, 6 and 8 (HTML, PDF, GIF) come with the exports; their entries are not offered yet,
   // so the filter lists types 1, 2, 3 and 7.
-  const QString filter = LangQ(26) + "(*.TXT)|*.txt|" + LangQ(27) + "(*.TXT)|*.txt|" + LangQ(28) + "(*.TXT)|*.txt|" +
-                         LangQ(32) + "(*.LZTXT)|*.lztxt";
+  const QString filter = LangQ(26) + "(*.TXT)|*.txt|" + LangQ(27) + "(*.TXT)|*.txt|" + LangQ(28) +
+                         "(*.TXT)|*.txt|" + LangQ(32) + "(*.LZTXT)|*.lztxt";
   int entry = 0;
   const QString chosen = SaveDialog ? SaveDialog(filter, entry) : QString();
   if (chosen.isEmpty() || entry < 1 || entry > 4) return;
   const int type = entry == 4 ? 7 : entry;
-  const QString name = QString::fromStdString(SaveAsFileName(chosen.toStdString(), type, QFileInfo::exists(chosen)));
+  const QString name =
+      QString::fromStdString(SaveAsFileName(chosen.toStdString(), type, QFileInfo::exists(chosen)));
   if (QFileInfo::exists(name)) {
     const int answer = ShowMessageBox(LangQ(11), LangQ(16) + " \"" + name + "\" " + LangQ(17),
                                       platform::MB_ICONWARNING | platform::MB_YESNO);
@@ -442,7 +458,8 @@ void TFormM::MailSelection() {
   for (long line = Page->SelectionFirst(); line <= Page->SelectionLast(); ++line)
     body += FromCp1251(Reader.Doc.Line(static_cast<size_t>(line))) + "\r\n";
   QUrlQuery query;
-  query.addQueryItem(QStringLiteral("subject"), QFileInfo(QString::fromStdString(Reader.FileName)).fileName());
+  query.addQueryItem(QStringLiteral("subject"),
+                     QFileInfo(QString::fromStdString(Reader.FileName)).fileName());
   query.addQueryItem(QStringLiteral("body"), body);
   QUrl url(QStringLiteral("mailto:"));
   url.setQuery(query);
@@ -476,7 +493,8 @@ void TFormM::CleanupCommand(int tag) {
       DocumentChanged(true);
       break;
     case TCleanupAction::kAskReload:
-      if (ShowMessageBox(LangQ(11), LangQ(14), platform::MB_ICONQUESTION | platform::MB_YESNO) == platform::IDYES)
+      if (ShowMessageBox(LangQ(11), LangQ(14), platform::MB_ICONQUESTION | platform::MB_YESNO) ==
+          platform::IDYES)
         OpenFile(QString::fromStdString(Reader.FileName), false);
       break;
     case TCleanupAction::kBeep:
@@ -530,7 +548,8 @@ void TFormM::SchemeCommand(int mode) {
   const int row = dialog.SelectedRow();
   if (mode == 2 && row >= 0 && row < static_cast<int>(Config.Schemes.size()))
     Config.Schemes.erase(Config.Schemes.begin() + row);
-  if (mode == 3 && row >= 0 && row < static_cast<int>(Config.Schemes.size())) ApplyScheme(Config.Schemes[row]);
+  if (mode == 3 && row >= 0 && row < static_cast<int>(Config.Schemes.size()))
+    ApplyScheme(Config.Schemes[row]);
 }
 
 void TFormM::ToggleExpanded() {
@@ -555,7 +574,8 @@ void TFormM::ToggleExpanded() {
 }
 
 void TFormM::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  const Qt::KeyboardModifiers mods =
+      event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
   if (mods == Qt::ControlModifier && event->key() == Qt::Key_A) {
     Page->SelectAll();
     return;

@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -78,7 +78,8 @@ void ShowReaderInformation(QWidget* parent) {
   form.exec();
 }
 
-TFormSk::TFormSk(QWidget* parent, int mode, std::vector<TScheme>& schemes) : QDialog(parent), schemes_(schemes) {
+TFormSk::TFormSk(QWidget* parent, int mode, std::vector<TScheme>& schemes)
+    : QDialog(parent), schemes_(schemes) {
   setObjectName(QStringLiteral("FormSk"));
   auto* layout = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
