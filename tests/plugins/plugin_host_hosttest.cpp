@@ -183,10 +183,17 @@ TEST_F(PluginHost, TwoClaimantsFirstOpensBothOffered) {
   EXPECT_EQ(LoadPluginLibraries(Q(folder.path())).size(), 2);
   RegisterLoadedPlugins(&n11);
   EXPECT_TRUE(n11.menuAction()->isVisible());
-  EXPECT_EQ(n11.actions().size(), 2);
+  ASSERT_EQ(n11.actions().size(), 2);
+  for (QAction* item : n11.actions()) {
+    if (item->text() == QStringLiteral("ORV Text Reader Plugin v1.23")) EXPECT_FALSE(item->icon().isNull());
+  }
   const int fake = FindPluginByFileName("FAKE_CLAIMS_TXT.SO");
   const int reader = FindPluginByFileName("ORV_TEXT.SO");
   ASSERT_TRUE(fake > 0 && reader > 0);
+  QStringList menuCaptions;
+  for (QAction* item : n11.actions()) menuCaptions << item->text();
+  EXPECT_TRUE(menuCaptions.contains(QStringLiteral("ORV Text Reader Plugin v1.23")));
+  EXPECT_EQ(n11.actions().first()->data().toInt(), 2);  // each new item goes on top
   EXPECT_EQ(PluginForFile("/x/book.TXT"), std::min(fake, reader));
   EXPECT_EQ(PluginForFile("/x/book.lztxt"), reader);
 
