@@ -185,7 +185,9 @@ TEST_F(PluginHost, TwoClaimantsFirstOpensBothOffered) {
   EXPECT_TRUE(n11.menuAction()->isVisible());
   ASSERT_EQ(n11.actions().size(), 2);
   for (QAction* item : n11.actions()) {
-    if (item->text() == QStringLiteral("ORV Text Reader Plugin v1.23")) EXPECT_FALSE(item->icon().isNull());
+    if (item->text() == QStringLiteral("ORV Text Reader Plugin v1.23")) {
+      EXPECT_FALSE(item->icon().isNull());
+    }
   }
   const int fake = FindPluginByFileName("FAKE_CLAIMS_TXT.SO");
   const int reader = FindPluginByFileName("ORV_TEXT.SO");
