@@ -195,3 +195,18 @@ std::string ReadChosenLanguage(platform::RegistryAccess& registry) {
 bool WriteChosenLanguage(platform::RegistryAccess& registry, const std::string& path) {
   return registry.WriteString(kOrvaneKey, kLanguageValue, path);
 }
+
+uint64_t ReadPixelLimit(platform::RegistryAccess& registry, uint64_t fallback) {
+  const std::string text = registry.ReadString(kOrvaneKey, kPixelLimitValue);
+  if (text.empty() || text.size() > 19) return fallback;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return fallback;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value;
+}
+
+bool WritePixelLimit(platform::RegistryAccess& registry, uint64_t pixels) {
+  return registry.WriteString(kOrvaneKey, kPixelLimitValue, std::to_string(pixels));
+}

@@ -24,6 +24,9 @@ inline constexpr char kConfigValue[] = "Config2";
 inline constexpr char kWinposValue[] = "Winpos";
 inline constexpr char kOpenPathValue[] = "Opnpth";
 inline constexpr char kLanguageValue[] = "Langv070";
+// The largest picture, in pixels, that the program decodes (decimal text); bigger ones are refused
+// with the error picture. Written with the default on the first start so that it can be found.
+inline constexpr char kPixelLimitValue[] = "MaxPixels";
 
 inline constexpr size_t kConfig2Size = 104;
 inline constexpr size_t kWinposSize = 12;
@@ -122,4 +125,7 @@ std::string ReadOpenPath(platform::RegistryAccess& registry);
 
 // Langv070: the chosen language file; empty when unset or when the file no longer exists.
 std::string ReadChosenLanguage(platform::RegistryAccess& registry);
+// MaxPixels: the pixel limit; `fallback` when unset or not a whole number (0 means no limit).
+uint64_t ReadPixelLimit(platform::RegistryAccess& registry, uint64_t fallback);
+bool WritePixelLimit(platform::RegistryAccess& registry, uint64_t pixels);
 bool WriteChosenLanguage(platform::RegistryAccess& registry, const std::string& path);

@@ -32,6 +32,7 @@
 #include "app/ui/language_dialog.h"
 #include "services/ui/display_box.h"
 #include "editor/ops/convolution.h"
+#include "imaging/decode_limits.h"
 #include "imaging/picture_io.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -184,6 +185,13 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : TMainFrame(parent), a
   LoadLanguageFile((ProgramFolder() + "ORV_Russian.lng").toStdString());
   SetDefaults();
   LoadSettings(platform::Registry::Current());
+  {
+    // The decoded-pixel limit: a hostile or absurd header never costs more than this.
+    auto& registry = platform::Registry::Current();
+    const uint64_t limit = ReadPixelLimit(registry, kDefaultDecodedPixelLimit);
+    SetDecodedPixelLimit(limit);
+    if (registry.ReadString(kOrvaneKey, kPixelLimitValue).empty()) WritePixelLimit(registry, limit);
+  }
   const std::string chosen = ReadChosenLanguage(platform::Registry::Current());
   if (!chosen.empty()) LoadLanguageFile(chosen);
 

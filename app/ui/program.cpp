@@ -12,6 +12,7 @@
 #include "imaging/qt/general_reader.h"
 #include "tools/collection/collection.h"
 #include "tools/collection/ui/collection_window.h"
+#include "plugins/ui/plugin_host.h"
 
 int RunProgram(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -34,6 +35,8 @@ int RunProgram(int argc, char** argv) {
   auto* form = new TForm1(args);
   InstallBrowser(form);
   InstallCollection();
+  InstallPluginHost(form, form->N11);
+  form->SetPluginRunner([](const QString& name) { return RunPluginByFileName(name); });
   form->setAttribute(Qt::WA_DeleteOnClose, false);
   CentreOnScreen(form);
   ApplyLanguage();
@@ -61,6 +64,7 @@ int RunProgram(int argc, char** argv) {
   }
   const int result = app.exec();
   DeleteAllCollEntries();  // the collection lives for the run only
+  UnloadPlugins();
   delete form;
   return status != 0 ? status : result;
 }

@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
+#include <climits>
 
 #include "services/settings.h"
 #include "services/ui/collection_access.h"
@@ -38,6 +40,8 @@
 #include "imaging/qt/pixel_bridge.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
+#include "plugins/plugin_table.h"
+#include "plugins/ui/plugin_host.h"
 
 namespace {
 
@@ -338,6 +342,7 @@ void TBrowser::UpdatePopup() {
   const int row = CurrentRow();
   const bool picture = row >= 0 && !EntryIsFolder(list_, row) && IsPictureFile(list_.Entries[row].Sr.Name);
   if (auto* copy = popup_->findChild<QAction*>("N17")) copy->setEnabled(picture && previewShown_);
+  UpdateOpenWithMenu(popup_, row >= 0 && !EntryIsFolder(list_, row) ? Q(EntryPath(list_, row)) : QString());
 }
 
 void TBrowser::SetViewStyle(int style) {
@@ -725,6 +730,15 @@ void TBrowser::PreviewFocused() {
       &scale);
   if (pic.Empty()) return;
   const TPictureInfo& info = LastPictureInfo();
+  if (info.Error == TLoadError::PixelLimit) {
+    // Refused unread: the pane shows the error picture and the details say why.
+    brwsfil& e = list_.Entries[static_cast<size_t>(row)];
+    e.Details = LangPluralQ(46, static_cast<int>(std::min<uint64_t>(info.DeclaredWidth, INT32_MAX)),
+                            static_cast<int>(std::min<uint64_t>(info.DeclaredHeight, INT32_MAX)))
+                    .toStdString();
+    e.Pending = 0;
+    model_->RowChanged(row);
+  }
   preview_ = pic;
   previewShown_ = true;
   previewScale_ = scale;
@@ -733,6 +747,7 @@ void TBrowser::PreviewFocused() {
   previewedFile_ = path;
   form_->Img1->SetPicture(preview_, true);
   form_->UpdateTitle();
+  if (info.Error == TLoadError::PixelLimit) return;
   brwsfil& e = list_.Entries[static_cast<size_t>(row)];
   e.Details = PictureSizeText(info.Width, info.Height, info.Depth, info.TypeName);
   e.Pending = 0;
@@ -814,6 +829,9 @@ void TBrowser::OpenFocused() {
     case TFileKind::Video:
     case TFileKind::Audio:
       PlayFocused();
+      break;
+    case TFileKind::PluginType:
+      OpenInPlugin(S(path));
       break;
     default:
       break;

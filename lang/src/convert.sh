@@ -3,3 +3,4 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 iconv -f UTF-8 -t WINDOWS-1251 ORV_Russian.utf8.lng > ../ORV_Russian.lng
+iconv -f UTF-8 -t WINDOWS-1251 RUV_Russian.utf8.lng > ../RUV_Russian.lng

@@ -27,6 +27,7 @@
 #include "app/ui/main_window.h"
 #include "services/ui/radio_group.h"
 #include "editor/ops/convolution.h"
+#include "imaging/decode_limits.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "tests/common/gui_app.h"
@@ -127,6 +128,18 @@ TEST_F(MainWindowTest, StartsInRussianAndSwitchesToEnglish) {
   f = Start({});
   EXPECT_EQ(f->N1->text(), "Exit");
   EXPECT_EQ(LangText(11), "Name");
+}
+
+TEST_F(MainWindowTest, ThePixelLimitComesFromTheSettingsAndIsWrittenOnTheFirstStart) {
+  Start({});
+  EXPECT_EQ(DecodedPixelLimit(), kDefaultDecodedPixelLimit);
+  EXPECT_EQ(platform::Registry::Current().ReadString(kOrvaneKey, kPixelLimitValue), "178956970");
+  platform::Registry::Current().WriteString(kOrvaneKey, kPixelLimitValue, "1000000");
+  Start({});
+  EXPECT_EQ(DecodedPixelLimit(), 1000000u);
+  platform::Registry::Current().WriteString(kOrvaneKey, kPixelLimitValue, "lots");
+  Start({});
+  EXPECT_EQ(DecodedPixelLimit(), kDefaultDecodedPixelLimit);
 }
 
 TEST_F(MainWindowTest, CommandLine) {

@@ -18,6 +18,7 @@
 #include "services/ui/display_box.h"
 #include "browser/ui/viewer.h"
 #include "imaging/bmp_codec.h"
+#include "imaging/decode_limits.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_cache.h"
 #include "imaging/picture_io.h"
@@ -384,4 +385,18 @@ TEST_F(BrowserTest, ResizingThePaneKeepsTheTitlesZoomTrue) {
   form_->Splitter1->setSizes(sizes);
   QTest::qWait(20);
   EXPECT_EQ(zoomInTitle(), trueZoom()) << form_->windowTitle().toStdString();
+}
+
+TEST_F(BrowserTest, APictureAboveThePixelLimitIsRefusedWithItsReasonInTheDetails) {
+  browser_->SetViewStyle(3);
+  browser_->GoToFolder(Folder("photos"));
+  const uint64_t before = DecodedPixelLimit();
+  SetDecodedPixelLimit(40);  // b.bmp is 8 x 6 = 48 pixels
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("b.bmp"), 0));
+  SetDecodedPixelLimit(before);
+  EXPECT_TRUE(form_->Img1->HasPicture());  // the error picture
+  EXPECT_NE(form_->Img1->Picture().Width, 8u);
+  const QString details = browser_->Model().DetailsColumn(RowOf("b.bmp"));
+  EXPECT_TRUE(details.contains("8x6")) << details.toStdString();
+  EXPECT_EQ(details, LangPluralQ(46, 8, 6));
 }

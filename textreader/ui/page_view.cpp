@@ -69,6 +69,8 @@ TMemoryStatus DefaultMemoryStatus() {
 
 }  // namespace
 
+TMemoryStatus SystemMemoryStatus() { return DefaultMemoryStatus(); }
+
 // The visible part of the bitmap; mouse presses select lines.
 class TPageView::TReadingArea : public QWidget {
  public:

@@ -36,6 +36,9 @@ struct TMemoryStatus {
   uint64_t AvailablePageFile = 0;
 };
 
+// The system's memory figures (from /proc/meminfo where it exists; zeros elsewhere).
+TMemoryStatus SystemMemoryStatus();
+
 struct TPageHost {
   std::function<void()> RefreshTitle;              // the title shows position, time left, speed
   std::function<void(long line)> SpeechStartLine;  // a click sets where speech starts

@@ -1,0 +1,113 @@
+// TFormM: the reader's one window. It holds the document (TReaderDocument), shows it in the page
+// (TPageView), carries the reader's commands in its menu and keeps the display schemes and
+// bookmarks, which it reads from the value "Config" when it is created and writes back when it
+// closes. The window is run modally by the plug-in's Run and Openmod.
+//
+// Commands of later parts (contents, bookmarks, search, editor, speech, analysis, the HTML, PDF
+// and GIF exports, registry comparison, the plug-in's language choice) are in the menu but hidden.
+#pragma once
+
+#include <QDialog>
+#include <QRect>
+#include <QString>
+#include <functional>
+
+#include "textreader/reader_config.h"
+#include "textreader/reader_document.h"
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class TPageView;
+
+class TFormM : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormM(QWidget* parent = nullptr);
+  ~TFormM() override;
+
+  // The file dialogs, replaceable by tests: the open dialog returns the chosen file (empty when
+  // cancelled); the save dialog returns the chosen file and sets the save type (1..8).
+  std::function<QString(const QString& filter)> OpenDialog;
+  std::function<QString(const QString& filter, int& type)> SaveDialog;
+  // Opens a URL (the e-mail command); replaceable by tests. Returns false when nothing opened it.
+  std::function<bool(const QString& url)> OpenUrl;
+
+  // Run: a file (memory check first; false and a warning when memory is short).
+  bool OpenFile(const QString& path, bool append);
+  // Openmod: one blank line of 80 spaces, code page 1.
+  void StartBlank();
+  // Writes lines first..last as save type `type` (1..3 text in that code page, 7 LZTXT). True
+  // when written; failures are reported in message boxes.
+  bool SaveLines(const QString& path, int type, long first, long last);
+
+  void RefreshTitle();
+  void ApplyScheme(const TScheme& scheme);
+  TScheme CurrentAppearance() const;
+  // Scheme dialog modes: 1 add, 2 delete, 3 choose.
+  void SchemeCommand(int mode);
+  void ToggleExpanded();
+  bool Expanded() const { return expanded_; }
+  int BackdropStyle() const { return backdropStyle_; }
+
+  TReaderDocument Reader;
+  TReaderConfig Config;
+  bool HasDocument = false;
+
+  // Controls, by their names.
+  QMenuBar* MainMenu;
+  TPageView* Page;
+  QMenu *File1, *Tools1, *Edit1, *Other1, *Search1, *Speech1, *Auto1, *Design1, *Encoding1;
+  QAction *Open1, *OpenAppend1, *SaveAs1, *Paste1, *Copy1, *Analysis1, *Contents1, *Measures1, *CompareReg1,
+      *Language1, *Exit1;
+  QAction *EditAll1, *EditLine1, *DeleteSel1, *SaveSel1, *Mail1, *CopySel1, *AppendClip1;
+  QAction *StartPause1, *Slower1, *Faster1, *Info1, *Expand1;
+  QAction *Font1, *Smaller1, *Bigger1, *TextColour1, *BackColour1, *Darker1, *Brighter1, *LessTransp1,
+      *MoreTransp1, *AddScheme1, *DelScheme1, *ChooseScheme1;
+  QAction* Opt[4];
+  QAction* Cp[3];
+  QAction *Bookmarks1, *About1;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void OpenCommand(bool append);
+  void SaveAsCommand(long first, long last);
+  void PasteCommand();
+  void AppendClipboardCommand();
+  void CopyDocument();
+  void CopySelection();
+  void MailSelection();
+  void MeasuresCommand();
+  void EncodingMenuShown();
+  void EditMenuShown();
+  void CodePageCommand(int page);
+  void CleanupCommand(int tag);
+  void ColourCommand(bool background);
+  void DocumentChanged(bool appended);
+  bool ValidSelection() const;
+  void Beep();
+
+  QString title_;
+  bool expanded_ = false;
+  QRect normalBounds_;
+  bool activatedOnce_ = false;
+  int backdropStyle_ = 0;
+  bool snapping_ = false;
+};
+
+// Display colours of a scheme: the system window-text colour for 0x80000008, else 0x00BBGGRR.
+QColor SchemeColour(uint32_t value);
+uint32_t ColourRefOf(const QColor& colour);
+// "Desc|*.a;*.b|Desc2|*.c" as a Qt dialog filter "Desc (*.a *.b);;Desc2 (*.c)".
+QString QtFilter(const QString& pipes);
+
+// The colour choice of the host (service 19), installed by the plug-in; without it the colour
+// commands do nothing.
+void SetHostColourChooser(std::function<bool(uint32_t& colour)> chooser);
