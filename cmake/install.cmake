@@ -8,7 +8,7 @@ include(GNUInstallDirs)
 set(ORV_INSTALL_FOLDER lib/orvane)
 
 install(TARGETS orv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-file(GLOB orv_install_lang CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lang/*.lng)
+file(GLOB orv_install_lang CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/lang/ORV_*.lng)
 install(FILES ${orv_install_lang} DESTINATION ${ORV_INSTALL_FOLDER})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/help/ DESTINATION ${ORV_INSTALL_FOLDER}/help)
 # Whatever the build put into Plugins/ (plug-in libraries and their language files).

@@ -24,7 +24,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 out=$(QT_QPA_PLATFORM=offscreen timeout 60 "$work/ro/bin/orv" --screenshot "$work/shot.png" \
       "$work/ro/lib/orvane/samples" 2>/dev/null)
 echo "$out"
-languages=$(find "$src/lang" -maxdepth 1 -name '*.lng' | wc -l)
+languages=$(find "$src/lang" -maxdepth 1 -name 'ORV_*.lng' | wc -l)
 plugins=$(find "$build/bin/Plugins" -maxdepth 1 -name '*.so' 2>/dev/null | wc -l)
 expected="orv: program folder $work/ro/lib/orvane/, $languages language files, $plugins plug-ins"
 [[ "$out" == *"$expected"* ]] || fail "expected '$expected'"
