@@ -1,5 +1,6 @@
 #include "editor/ui/result_window.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,6 +22,14 @@ TFormV& ResultWindow() {
   return *window;
 }
 
+namespace {
+
+void SetButtonVisible(QToolButton* button, bool on) {
+  if (auto* action = button->property("barAction").value<QAction*>()) action->setVisible(on);
+}
+
+}  // namespace
+
 TFormV::TFormV(QWidget* parent) : QDialog(parent), FileName(QStringLiteral("untitled.jpg")) {
   setObjectName(QStringLiteral("FormV"));
   setWindowTitle(QStringLiteral("Просмотр результата"));
@@ -34,7 +43,8 @@ TFormV::TFormV(QWidget* parent) : QDialog(parent), FileName(QStringLiteral("unti
     b->setObjectName(QString::fromLatin1(name));
     b->setIcon(icon);
     b->setAutoRaise(true);
-    bar->addWidget(b);
+    // A widget on a tool bar is shown and hidden through its action.
+    b->setProperty("barAction", QVariant::fromValue(bar->addWidget(b)));
     connect(b, &QToolButton::clicked, this, [this, tag] { ButtonCommand(tag); });
     return b;
   };
@@ -50,8 +60,8 @@ TFormV::TFormV(QWidget* parent) : QDialog(parent), FileName(QStringLiteral("unti
   ToolB5 = button("ToolB5", 8, ThemeIcon({"list-add"}, QStyle::SP_FileDialogNewFolder));
   ToolB6 = button("ToolB6", 9, ThemeIcon({"document-save-as"}, QStyle::SP_DialogSaveButton));
   // Comparison and the collection come with their own windows.
-  ToolB4->setVisible(false);
-  ToolB5->setVisible(false);
+  SetButtonVisible(ToolB4, false);
+  SetButtonVisible(ToolB5, false);
   Img = new TSavScrollBox(this);
   Img->setObjectName(QStringLiteral("Img"));
   layout->addWidget(Img, 1);
@@ -119,7 +129,7 @@ void TFormV::UpdateButtons() {
   ToolB7->setChecked(fit == 2);
   ToolB8->setChecked(fit == 1);
   ToolB9->setChecked(fit == 0);
-  for (QToolButton* b : {ToolB1, ToolB2, ToolB3}) b->setVisible(fit == 0);
+  for (QToolButton* b : {ToolB1, ToolB2, ToolB3}) SetButtonVisible(b, fit == 0);
   ToolB6->setEnabled(!result_.Empty());
 }
 

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTableWidget>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -21,7 +24,9 @@
 #include "editor/colour_choice.h"
 #include "editor/tool_apply.h"
 #include "editor/ui/colour_dialog.h"
+#include "editor/ops/convolution.h"
 #include "editor/ui/editor_window.h"
+#include "editor/ui/matrix_dialogs.h"
 #include "editor/ui/result_window.h"
 #include "editor/ui/tool_dialogs.h"
 #include "imaging/qt/pixel_bridge.h"
@@ -32,6 +37,31 @@
 #include "tests/common/gui_app.h"
 
 namespace {
+
+// With ORV_SCREENSHOT_DIR set, the windows named are saved there side by side as NAME.png (for
+// looking at them; nothing is checked).
+void Shot(const QString& name, std::initializer_list<QWidget*> windows) {
+  const QByteArray dir = qgetenv("ORV_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QApplication::processEvents();
+  QList<QPixmap> shots;
+  int w = 0, h = 0;
+  for (QWidget* window : windows) {
+    shots.push_back(window->grab());
+    w += shots.back().width() + 8;
+    h = std::max(h, shots.back().height());
+  }
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::darkGray);
+  QPainter painter(&image);
+  int x = 0;
+  for (const QPixmap& p : shots) {
+    painter.drawPixmap(x, 0, p);
+    x += p.width() + 8;
+  }
+  painter.end();
+  image.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 uint32_t At(const TPixelBuffer& b, int x, int y) { return PixelRow(b, y)[x] & 0xFFFFFF; }
 
@@ -130,6 +160,7 @@ TEST_F(Editor, QuarterTurnWithSelectionTurnsTheWholePicture) {
   Select(10, 10, 60, 50);
   ASSERT_TRUE(ed->Img->Selected());
   EXPECT_TRUE(ed->windowTitle().contains(QStringLiteral("X:10  Y:10"))) << ed->windowTitle().toStdString();
+  Shot(QStringLiteral("editor"), {ed.get()});
   ed->Nrot->trigger();
   EXPECT_EQ(ed->EditorPicture().Width, 200u);
   EXPECT_EQ(ed->EditorPicture().Height, 300u);
@@ -264,6 +295,7 @@ TEST_F(Editor, HslModeBesideTheResultWindow) {
                         QTest::keyClicks(d->SpinEd[0], QStringLiteral("255"));
                         EXPECT_EQ(d->TrkB[0]->value(), -255);
                         EXPECT_EQ(At(d->Result(), 3, 3), 0x00FFFFu);
+                        Shot(QStringLiteral("rgb-hsl"), {d, &ResultWindow()});
                         QTest::mouseClick(d->But3, Qt::LeftButton);
                       });
 }
@@ -326,6 +358,50 @@ TEST_F(Editor, ResizeDialogProportionalMode) {
   EXPECT_EQ(ed->EditorPicture().Height, 30u);
 }
 
+TEST_F(Editor, MatrixEditorEditsTheList) {
+  MatrixList().Count = 0;
+  ASSERT_EQ(AppendMatrix(DefaultBlurMatrix()), MatrixStatus::Ok);
+  PastePattern(40, 30);
+  WithModal<TFormMEd>([&] { ed->N20->trigger(); },
+                      [](TFormMEd* d) {
+                        ASSERT_EQ(d->ListB->count(), 1);
+                        EXPECT_EQ(d->StrGrd->item(7, 7)->text(), QStringLiteral("1"));
+                        EXPECT_EQ(d->StrGrd->item(0, 0)->text(), QString());
+                        EXPECT_EQ(d->SpEd->value(), 9);
+                        EXPECT_EQ(d->But7->text(), QStringLiteral("9"));
+                        // Deleting the only matrix does nothing; a duplicate can be deleted.
+                        QTest::mouseClick(d->But4, Qt::LeftButton);
+                        EXPECT_EQ(MatrixList().Count, 1);
+                        QTest::mouseClick(d->But3, Qt::LeftButton);
+                        EXPECT_EQ(MatrixList().Count, 2);
+                        EXPECT_EQ(d->ListB->currentRow(), 1);
+                        // A typed cell is stored when the grid is written back; nonsense becomes 0.
+                        d->StrGrd->item(0, 14)->setText(QStringLiteral("300"));
+                        d->StrGrd->item(1, 14)->setText(QStringLiteral("x"));
+                        Shot(QStringLiteral("matrix-editor"), {d});
+                        QTest::mouseClick(d->But4, Qt::LeftButton);
+                        EXPECT_EQ(MatrixList().Count, 1);
+                        d->StrGrd->item(0, 14)->setText(QStringLiteral("-5"));
+                        d->reject();
+                      });
+  EXPECT_EQ(MatrixList().Items[0].At(14, 0), -5);
+  EXPECT_EQ(MatrixRadius(MatrixList().Items[0]), 7);
+  // The filter dialog applies the first matrix to the selection.
+  Select(0, 0, 9, 9);
+  WithModal<TFormMtx>([&] { ed->N18->trigger(); },
+                      [](TFormMtx* d) {
+                        ASSERT_EQ(d->ListB->count(), 1);
+                        QTest::mouseClick(d->ListB->viewport(), Qt::LeftButton, {},
+                                          d->ListB->visualItemRect(d->ListB->item(0)).center());
+                        EXPECT_TRUE(d->But2->isEnabled());
+                        QTest::mouseClick(d->But2, Qt::LeftButton);
+                      });
+  EXPECT_NE(At(ed->EditorPicture(), 5, 5), PatternAt(5, 5));
+  EXPECT_EQ(At(ed->EditorPicture(), 20, 20), PatternAt(20, 20));
+  MatrixList().Count = 0;
+  AppendMatrix(DefaultBlurMatrix());
+}
+
 TEST(ColourDialog, RemembersItsModeAndValues) {
   orvtest::GuiApp();
   uint32_t colour = 0x336699;
@@ -342,6 +418,7 @@ TEST(ColourDialog, RemembersItsModeAndValues) {
                           EXPECT_NEAR(int(green), 0x66, 1);
                           QTest::mouseClick(d->Img1, Qt::LeftButton, {}, QPoint(200, 55));
                           EXPECT_EQ(d->PreviewColour(), 0xC800C8u | green << 8);
+                          Shot(QStringLiteral("colour"), {d});
                           QTest::mouseClick(d->B2, Qt::LeftButton);
                         });
   EXPECT_EQ(colour & 0xFF00FFu, 0xC800C8u);
@@ -384,6 +461,16 @@ TEST(Backdrop, SameSizeAndStyleReusedOtherwiseReplacedAndStyleTwoIsFlat) {
   EXPECT_EQ(image.pixel(120, 79) & 0xFFFFFF, 0xC0B0A0u);
   RemoveBackdrop(&panel);
   EXPECT_EQ(BackdropOf(&panel), nullptr);
+  // The three styles on a tool dialog, to look at.
+  TFormClrPrc dialog;
+  dialog.resize(160, 240);
+  for (int style = 0; style < 3; ++style) {
+    Settings().BackdropStyle = style;
+    dialog.show();
+    DrawBackdrop(dialog.Panel);
+    Shot(QStringLiteral("backdrop-%1").arg(style), {&dialog});
+  }
+  dialog.reject();
   Settings().BackdropStyle = 0;
 }
 
