@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   TPixelBuffer picture = MakeBenchPicture(6000, 4000);
   std::vector<std::string> modes;
   for (int i = 1; i < argc; ++i) modes.push_back(argv[i]);
-  if (modes.empty()) modes = {"1", "2", "3", "4", "8", "9", "10", "11", "20", "22", "12", "13", "5", "14", "17", "19"};
+  if (modes.empty())
+    modes = {"1", "2", "3", "4", "8", "9", "10", "11", "20", "22", "12", "13", "5", "14", "17", "19"};
   TFormRGB dialog;
   for (const std::string& m : modes) {
     if (m == "mtx")

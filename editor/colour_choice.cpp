@@ -50,7 +50,9 @@ void SetFromStrip(TColourChoiceState& state, int32_t y) {
   state.V[kAxes[std::clamp(state.Mode, 0, 3)][2]] = 255 - std::clamp(y, 0, 255);
 }
 
-int32_t StripValue(const TColourChoiceState& state) { return state.V[kAxes[std::clamp(state.Mode, 0, 3)][2]]; }
+int32_t StripValue(const TColourChoiceState& state) {
+  return state.V[kAxes[std::clamp(state.Mode, 0, 3)][2]];
+}
 
 void DrawCrossHair(TPixelBuffer& plane, int32_t cx, int32_t cy) {
   if (plane.Empty()) return;

@@ -14,8 +14,8 @@
 #include "imaging/pixel_buffer.h"
 
 struct TEditStep {
-  TPixelBuffer Picture;   // owned
-  std::string FileName;   // the editor's file name with that picture
+  TPixelBuffer Picture;  // owned
+  std::string FileName;  // the editor's file name with that picture
 };
 
 class TEditHistory {

@@ -17,7 +17,8 @@ bool Prepare(const TToolRun& run, const TPixelBuffer& source, TPixelBuffer& resu
     return DuplicateBuffer(source, result);
   }
   if (spaces && run.Space != ColourSpace::Rgb)
-    CopyRect(source, 0, 0, result, static_cast<int32_t>(source.Height), static_cast<int32_t>(source.Width), 0, 0);
+    CopyRect(source, 0, 0, result, static_cast<int32_t>(source.Height), static_cast<int32_t>(source.Width), 0,
+             0);
   else
     CopyRect(source, run.X, run.Y, result, run.H, run.W, run.Y, run.X);
   return true;
@@ -66,14 +67,16 @@ bool ApplyToolMode(const TToolRun& run, const TPixelBuffer& source, TPixelBuffer
       ApplyThreeChannelOperation(result, x, y, w, h, run.Space, run.P1, run.P2, run.P3, AdjustChannels);
       break;
     case 4:
-      ApplyThreeChannelOperation(result, x, y, w, h, run.Space, run.P1, run.P2, run.P3,
-                                 [](TPixelBuffer& b, int32_t bx, int32_t by, int32_t bw, int32_t bh, int32_t a0,
-                                    int32_t a1, int32_t a2) { ScaleChannels(b, bx, by, bw, bh, a0, a1, a2); });
+      ApplyThreeChannelOperation(
+          result, x, y, w, h, run.Space, run.P1, run.P2, run.P3,
+          [](TPixelBuffer& b, int32_t bx, int32_t by, int32_t bw, int32_t bh, int32_t a0, int32_t a1,
+             int32_t a2) { ScaleChannels(b, bx, by, bw, bh, a0, a1, a2); });
       break;
     case 5:
-      ApplyThreeChannelOperation(result, x, y, w, h, run.Space, run.P1, run.P2, run.P3,
-                                 [](TPixelBuffer& b, int32_t bx, int32_t by, int32_t bw, int32_t bh, int32_t a0,
-                                    int32_t a1, int32_t a2) { AddNoise(b, bx, by, bw, bh, a0, a1, a2); });
+      ApplyThreeChannelOperation(
+          result, x, y, w, h, run.Space, run.P1, run.P2, run.P3,
+          [](TPixelBuffer& b, int32_t bx, int32_t by, int32_t bw, int32_t bh, int32_t a0, int32_t a1,
+             int32_t a2) { AddNoise(b, bx, by, bw, bh, a0, a1, a2); });
       break;
     case 6:
       ScatterPixels(result, x, y, w, h, run.P2);

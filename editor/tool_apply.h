@@ -17,7 +17,7 @@ struct TToolRun {
   int32_t X = 0, Y = 0, W = 0, H = 0;
   ColourSpace Space = ColourSpace::Rgb;  // used by the modes that offer colour spaces
   int32_t P1 = 0, P2 = 0, P3 = 0;
-  std::array<uint32_t, 4> Colours{};     // pixel order
+  std::array<uint32_t, 4> Colours{};      // pixel order
   const TPixelBuffer* Overlay = nullptr;  // mode 15
 };
 

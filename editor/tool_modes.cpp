@@ -21,28 +21,28 @@ constexpr TToolRange kNone{0, 0};
 constexpr TToolRange k255{-255, 255};
 
 const TToolMode kModes[22] = {
-    {1, {{{-255, 255}, kNone, kNone}}, 0, 0, false},           // 1 brightness
-    {1, {{{-256, 384}, kNone, kNone}}, 0, 0, false},           // 2 saturation
-    {3, {{k255, k255, k255}}, 0, 0, true},                     // 3 channel offsets
+    {1, {{{-255, 255}, kNone, kNone}}, 0, 0, false},             // 1 brightness
+    {1, {{{-256, 384}, kNone, kNone}}, 0, 0, false},             // 2 saturation
+    {3, {{k255, k255, k255}}, 0, 0, true},                       // 3 channel offsets
     {3, {{{-128, 128}, {-128, 128}, {-128, 128}}}, 0, 0, true},  // 4 channel scaling
-    {3, {{{0, 255}, {0, 255}, {0, 255}}}, 0, 0, true},          // 5 noise
-    {2, {{{1, 255}, {1, 50}, kNone}}, 0, 0, false},             // 6 scatter
-    {1, {{{-1800, 1800}, kNone, kNone}}, 0, 1, false},         // 7 free rotation
-    {1, {{{-100, 100}, kNone, kNone}}, 0, 0, false},           // 8 gamma
-    {1, {{{-100, 100}, kNone, kNone}}, 0, 0, false},           // 9 sigmoid contrast
-    {3, {{k255, k255, k255}}, 0, 0, false},                    // 10 HSL
-    {3, {{k255, k255, k255}}, 0, 0, false},                    // 11 CMY
-    {2, {{{1, 100}, k255, kNone}}, 0, 0, false},               // 12 stripes
-    {2, {{{1, 500}, k255, kNone}}, 0, 0, false},               // 13 bevelled frame
-    {1, {{{2, 100}, kNone, kNone}}, 2, 0, false},              // 14 mosaic
-    {3, {{{0, 0}, {0, 0}, {0, 256}}}, 0, 0, false},             // 15 overlay (positions at run time)
-    {2, {{{0, 1000}, {0, 1000}, kNone}}, 0, 1, false},          // 16 border
-    {1, {{{0, 256}, kNone, kNone}}, 0, 4, false},              // 17 gradient
-    {3, {{{-32, 32}, {0, 50}, {1, 255}}}, 0, 1, false},         // 18 shadow frame
-    {3, {{k255, {-120, 120}, {0, 100}}}, 0, 0, false},          // 19 triangle stripes
-    {1, {{{-255, 800}, kNone, kNone}}, 0, 0, false},           // 20 contrast
-    {2, {{{1, 8000}, {1, 8000}, kNone}}, 0, 1, false},          // 21 new picture
-    {3, {{k255, k255, k255}}, 0, 0, false},                    // 22 raster
+    {3, {{{0, 255}, {0, 255}, {0, 255}}}, 0, 0, true},           // 5 noise
+    {2, {{{1, 255}, {1, 50}, kNone}}, 0, 0, false},              // 6 scatter
+    {1, {{{-1800, 1800}, kNone, kNone}}, 0, 1, false},           // 7 free rotation
+    {1, {{{-100, 100}, kNone, kNone}}, 0, 0, false},             // 8 gamma
+    {1, {{{-100, 100}, kNone, kNone}}, 0, 0, false},             // 9 sigmoid contrast
+    {3, {{k255, k255, k255}}, 0, 0, false},                      // 10 HSL
+    {3, {{k255, k255, k255}}, 0, 0, false},                      // 11 CMY
+    {2, {{{1, 100}, k255, kNone}}, 0, 0, false},                 // 12 stripes
+    {2, {{{1, 500}, k255, kNone}}, 0, 0, false},                 // 13 bevelled frame
+    {1, {{{2, 100}, kNone, kNone}}, 2, 0, false},                // 14 mosaic
+    {3, {{{0, 0}, {0, 0}, {0, 256}}}, 0, 0, false},              // 15 overlay (positions at run time)
+    {2, {{{0, 1000}, {0, 1000}, kNone}}, 0, 1, false},           // 16 border
+    {1, {{{0, 256}, kNone, kNone}}, 0, 4, false},                // 17 gradient
+    {3, {{{-32, 32}, {0, 50}, {1, 255}}}, 0, 1, false},          // 18 shadow frame
+    {3, {{k255, {-120, 120}, {0, 100}}}, 0, 0, false},           // 19 triangle stripes
+    {1, {{{-255, 800}, kNone, kNone}}, 0, 0, false},             // 20 contrast
+    {2, {{{1, 8000}, {1, 8000}, kNone}}, 0, 1, false},           // 21 new picture
+    {3, {{k255, k255, k255}}, 0, 0, false},                      // 22 raster
 };
 
 std::vector<std::string> SplitBars(const std::string& text) {

@@ -18,11 +18,11 @@ struct TToolRange {
 };
 
 struct TToolMode {
-  int Parameters = 0;                 // 1..3
-  std::array<TToolRange, 3> Ranges;   // unused rows 0..0
+  int Parameters = 0;                // 1..3
+  std::array<TToolRange, 3> Ranges;  // unused rows 0..0
   int32_t Default = 0;
-  int ColourPanels = 0;               // 0, 1 or 4
-  bool ColourSpaces = false;          // else the labels come from the mode text
+  int ColourPanels = 0;       // 0, 1 or 4
+  bool ColourSpaces = false;  // else the labels come from the mode text
 };
 
 // Mode 1..22; other numbers give mode 1.

@@ -3,7 +3,8 @@
 #include "imaging/shading.h"
 
 bool MakeBackdrop(TPixelBuffer& buffer, int32_t width, int32_t height, int32_t style,
-                  const TPixelBuffer& texture, uint32_t buttonFace, const std::vector<TBackdropBevel>& bevels) {
+                  const TPixelBuffer& texture, uint32_t buttonFace,
+                  const std::vector<TBackdropBevel>& bevels) {
   buffer = TPixelBuffer{};
   if (width <= 0 || height <= 0 || width > 8192 || height > 8192) return false;
   if (!AllocPixelBuffer(buffer, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 8)) return false;

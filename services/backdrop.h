@@ -23,7 +23,8 @@ struct TBackdropBevel {
 // for style 0 (the button face when it is empty). False (buffer empty) for an empty size or when
 // memory is not to be had; sizes past 8192 on a side are refused as well.
 bool MakeBackdrop(TPixelBuffer& buffer, int32_t width, int32_t height, int32_t style,
-                  const TPixelBuffer& texture, uint32_t buttonFace, const std::vector<TBackdropBevel>& bevels);
+                  const TPixelBuffer& texture, uint32_t buttonFace,
+                  const std::vector<TBackdropBevel>& bevels);
 
 // The reuse rule: a backdrop drawn at that size with that style (its Tag) is kept and only moved.
 constexpr bool BackdropReusable(int32_t oldWidth, int32_t oldHeight, int32_t oldStyle, int32_t width,

@@ -83,7 +83,8 @@ TFormColor::TFormColor(QWidget* parent) : QDialog(parent) {
   RG1 = new TRadioGroup(panel);
   RG1->setObjectName(QStringLiteral("RG1"));
   RG1->setTitle(QStringLiteral("Отобр"));
-  RG1->SetItems({QStringLiteral("UV  Y"), QStringLiteral("GB  R"), QStringLiteral("RB  G"), QStringLiteral("RG  B")});
+  RG1->SetItems(
+      {QStringLiteral("UV  Y"), QStringLiteral("GB  R"), QStringLiteral("RB  G"), QStringLiteral("RG  B")});
   connect(RG1, &TRadioGroup::Clicked, this, [this](int index) {
     ChangeColourMode(ColourChoiceState(), index);
     Redraw();
@@ -123,7 +124,8 @@ TFormColor::TFormColor(QWidget* parent) : QDialog(parent) {
   ApplyLanguageToForm(this);
   RG1->SetItemIndex(ColourChoiceState().Mode);
   Redraw();
-  for (int k = 1; k <= 10; ++k) Paint(P[k - 1], ColourChoiceState().Swatches[k - 1], k == ColourChoiceState().CurrentSwatch);
+  for (int k = 1; k <= 10; ++k)
+    Paint(P[k - 1], ColourChoiceState().Swatches[k - 1], k == ColourChoiceState().CurrentSwatch);
   adjustSize();
   DrawBackdrop(panel);
 }

@@ -86,7 +86,8 @@ TFormEd::TFormEd(QWidget* parent) : QDialog(parent) {
 
   N1 = menu(nullptr, "N1", QStringLiteral("Фл"));
   N23 = item(N1, "N23", QStringLiteral("Отк"), &TFormEd::OpenCommand, QKeySequence(Qt::CTRL | Qt::Key_O));
-  N24 = item(N1, "N24", QStringLiteral("Сохр как"), &TFormEd::SaveAsCommand, QKeySequence(Qt::CTRL | Qt::Key_S));
+  N24 = item(N1, "N24", QStringLiteral("Сохр как"), &TFormEd::SaveAsCommand,
+             QKeySequence(Qt::CTRL | Qt::Key_S));
   N1->addSeparator();
   N26 = item(N1, "N26", QStringLiteral("Коп"), &TFormEd::CopyCommand, QKeySequence(Qt::CTRL | Qt::Key_C));
   N27 = item(N1, "N27", QStringLiteral("Вст"), &TFormEd::PasteCommand, QKeySequence(Qt::CTRL | Qt::Key_V));
@@ -179,25 +180,35 @@ TFormEd::TFormEd(QWidget* parent) : QDialog(parent) {
     return b;
   };
   SpBf1 = button("SpBf1", ThemeIcon({"document-open"}, QStyle::SP_DialogOpenButton), &TFormEd::OpenCommand);
-  SpBf2 = button("SpBf2", ThemeIcon({"document-save-as"}, QStyle::SP_DialogSaveButton), &TFormEd::SaveAsCommand);
-  SpBclip1 = button("SpBclip1", ThemeIcon({"edit-copy"}, QStyle::SP_FileDialogDetailedView), &TFormEd::CopyCommand);
-  SpBclip2 = button("SpBclip2", ThemeIcon({"edit-paste"}, QStyle::SP_FileDialogListView), &TFormEd::PasteCommand);
+  SpBf2 =
+      button("SpBf2", ThemeIcon({"document-save-as"}, QStyle::SP_DialogSaveButton), &TFormEd::SaveAsCommand);
+  SpBclip1 =
+      button("SpBclip1", ThemeIcon({"edit-copy"}, QStyle::SP_FileDialogDetailedView), &TFormEd::CopyCommand);
+  SpBclip2 =
+      button("SpBclip2", ThemeIcon({"edit-paste"}, QStyle::SP_FileDialogListView), &TFormEd::PasteCommand);
   SpBUndo = button("SpBUndo", ThemeIcon({"edit-undo"}, QStyle::SP_ArrowBack), &TFormEd::Undo);
   SpBRedo = button("SpBRedo", ThemeIcon({"edit-redo"}, QStyle::SP_ArrowForward), &TFormEd::Redo);
-  SpB8 = button("SpB8", ThemeIcon({"zoom-fit-best"}, QStyle::SP_TitleBarMaxButton), [this] { ZoomCommand(2); }, true);
-  SpB9 = button("SpB9", ThemeIcon({"zoom-fit-width"}, QStyle::SP_ToolBarHorizontalExtensionButton),
-                [this] { ZoomCommand(1); }, true);
-  SpB10 = button("SpB10", ThemeIcon({"zoom-original"}, QStyle::SP_TitleBarNormalButton), [this] { ZoomCommand(3); },
-                 true);
+  SpB8 = button(
+      "SpB8", ThemeIcon({"zoom-fit-best"}, QStyle::SP_TitleBarMaxButton), [this] { ZoomCommand(2); }, true);
+  SpB9 = button(
+      "SpB9", ThemeIcon({"zoom-fit-width"}, QStyle::SP_ToolBarHorizontalExtensionButton),
+      [this] { ZoomCommand(1); }, true);
+  SpB10 = button(
+      "SpB10", ThemeIcon({"zoom-original"}, QStyle::SP_TitleBarNormalButton), [this] { ZoomCommand(3); },
+      true);
   SpB1 = button("SpB1", ThemeIcon({"zoom-in"}, QStyle::SP_ArrowUp), [this] { ZoomCommand(4); });
   SpB2 = button("SpB2", ThemeIcon({"zoom-out"}, QStyle::SP_ArrowDown), [this] { ZoomCommand(5); });
-  SpB3 = button("SpB3", ThemeIcon({"zoom-original"}, QStyle::SP_DialogResetButton), [this] { ZoomCommand(6); });
-  SpSel4 = button("SpSel4", ThemeIcon({"draw-freehand", "document-edit"}, QStyle::SP_DialogApplyButton),
-                  [this] { ZoomCommand(7); }, true);
-  SpSel1 = button("SpSel1", ThemeIcon({"transform-move", "input-mouse"}, QStyle::SP_DirHomeIcon),
-                  [this] { ZoomCommand(8); }, true);
-  SpSel2 = button("SpSel2", ThemeIcon({"edit-select", "select-rectangular"}, QStyle::SP_FileDialogContentsView),
-                  [this] { ZoomCommand(9); }, true);
+  SpB3 =
+      button("SpB3", ThemeIcon({"zoom-original"}, QStyle::SP_DialogResetButton), [this] { ZoomCommand(6); });
+  SpSel4 = button(
+      "SpSel4", ThemeIcon({"draw-freehand", "document-edit"}, QStyle::SP_DialogApplyButton),
+      [this] { ZoomCommand(7); }, true);
+  SpSel1 = button(
+      "SpSel1", ThemeIcon({"transform-move", "input-mouse"}, QStyle::SP_DirHomeIcon),
+      [this] { ZoomCommand(8); }, true);
+  SpSel2 = button(
+      "SpSel2", ThemeIcon({"edit-select", "select-rectangular"}, QStyle::SP_FileDialogContentsView),
+      [this] { ZoomCommand(9); }, true);
   SpSel3 = button("SpSel3", ThemeIcon({"edit-select-none", "edit-clear"}, QStyle::SP_DialogDiscardButton),
                   [this] { ZoomCommand(10); });
   SpB5 = button("SpB5", ThemeIcon({"folder-pictures"}, QStyle::SP_DirIcon), [] {});
@@ -343,9 +354,9 @@ QRect TFormEd::SelectionRect() const {
 
 void TFormEd::UpdateTitle() {
   const QRect r = SelectionRect();
-  const QString title = QString::fromStdString(EditorTitle(LangQ(750).toStdString(), present_, picture_.Width,
-                                                           picture_.Height, present_ && Img->Selected(), r.x(),
-                                                           r.y(), r.width(), r.height()));
+  const QString title =
+      QString::fromStdString(EditorTitle(LangQ(750).toStdString(), present_, picture_.Width, picture_.Height,
+                                         present_ && Img->Selected(), r.x(), r.y(), r.width(), r.height()));
   if (title != title_) {
     title_ = title;
     setWindowTitle(title);
@@ -354,9 +365,10 @@ void TFormEd::UpdateTitle() {
 }
 
 void TFormEd::UpdateCommands() {
-  for (QAction* a : {N24, N26, N2701, N2703, N30, N902, N903, N904, N1801, N6, N7, N9, N10, N11, N21, N22, N2201,
-                     N32, N12, N13, N14, N15, N16, N17, N31, N1401, N1402, N1403, N1404, N1405, N34, N35, N36, N18,
-                     N1430, N1431, N1432, N1433, N1434, N1435, Nrot})
+  for (QAction* a :
+       {N24,   N26,   N2701, N2703, N30, N902, N903,  N904,  N1801, N6,    N7,    N9,    N10,   N11,
+        N21,   N22,   N2201, N32,   N12, N13,  N14,   N15,   N16,   N17,   N31,   N1401, N1402, N1403,
+        N1404, N1405, N34,   N35,   N36, N18,  N1430, N1431, N1432, N1433, N1434, N1435, Nrot})
     a->setEnabled(present_);
   N33->menuAction()->setEnabled(present_);
   const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
@@ -410,7 +422,8 @@ void TFormEd::OpenCommand() {
 
 void TFormEd::SaveAsCommand() {
   if (!NeedPicture()) return;
-  SavePictureAsDialog(this, picture_, QFileInfo(EditorFileName.isEmpty() ? DefaultFileName() : EditorFileName).fileName());
+  SavePictureAsDialog(this, picture_,
+                      QFileInfo(EditorFileName.isEmpty() ? DefaultFileName() : EditorFileName).fileName());
 }
 
 void TFormEd::CopyCommand() {
@@ -461,7 +474,8 @@ void TFormEd::GeometryCommand(int code) {
   switch (code) {
     case 1:
     case 2:
-      if ((code == 1 ? RotateLeft : RotateRight)(x, y, w, h, picture_, result)) ReplacePicture(result, false, true);
+      if ((code == 1 ? RotateLeft : RotateRight)(x, y, w, h, picture_, result))
+        ReplacePicture(result, false, true);
       break;
     case 3:
     case 4:
@@ -633,7 +647,8 @@ void TFormEd::ToggleFullScreen() {
 }
 
 void TFormEd::keyPressEvent(QKeyEvent* event) {
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::AltModifier)) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & Qt::AltModifier)) {
     ToggleFullScreen();
     return;
   }
@@ -684,7 +699,8 @@ bool TFormEd::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseMove) {
       auto* me = static_cast<QMouseEvent*>(event);
-      if (me->buttons() & (Qt::LeftButton | Qt::RightButton)) PenAt(me->position().toPoint(), me->buttons(), false);
+      if (me->buttons() & (Qt::LeftButton | Qt::RightButton))
+        PenAt(me->position().toPoint(), me->buttons(), false);
       return true;
     }
   }

@@ -68,12 +68,12 @@ class TFormEd : public QDialog {
   QFrame* PClr;
   QMenuBar* Menu;
   QMenu *N1, *N33;
-  QAction *N23, *N24, *N26, *N27, *N2702, *N2703, *N2701, *N301, *N30, *N8, *Nrot, *N902, *N1801, *N903, *N6, *N7,
-      *N32, *N904, *N9, *N10, *N11, *N21, *N22, *N2201, *N12, *N13, *N14, *N1401, *N1405, *N1402, *N15, *N16, *N31,
-      *N1404, *N1403, *N17, *N34, *N35, *N36, *N18, *N20, *N1430, *N1435, *N1434, *N1431, *N1433, *N1432, *NUndo,
-      *NRedo;
-  QToolButton *SpBf1, *SpBf2, *SpBclip1, *SpBclip2, *SpB1, *SpB2, *SpB3, *SpB8, *SpB9, *SpB10, *SpSel1, *SpSel2,
-      *SpSel3, *SpSel4, *SpB4, *SpB5, *SpB6, *SpB7, *SpBUndo, *SpBRedo;
+  QAction *N23, *N24, *N26, *N27, *N2702, *N2703, *N2701, *N301, *N30, *N8, *Nrot, *N902, *N1801, *N903, *N6,
+      *N7, *N32, *N904, *N9, *N10, *N11, *N21, *N22, *N2201, *N12, *N13, *N14, *N1401, *N1405, *N1402, *N15,
+      *N16, *N31, *N1404, *N1403, *N17, *N34, *N35, *N36, *N18, *N20, *N1430, *N1435, *N1434, *N1431, *N1433,
+      *N1432, *NUndo, *NRedo;
+  QToolButton *SpBf1, *SpBf2, *SpBclip1, *SpBclip2, *SpB1, *SpB2, *SpB3, *SpB8, *SpB9, *SpB10, *SpSel1,
+      *SpSel2, *SpSel3, *SpSel4, *SpB4, *SpB5, *SpB6, *SpB7, *SpBUndo, *SpBRedo;
   TPBClipBoard* PBClipB;
 
   TFormRGB* RgbDialog();

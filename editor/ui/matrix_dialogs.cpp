@@ -99,12 +99,13 @@ TFormMtx::TFormMtx(QWidget* parent) : TToolDialog(parent) {
   layout->addLayout(buttons);
   connect(ListB, &QListWidget::itemClicked, this, [this] { Apply(); });
   connect(SpB, &QToolButton::clicked, this, [this] {
-    const QString name = TFormLdSv::load(this, QFileInfo(ProgramFileToRead(QStringLiteral("system.mtx"))).absolutePath(),
-                                         MtxFilter(571));
+    const QString name = TFormLdSv::load(
+        this, QFileInfo(ProgramFileToRead(QStringLiteral("system.mtx"))).absolutePath(), MtxFilter(571));
     if (name.isEmpty()) return;
     TMatrixList saved = MatrixList();
     MatrixList().Count = 0;
-    if (ReadMatrixFile(name.toStdString()) != MatrixStatus::Ok || MatrixList().Count == 0) MatrixList() = saved;
+    if (ReadMatrixFile(name.toStdString()) != MatrixStatus::Ok || MatrixList().Count == 0)
+      MatrixList() = saved;
     FillList();
   });
   connect(But2, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
@@ -243,8 +244,8 @@ TFormMEd::TFormMEd(QWidget* parent, const TPixelBuffer& picture, bool present)
     Lab2->setText(QStringLiteral("H: %1   V: %2").arg(col - 7).arg(row - 7));
     // The cell and its mirror through the centre are selected with the cells between them.
     const int mr = 14 - row, mc = 14 - col;
-    StrGrd->setRangeSelected(QTableWidgetSelectionRange(std::min(row, mr), std::min(col, mc), std::max(row, mr),
-                                                        std::max(col, mc)),
+    StrGrd->setRangeSelected(QTableWidgetSelectionRange(std::min(row, mr), std::min(col, mc),
+                                                        std::max(row, mr), std::max(col, mc)),
                              true);
   });
   connect(StrGrd, &QTableWidget::itemChanged, this, [this] {
@@ -291,8 +292,8 @@ TFormMEd::TFormMEd(QWidget* parent, const TPixelBuffer& picture, bool present)
   connect(SpB2, &QToolButton::clicked, this, [this] { LoadFile(false); });
   connect(SpB3, &QToolButton::clicked, this, [this] {
     StoreGrid();
-    const QString name = TFormLdSv::save(this, QFileInfo(ProgramFileToRead(QStringLiteral("system.mtx"))).absolutePath(),
-                                         MtxFilter(713));
+    const QString name = TFormLdSv::save(
+        this, QFileInfo(ProgramFileToRead(QStringLiteral("system.mtx"))).absolutePath(), MtxFilter(713));
     if (!name.isEmpty() && WriteMatrixFile(name.toStdString()) != MatrixStatus::Ok)
       ShowMessageBox(LangQ(15), LangQ(24), platform::MB_OK | platform::MB_ICONERROR);
   });
@@ -370,8 +371,8 @@ void TFormMEd::LoadFile(bool replace) {
   if (replace && ShowMessageBox(LangQ(15), LangQ(714), platform::MB_YESNO | platform::MB_ICONQUESTION) !=
                      platform::IDYES)
     return;
-  const QString name = TFormLdSv::load(this, QFileInfo(ProgramFileToRead(QStringLiteral("system.mtx"))).absolutePath(),
-                                       MtxFilter(713));
+  const QString name = TFormLdSv::load(
+      this, QFileInfo(ProgramFileToRead(QStringLiteral("system.mtx"))).absolutePath(), MtxFilter(713));
   if (name.isEmpty()) return;
   TMatrixList saved = MatrixList();
   if (replace) MatrixList().Count = 0;
@@ -398,7 +399,8 @@ void TFormMEd::TestRun() {
     ShowMatrix();
   }
   TPixelBuffer filtered;
-  if (ApplyMatrix(m, 0, 0, int32_t(picture_.Width), int32_t(picture_.Height), filtered, picture_, true, true, true) < 0)
+  if (ApplyMatrix(m, 0, 0, int32_t(picture_.Width), int32_t(picture_.Height), filtered, picture_, true, true,
+                  true) < 0)
     return;
   TFormV& v = ResultWindow();
   const QString oldName = v.FileName;

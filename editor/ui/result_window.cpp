@@ -49,7 +49,9 @@ TFormV::TFormV(QWidget* parent) : QDialog(parent), FileName(QStringLiteral("unti
     return b;
   };
   ToolB7 = button("ToolB7", 2, ThemeIcon({"zoom-fit-best"}, QStyle::SP_TitleBarMaxButton));
-  ToolB8 = button("ToolB8", 1, ThemeIcon({"zoom-fit-width", "view-fullscreen"}, QStyle::SP_ToolBarHorizontalExtensionButton));
+  ToolB8 =
+      button("ToolB8", 1,
+             ThemeIcon({"zoom-fit-width", "view-fullscreen"}, QStyle::SP_ToolBarHorizontalExtensionButton));
   ToolB9 = button("ToolB9", 3, ThemeIcon({"zoom-original"}, QStyle::SP_TitleBarNormalButton));
   for (QToolButton* b : {ToolB7, ToolB8, ToolB9}) b->setCheckable(true);
   ToolB1 = button("ToolB1", 4, ThemeIcon({"zoom-out"}, QStyle::SP_ArrowDown));

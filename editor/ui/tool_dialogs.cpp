@@ -55,7 +55,8 @@ TToolDialog::TToolDialog(QWidget* parent) : QDialog(parent) {
   outer->addWidget(Panel);
 }
 
-bool TToolDialog::Run(const TPixelBuffer& source, int32_t x, int32_t y, int32_t w, int32_t h, TPixelBuffer& result) {
+bool TToolDialog::Run(const TPixelBuffer& source, int32_t x, int32_t y, int32_t w, int32_t h,
+                      TPixelBuffer& result) {
   source_ = source;
   x_ = x;
   y_ = y;
@@ -152,7 +153,8 @@ TFormRGB::TFormRGB(QWidget* parent) : TToolDialog(parent) {
       }
       if (!settingUp_ && CheckB->isChecked()) Apply();
     });
-    connect(Butt[i], &QPushButton::clicked, this, [this, i] { SpinEd[i]->setValue(ToolModeRow(mode_).Default); });
+    connect(Butt[i], &QPushButton::clicked, this,
+            [this, i] { SpinEd[i]->setValue(ToolModeRow(mode_).Default); });
   }
   auto* panels = new QHBoxLayout();
   layout->addLayout(panels);

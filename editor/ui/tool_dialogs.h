@@ -55,8 +55,8 @@ class TFormRGB : public TToolDialog {
  public:
   explicit TFormRGB(QWidget* parent = nullptr);
   // Mode 1..22; captionText the number of the mode's language text.
-  bool RunMode(int mode, int captionText, const TPixelBuffer& source, int32_t x, int32_t y, int32_t w, int32_t h,
-               TPixelBuffer& result);
+  bool RunMode(int mode, int captionText, const TPixelBuffer& source, int32_t x, int32_t y, int32_t w,
+               int32_t h, TPixelBuffer& result);
   // Mode 15: the overlay and its position ranges, set before RunMode.
   void SetOverlay(const TPixelBuffer* overlay);
   void Apply();
@@ -90,7 +90,8 @@ class TFormClrPrc : public TToolDialog {
  public:
   explicit TFormClrPrc(QWidget* parent = nullptr);
   // Mode 1 invert, 2 grey (which button the editor's command stands for).
-  bool RunMode(int mode, const TPixelBuffer& source, int32_t x, int32_t y, int32_t w, int32_t h, TPixelBuffer& result);
+  bool RunMode(int mode, const TPixelBuffer& source, int32_t x, int32_t y, int32_t w, int32_t h,
+               TPixelBuffer& result);
   void Operate(int tag);
   void Restore();
   QPushButton *But1, *But2, *But3, *But4, *But5;

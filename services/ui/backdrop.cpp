@@ -41,8 +41,9 @@ void DrawBackdrop(QWidget* panel) {
   if (style == 0 && !textureImage.isNull()) BitmapToBuffer(texture, textureImage);
   const QColor face = panel->palette().color(QPalette::Button);
   TPixelBuffer picture;
-  const bool made = MakeBackdrop(picture, size.width(), size.height(), style, texture,
-                                 (uint32_t(face.red()) << 16) | (uint32_t(face.green()) << 8) | face.blue(), bevels);
+  const bool made =
+      MakeBackdrop(picture, size.width(), size.height(), style, texture,
+                   (uint32_t(face.red()) << 16) | (uint32_t(face.green()) << 8) | face.blue(), bevels);
   FreePixelBuffer(texture);
   if (!made) return;
   QImage image;

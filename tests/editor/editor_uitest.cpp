@@ -6,15 +6,15 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTableWidget>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -22,9 +22,9 @@
 #include <memory>
 
 #include "editor/colour_choice.h"
+#include "editor/ops/convolution.h"
 #include "editor/tool_apply.h"
 #include "editor/ui/colour_dialog.h"
-#include "editor/ops/convolution.h"
 #include "editor/ui/editor_window.h"
 #include "editor/ui/matrix_dialogs.h"
 #include "editor/ui/result_window.h"
