@@ -284,6 +284,8 @@ void TFormEd::changeEvent(QEvent* event) {
 }
 
 void TFormEd::Activate() {
+  ApplyLanguageToForm(this);
+  title_.clear();  // the language lines may have set a caption of their own
   Img->SetBackgr(Settings().BackColour);
   if (!PendingFileName.isEmpty()) {
     const QString name = PendingFileName;

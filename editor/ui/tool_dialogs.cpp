@@ -78,6 +78,7 @@ bool TToolDialog::Run(const TPixelBuffer& source, int32_t x, int32_t y, int32_t 
 void TToolDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (activated_) return;
+  ApplyLanguageToForm(this);
   DrawBackdrop(Panel);
   TFormV& v = ResultWindow();
   v.SetCloseable(false);
