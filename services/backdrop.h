@@ -19,9 +19,9 @@ struct TBackdropBevel {
   bool LoweredBox = false;
 };
 
-// buffer := a new width x height picture drawn in the style; `texture` (may be empty) is tiled
-// for style 0 (the button face when it is empty). False (buffer empty) for an empty size or when
-// memory is not to be had; sizes past 8192 on a side are refused as well.
+// buffer (empty on entry: it is overwritten) := a new width x height picture drawn in the style; `texture`
+// (may be empty) is tiled for style 0 (the button face when it is empty). False (buffer empty) for an empty
+// size or when memory is not to be had; sizes past 8192 on a side are refused as well.
 bool MakeBackdrop(TPixelBuffer& buffer, int32_t width, int32_t height, int32_t style,
                   const TPixelBuffer& texture, uint32_t buttonFace,
                   const std::vector<TBackdropBevel>& bevels);

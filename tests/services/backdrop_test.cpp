@@ -38,6 +38,7 @@ TEST(Backdrop, TexturedStyleAddsStripes) {
   ASSERT_TRUE(MakeBackdrop(plain, 16, 16, 1, TPixelBuffer{}, 0x808080, {}));
   EXPECT_EQ(int(Px(b, 8, 0) & 0xFF) - int(Px(plain, 8, 0) & 0xFF), 3);
   EXPECT_EQ(int(Px(b, 8, 1) & 0xFF) - int(Px(plain, 8, 1) & 0xFF), -3);
+  FreePixelBuffer(b);
   EXPECT_FALSE(MakeBackdrop(b, 0, 10, 0, texture, 0, {}));
   EXPECT_TRUE(b.Empty());
   FreePixelBuffer(texture);
