@@ -271,7 +271,11 @@ void TForm1::BuildMenu() {
   connect(N7, &QMenu::aboutToShow, this, [this] { N74->setVisible(HelpAvailable()); });
 
   // The editor takes the previewed picture (or opens empty).
-  connect(N4, &QAction::triggered, this, [this] { OpenInEditor(browser_ ? browser_->PreviewedFile() : QString()); });
+  connect(N4, &QAction::triggered, this, [this] {
+    hide();  // the browser hides while a tool window runs
+    OpenInEditor(browser_ ? browser_->PreviewedFile() : QString());
+    show();
+  });
   connect(N16, &QAction::triggered, this, &TForm1::LanguageDialog);
   connect(N18, &QAction::triggered, this, &TForm1::TransliterateCommand);
   connect(CD1, &QAction::triggered, this, [this] { CdDoor(0); });
