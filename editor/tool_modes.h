@@ -37,7 +37,7 @@ struct TModeTexts {
   std::vector<std::string> PanelHints;
 };
 // Splits at "|"; with colour spaces the labels are the space's channel names ("R", "G", "B";
-// "Y", "U", "V"; "Y", "Cb", "Cr" for space 0, 1, 2) and the panel hints start at part 3.
+// "Y", "U", "V"; "Y", "Cb", "Cr" for space 0, 1, 2) and the panel hints start with the third part.
 TModeTexts SplitModeText(const std::string& text, bool colourSpaces, int space);
 
 // Client size of the dialog: width 146 for one or two parameters, 172 for three; height 412 with
