@@ -32,6 +32,7 @@
 #include "app/ui/language_dialog.h"
 #include "services/ui/display_box.h"
 #include "editor/ops/convolution.h"
+#include "editor/ui/editor_window.h"
 #include "imaging/decode_limits.h"
 #include "imaging/picture_io.h"
 #include "platform/message_box.h"
@@ -264,7 +265,7 @@ void TForm1::BuildMenu() {
   N310 = item(N31, "N310", "toAVI");
   N9 = item(N3, "N9", "Мед пр");
   // The tool windows arrive with their own parts; until one is there its item stays hidden.
-  for (QAction* a : {N4, N5, N10, N19, N8, N30, N310}) a->setVisible(false);
+  for (QAction* a : {N5, N10, N19, N8, N30, N310}) a->setVisible(false);
   N31->menuAction()->setVisible(false);
   N10->setEnabled(false);
 
@@ -277,6 +278,12 @@ void TForm1::BuildMenu() {
   N74->setVisible(HelpAvailable());
   connect(N7, &QMenu::aboutToShow, this, [this] { N74->setVisible(HelpAvailable()); });
 
+  // The editor takes the previewed picture (or opens empty).
+  connect(N4, &QAction::triggered, this, [this] {
+    hide();  // the browser hides while a tool window runs
+    OpenInEditor(browser_ ? browser_->PreviewedFile() : QString());
+    show();
+  });
   connect(N16, &QAction::triggered, this, &TForm1::LanguageDialog);
   connect(N18, &QAction::triggered, this, &TForm1::TransliterateCommand);
   connect(CD1, &QAction::triggered, this, [this] { CdDoor(0); });

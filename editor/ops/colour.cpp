@@ -15,13 +15,21 @@ namespace {
 
 inline uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// Calls fn(uint32_t& pixel) for every pixel of an already clipped rectangle.
+// Calls fn(uint32_t& pixel) for every pixel of an already clipped rectangle; large rectangles in
+// bands of rows on worker threads (fn must depend on its pixel alone). Every band computes with
+// the calling thread's floating-point rounding mode.
 template <typename Fn>
 void ForEachPixel(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, Fn fn) {
-  for (int32_t r = y; r < y + h; ++r) {
-    uint32_t* row = PixelRow(buffer, r) + x;
-    for (int32_t i = 0; i < w; ++i) fn(row[i]);
-  }
+  const int rounding = std::fegetround();
+  RunInRowBands(h, uint64_t(w) * uint64_t(h), [&](int32_t first, int32_t end) {
+    const int own = std::fegetround();
+    if (own != rounding) std::fesetround(rounding);
+    for (int32_t r = y + first; r < y + end; ++r) {
+      uint32_t* row = PixelRow(buffer, r) + x;
+      for (int32_t i = 0; i < w; ++i) fn(row[i]);
+    }
+    if (own != rounding) std::fesetround(own);
+  });
 }
 
 inline uint32_t Pack(uint32_t b, uint32_t g, uint32_t r, uint32_t q) {

@@ -96,10 +96,11 @@ TEST_F(MainWindowTest, StartsInRussianAndSwitchesToEnglish) {
   ASSERT_NE(f->cbPath, nullptr);
   EXPECT_TRUE(f->cbPath->isVisible());
   EXPECT_EQ(f->ListView->model()->headerData(0, Qt::Horizontal).toString().trimmed(), "Имя");
-  // The tools menu shows the media player; windows that do not exist yet have no visible items.
+  // The tools menu shows the editor and the media player; windows that do not exist yet have no
+  // visible items.
   EXPECT_TRUE(f->N3->menuAction()->isVisible());
   EXPECT_TRUE(f->N9->isVisible());
-  EXPECT_FALSE(f->N4->isVisible());
+  EXPECT_TRUE(f->N4->isVisible());  // the editor
   EXPECT_FALSE(f->N11->menuAction()->isVisible());
   // Qt's own buttons and dialogs speak the interface's language.
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");

@@ -1,6 +1,7 @@
 #include "editor/ops/colour.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "imaging/row_bands.h"
@@ -164,6 +165,29 @@ TEST(Colour, HslShifts) {
   Picture light(1, 1, Rgb(20, 90, 200));
   AdjustHsl(light.buf, 0, 0, 1, 1, 0, 0, 255);
   for (int k = 0; k < 3; ++k) EXPECT_GE(Byte(light.At(0, 0), k), 254u);
+}
+
+// Per-pixel operations split into bands of rows on worker threads give the bytes of one band.
+TEST(Colour, PixelOperationsGiveTheSameBytesInBands) {
+  const std::function<void(TPixelBuffer&)> ops[] = {
+      [](TPixelBuffer& b) { AdjustHsl(b, 3, 2, 250, 60, 77, -40, 31); },
+      [](TPixelBuffer& b) { Desaturate(b, 0, 0, 256, 64, -90); },
+      [](TPixelBuffer& b) { AdjustCmy(b, 0, 1, 256, 62, 40, -20, 90); },
+      [](TPixelBuffer& b) { ConvertColourSpace(b, RgbToYuvTable); },
+  };
+  for (const auto& op : ops) {
+    Picture one(256, 64), two(256, 64);
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 256; ++x)
+        PixelRow(one.buf, y)[x] = PixelRow(two.buf, y)[x] = Rgb(x, y * 4, 255 - x);
+    SetRowBandThreads(1);
+    op(one.buf);
+    SetRowBandThreads(2);
+    op(two.buf);
+    SetRowBandThreads(0);
+    for (uint32_t y = 0; y < 64; ++y)
+      for (uint32_t x = 0; x < 256; ++x) ASSERT_EQ(one.At(x, y), two.At(x, y)) << x << "," << y;
+  }
 }
 
 TEST(Colour, CmyShifts) {
