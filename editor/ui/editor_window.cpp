@@ -196,8 +196,8 @@ TFormEd::TFormEd(QWidget* parent) : QDialog(parent) {
   SpB10 = button(
       "SpB10", ThemeIcon({"zoom-original"}, QStyle::SP_TitleBarNormalButton), [this] { ZoomCommand(3); },
       true);
-  SpB1 = button("SpB1", ThemeIcon({"zoom-in"}, QStyle::SP_ArrowUp), [this] { ZoomCommand(4); });
-  SpB2 = button("SpB2", ThemeIcon({"zoom-out"}, QStyle::SP_ArrowDown), [this] { ZoomCommand(5); });
+  SpB1 = button("SpB1", ThemeIcon({"zoom-out"}, QStyle::SP_ArrowDown), [this] { ZoomCommand(4); });
+  SpB2 = button("SpB2", ThemeIcon({"zoom-in"}, QStyle::SP_ArrowUp), [this] { ZoomCommand(5); });
   SpB3 =
       button("SpB3", ThemeIcon({"zoom-original"}, QStyle::SP_DialogResetButton), [this] { ZoomCommand(6); });
   SpSel4 = button(

@@ -300,6 +300,7 @@ TFormMEd::TFormMEd(QWidget* parent, const TPixelBuffer& picture, bool present)
   FillList(0);
   StrGrd->setCurrentCell(7, 7);
   DrawBackdrop(panel);
+  ApplyLanguageToForm(this);
 }
 
 void TFormMEd::FillList(int select) {

@@ -72,6 +72,7 @@ TFormV::TFormV(QWidget* parent) : QDialog(parent), FileName(QStringLiteral("unti
   Img->OnLayout = [this](TSavScrollBox&) { UpdateButtons(); };
   resize(420, 412);
   UpdateButtons();
+  ApplyLanguageToForm(this);
 }
 
 void TFormV::SetPictures(const TPixelBuffer& source, const TPixelBuffer& result, bool resetZoom) {

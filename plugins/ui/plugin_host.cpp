@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPixmap>
+#include <algorithm>
 #include <cstring>
 
 #include "browser/file_kinds.h"
@@ -18,7 +19,10 @@
 #include "plugins/host_bitmap.h"
 #include "plugins/plugin_table.h"
 #include "services/settings.h"
+#include "services/ui/collection_access.h"
 #include "services/ui/window_services.h"
+#include "tools/collection/collection.h"
+#include "tools/collection/ui/collection_window.h"
 
 namespace {
 
@@ -188,9 +192,100 @@ int32_t SvcBrowsePictures(int32_t current, int32_t first, int32_t last, OrvBrows
   return accepted ? viewer.Current : -1;
 }
 
-// Services whose windows do not exist yet: the collection (10..13, 17, 18), the comparison window
-// (9), the result preview (14..16), the colour dialog (19), the open and save dialogs with preview
-// and the save-type dialog (3..5). They answer "window not available".
+// ----- the collection (10..13, 17, 18)
+
+// Writes a name into a caller's short-string buffer of `size` bytes (the length byte included).
+void PutName(const std::string& name, unsigned char* buffer, int32_t size) {
+  if (!buffer || size < 1) return;
+  OrvPutShortString(buffer, name.data(), std::min<size_t>(name.size(), static_cast<size_t>(size - 1)));
+}
+
+// Entry n's picture into a plug-in's bitmap: a picture entry's own, or its file loaded.
+bool EntryToBitmap(int n, OrvBitmap* bitmap) {
+  TPixelBuffer picture;
+  bool owned = false;
+  if (!bitmap || !GetCollPicture(n, picture, owned)) return false;
+  const bool ok = !picture.Empty() && BufferToBitmap(picture, *bitmap, 24);
+  if (owned) FreePixelBuffer(picture);
+  return ok;
+}
+
+int32_t SvcShowCollection() {
+  g_lastStatus = 0;
+  if (CollectionWindowOpen()) return Status(1);
+  OpenCollectionWindow();
+  return 0;
+}
+
+int32_t SvcAddToCollection(const unsigned char* name, OrvBitmap* bitmap) {
+  g_lastStatus = 0;
+  TPixelBuffer buffer;
+  if (!bitmap || !BitmapToBuffer(*bitmap, buffer)) return Status(2), 0;
+  const bool added = AddPictureToCollection(buffer, true, QString::fromStdString(FromShortString(name)));
+  FreePixelBuffer(buffer);
+  return added ? 1 : 0;
+}
+
+int32_t SvcReplaceCollectionPicture(OrvBitmap* bitmap) {
+  g_lastStatus = 0;
+  if (CollectionWindowOpen()) return Status(1), 0;
+  TPixelBuffer buffer;
+  if (!bitmap || !BitmapToBuffer(*bitmap, buffer)) return Status(2), 0;
+  const int n = PickFromCollection();
+  bool replaced = false;
+  if (n >= 1) {
+    // The entry becomes a picture entry holding the bitmap, in its place, with its name and mark.
+    const std::string name = CollEntry(n).FileName;
+    const uint8_t marked = CollEntry(n).Marked;
+    TAddResult added = AddToCollection(buffer, true, name);
+    if (added == TAddResult::Added) {
+      MoveCollEntry(CollCount(), n);  // the old entry moves to n + 1
+      DeleteCollEntry(n + 1);
+    } else if (added == TAddResult::Full) {
+      // A full table has room once the old entry is gone.
+      DeleteCollEntry(n);
+      added = AddToCollection(buffer, true, name);
+      if (added == TAddResult::Added) MoveCollEntry(CollCount(), n);
+    }
+    replaced = added == TAddResult::Added;
+    if (replaced) CollEntry(n).Marked = marked;
+  }
+  FreePixelBuffer(buffer);
+  return replaced ? 1 : 0;
+}
+
+int32_t SvcPickFromCollection(OrvBitmap* bitmap, unsigned char* name, int32_t size) {
+  g_lastStatus = 0;
+  if (CollectionWindowOpen()) return Status(1), 0;
+  const int n = PickFromCollection();
+  if (n < 1 || !EntryToBitmap(n, bitmap)) return 0;
+  PutName(CollEntry(n).FileName, name, size);
+  return 1;
+}
+
+int32_t SvcCountMarked(int32_t* count) {
+  g_lastStatus = 0;
+  if (CollectionWindowOpen()) return Status(1), 0;
+  // The user confirms by choosing in the collection window; closing it cancels.
+  const int32_t marked = PickFromCollection() >= 1 ? CountMarked() : 0;
+  if (count) *count = marked;
+  return marked;
+}
+
+int32_t SvcGetMarked(int32_t n, OrvBitmap* bitmap, unsigned char* name, int32_t size) {
+  g_lastStatus = 0;
+  int seen = 0;
+  for (int i = 1; i <= CollCount(); ++i) {
+    if (!CollEntry(i).Marked || ++seen != n) continue;
+    PutName(CollEntry(i).FileName, name, size);
+    return EntryToBitmap(i, bitmap) ? 1 : 0;
+  }
+  return Status(2), 0;
+}
+
+// Services whose windows do not exist yet: the comparison window (9), the result preview
+// (14..16), the colour dialog (19), the open and save dialogs with preview and the save-type
+// dialog (3..5). They answer "window not available".
 int32_t SvcUnavailable() { return Status(1), 0; }
 
 int32_t SvcConvertPixelFormat(OrvBitmap* source, OrvBitmap* target, int32_t format);
@@ -207,6 +302,12 @@ void FillServices() {
   put(ORV_SVC_BROWSE_PICTURES, &SvcBrowsePictures);
   put(ORV_SVC_SHOW_PICTURE, &SvcShowPicture);
   put(ORV_SVC_CONVERT_PIXEL_FORMAT, &SvcConvertPixelFormat);
+  put(ORV_SVC_SHOW_COLLECTION, &SvcShowCollection);
+  put(ORV_SVC_ADD_TO_COLLECTION, &SvcAddToCollection);
+  put(ORV_SVC_REPLACE_COLLECTION_PICTURE, &SvcReplaceCollectionPicture);
+  put(ORV_SVC_PICK_FROM_COLLECTION, &SvcPickFromCollection);
+  put(ORV_SVC_COUNT_MARKED, &SvcCountMarked);
+  put(ORV_SVC_GET_MARKED, &SvcGetMarked);
 }
 
 int32_t SvcConvertPixelFormat(OrvBitmap* source, OrvBitmap* target, int32_t format) {

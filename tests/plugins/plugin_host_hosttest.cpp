@@ -20,6 +20,8 @@
 #include "plugins/plugin_table.h"
 #include "plugins/ui/plugin_host.h"
 #include "services/language.h"
+#include "tools/collection/collection.h"
+#include "tools/collection/ui/collection_window.h"
 #include "tests/common/gui_app.h"
 #include "tests/common/test_support.h"
 
@@ -250,9 +252,28 @@ TEST_F(PluginHost, ServicesThroughTheTable) {
   EXPECT_EQ(reduced->width, 224);
   EXPECT_EQ(convert(picture, reduced, 5), 2);  // no such pixel format
   EXPECT_EQ(status(), 2);
+  // The collection: a picture added through service 11, marked, and read back through 18.
+  InstallCollection();
+  auto add = reinterpret_cast<OrvSvcAddToCollection>(table[ORV_SVC_ADD_TO_COLLECTION]);
+  auto getMarked = reinterpret_cast<OrvSvcGetMarked>(table[ORV_SVC_GET_MARKED]);
+  DeleteAllCollEntries();
+  EXPECT_EQ(add(TShortString("/pictures/first.bmp").Data(), picture), 1);
+  EXPECT_EQ(add(TShortString("/pictures/second.bmp").Data(), reduced), 1);
+  ASSERT_EQ(CollCount(), 2);
+  CollEntry(2).Marked = 1;
+  OrvBitmap* marked = NewHostBitmap();
+  unsigned char name[8];  // a short buffer cuts the name to 7 bytes after its length
+  EXPECT_EQ(getMarked(1, marked, name, sizeof name), 1);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "/pictur");
+  EXPECT_EQ(marked->width, 224);
+  EXPECT_EQ(marked->bits_per_pixel, 24);
+  EXPECT_EQ(getMarked(2, marked, name, sizeof name), 0);
+  EXPECT_EQ(status(), 2);  // there is no second marked entry
+  FreeHostBitmap(marked);
+  DeleteAllCollEntries();
+  (void)collection;
   // Windows that do not exist yet answer "not available".
-  EXPECT_EQ(collection(), 0);
-  EXPECT_EQ(status(), 1);
   uint32_t c = 0x123456;
   EXPECT_EQ(colour(&c, 1), 0);
   EXPECT_EQ(c, 0x123456u);
