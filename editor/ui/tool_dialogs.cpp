@@ -55,6 +55,32 @@ TToolDialog::TToolDialog(QWidget* parent) : QDialog(parent) {
   outer->addWidget(Panel);
 }
 
+void TToolDialog::AddApplyRows(const QString& autoCaption, const QString& applyCaption, std::function<void()> apply,
+                               QCheckBox*& check, QPushButton*& applyButton, QPushButton*& ok,
+                               QPushButton*& cancel) {
+  // The auto-apply check box beside the apply button, then OK and Cancel, under the panel's rows.
+  auto* layout = qobject_cast<QBoxLayout*>(Panel->layout());
+  check = new QCheckBox(autoCaption, Panel);
+  check->setObjectName(QStringLiteral("CheckB"));
+  check->setChecked(true);
+  applyButton = NamedButton(Panel, "Butexe", applyCaption);
+  auto* row = new QHBoxLayout();
+  row->addWidget(check);
+  row->addWidget(applyButton);
+  layout->addLayout(row);
+  ok = NamedButton(Panel, "But2", QStringLiteral("OK"));
+  cancel = NamedButton(Panel, "But3", QStringLiteral("От"));
+  auto* buttons = new QHBoxLayout();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  QPushButton* applyNow = applyButton;
+  connect(check, &QCheckBox::toggled, this, [applyNow](bool on) { applyNow->setEnabled(!on); });
+  connect(applyButton, &QPushButton::clicked, this, std::move(apply));
+  connect(ok, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+}
+
 bool TToolDialog::Run(const TPixelBuffer& source, int32_t x, int32_t y, int32_t w, int32_t h,
                       TPixelBuffer& result) {
   source_ = source;
@@ -177,24 +203,7 @@ TFormRGB::TFormRGB(QWidget* parent) : TToolDialog(parent) {
     UpdateTexts();
     Apply();
   });
-  CheckB = new QCheckBox(QStringLiteral("авт."), Panel);
-  CheckB->setObjectName(QStringLiteral("CheckB"));
-  CheckB->setChecked(true);
-  Butexe = NamedButton(Panel, "Butexe", QStringLiteral("Пр ->"));
-  auto* row = new QHBoxLayout();
-  row->addWidget(CheckB);
-  row->addWidget(Butexe);
-  layout->addLayout(row);
-  But2 = NamedButton(Panel, "But2", QStringLiteral("OK"));
-  But3 = NamedButton(Panel, "But3", QStringLiteral("От"));
-  auto* buttons = new QHBoxLayout();
-  buttons->addWidget(But2);
-  buttons->addWidget(But3);
-  layout->addLayout(buttons);
-  connect(CheckB, &QCheckBox::toggled, this, [this](bool on) { Butexe->setEnabled(!on); });
-  connect(Butexe, &QPushButton::clicked, this, &TFormRGB::Apply);
-  connect(But2, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-  connect(But3, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+  AddApplyRows(QStringLiteral("авт."), QStringLiteral("Пр ->"), [this] { Apply(); }, CheckB, Butexe, But2, But3);
 }
 
 void TFormRGB::SetOverlay(const TPixelBuffer* overlay) { overlay_ = overlay; }
@@ -432,24 +441,7 @@ TFormMix::TFormMix(QWidget* parent) : TToolDialog(parent) {
     UpdateLabels();
     if (CheckB->isChecked()) Apply();
   });
-  CheckB = new QCheckBox(QStringLiteral("ав"), Panel);
-  CheckB->setObjectName(QStringLiteral("CheckB"));
-  CheckB->setChecked(true);
-  Butexe = NamedButton(Panel, "Butexe", QStringLiteral("Пр->"));
-  auto* row = new QHBoxLayout();
-  row->addWidget(CheckB);
-  row->addWidget(Butexe);
-  layout->addLayout(row);
-  But2 = NamedButton(Panel, "But2", QStringLiteral("OK"));
-  But3 = NamedButton(Panel, "But3", QStringLiteral("От"));
-  auto* buttons = new QHBoxLayout();
-  buttons->addWidget(But2);
-  buttons->addWidget(But3);
-  layout->addLayout(buttons);
-  connect(CheckB, &QCheckBox::toggled, this, [this](bool on) { Butexe->setEnabled(!on); });
-  connect(Butexe, &QPushButton::clicked, this, &TFormMix::Apply);
-  connect(But2, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-  connect(But3, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+  AddApplyRows(QStringLiteral("ав"), QStringLiteral("Пр->"), [this] { Apply(); }, CheckB, Butexe, But2, But3);
   UpdateLabels();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <QList>
 
 #include "editor/ops/mixer.h"
@@ -38,6 +39,10 @@ class TToolDialog : public QDialog {
   // Runs once the first activation has finished (first results, nudges).
   virtual void AfterActivation() {}
   void ShowResult(bool resetZoom = false);
+  // Adds the auto-apply row (check box CheckB, button Butexe running `apply`) and the OK/Cancel row
+  // (But2, But3) to the panel's layout.
+  void AddApplyRows(const QString& autoCaption, const QString& applyCaption, std::function<void()> apply,
+                    QCheckBox*& check, QPushButton*& applyButton, QPushButton*& ok, QPushButton*& cancel);
   void FreeResult();
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
