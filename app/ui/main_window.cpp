@@ -29,7 +29,7 @@
 #include "services/ui/window_services.h"
 #include "app/ui/cool_bar.h"
 #include "services/ui/help_window.h"
-#include "app/ui/language_dialog.h"
+#include "services/ui/language_dialog.h"
 #include "services/ui/display_box.h"
 #include "editor/ops/convolution.h"
 #include "editor/ui/editor_window.h"
@@ -586,9 +586,23 @@ void TForm1::ShowAbout() {
   ShowMessageBox(LangQ(15), text, platform::MB_ICONINFORMATION);
 }
 
+TLanguageChoice MainLanguageChoice() {
+  TLanguageChoice choice;
+  choice.Folder = ProgramFolder();
+  choice.Title = QStringLiteral("Orvane  -  Select Language");
+  choice.BaseFile = QStringLiteral("ORV_Russian.lng");
+  choice.ChosenPath = QString::fromStdString(ReadChosenLanguage(platform::Registry::Current()));
+  choice.Choose = [](const QString& path) {
+    WriteChosenLanguage(platform::Registry::Current(), path.toStdString());
+    LoadLanguages();
+    ApplyLanguage();
+  };
+  return choice;
+}
+
 void TForm1::LanguageDialog() {
   if (!isVisible()) return;
-  TFormSLng dialog(this);
+  TFormSLng dialog(MainLanguageChoice(), this);
   dialog.exec();
 }
 

@@ -109,6 +109,9 @@ class TForm1 : public TMainFrame {
   int aboutKeys_ = 0;
 };
 
+struct TLanguageChoice;
+// The language dialog's choice for the program's own files (Langv070, ORV_Russian.lng beside it).
+TLanguageChoice MainLanguageChoice();
 // The main window of the run (nullptr before it exists and after it is gone).
 TForm1* Form1();
 // Loads the editor's convolution matrices from "system.mtx" beside the program, creating that file

@@ -23,7 +23,7 @@
 #include "services/ui/window_services.h"
 #include "app/ui/cool_bar.h"
 #include "services/ui/help_window.h"
-#include "app/ui/language_dialog.h"
+#include "services/ui/language_dialog.h"
 #include "app/ui/main_window.h"
 #include "services/ui/radio_group.h"
 #include "editor/ops/convolution.h"
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, StartsInRussianAndSwitchesToEnglish) {
   EXPECT_EQ(config.size(), 104u);
 
   {
-    TFormSLng dialog(f);
+    TFormSLng dialog(MainLanguageChoice(), f);
     ASSERT_TRUE(dialog.SelectFile("ORV_English.lng"));
     EXPECT_TRUE(dialog.L3->text().contains("Orvane"));
     EXPECT_TRUE(dialog.L2->text().contains("ORV_English.lng"));

@@ -16,6 +16,7 @@
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "plugins/orv_plugin.h"
+#include "services/ui/language_dialog.h"
 #include "services/language.h"
 #include "services/texture_tint.h"
 #include "services/ui/window_services.h"
@@ -120,7 +121,29 @@ bool ChooseColourThroughHost(uint32_t& colour) {
   return true;
 }
 
+// File → Language (Alt+L): the reader's own files in its folder; the choice is stored as
+// Langv12363 and applied to the window at once.
+void ChooseReaderLanguage(TFormM& form) {
+  TLanguageChoice choice;
+  choice.Folder = State().folder;
+  choice.Title = QStringLiteral("ORV Text Reader  -  Select Language");
+  choice.BaseFile = QStringLiteral("RUV_Russian.lng");
+  choice.ChosenPath =
+      QString::fromStdString(platform::Registry::Current().ReadString(kReaderKey, kReaderLanguageValue));
+  choice.TitleText = 11;
+  choice.Choose = [&form](const QString& path) {
+    platform::Registry::Current().WriteString(kReaderKey, kReaderLanguageValue, path.toStdString());
+    LoadReaderLanguages();
+    ApplyLanguageToForm(&form);
+    form.RefreshTitle();
+  };
+  TFormSLng dialog(choice, &form);
+  dialog.exec();
+}
+
 void RunWindow(TFormM& form) {
+  form.Language1->setVisible(true);
+  QObject::connect(form.Language1, &QAction::triggered, &form, [&form] { ChooseReaderLanguage(form); });
   form.Page->setAttribute(Qt::WA_OpaquePaintEvent);
   form.Page->SetColours(QColor(255, 255, 255), form.Page->TextColour());
   form.exec();

@@ -1,4 +1,4 @@
-#include "app/ui/language_dialog.h"
+#include "services/ui/language_dialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,13 +9,11 @@
 #include <QPushButton>
 
 #include "services/language.h"
-#include "services/settings.h"
 #include "services/ui/window_services.h"
-#include "platform/registry.h"
 
-TFormSLng::TFormSLng(QWidget* parent) : QDialog(parent) {
+TFormSLng::TFormSLng(const TLanguageChoice& choice, QWidget* parent) : QDialog(parent), choice_(choice) {
   setObjectName("FormSLng");
-  setWindowTitle("Orvane  -  Select Language");
+  setWindowTitle(choice_.Title);
   setFixedSize(363, 299);
 
   ListB1 = new QListWidget(this);
@@ -52,13 +50,12 @@ TFormSLng::TFormSLng(QWidget* parent) : QDialog(parent) {
   But2->setGeometry(274, 262, 80, 28);
 
   const QFileInfoList files =
-      QDir(ProgramFolder()).entryInfoList({"*.lng", "*.LNG"}, QDir::Files | QDir::Readable, QDir::Name);
+      QDir(choice_.Folder).entryInfoList({"*.lng", "*.LNG"}, QDir::Files | QDir::Readable, QDir::Name);
   for (const QFileInfo& f : files) ListB1->addItem(f.fileName());
 
   // Start on the language in use: the chosen file, else the base file.
-  QString current =
-      QFileInfo(QString::fromStdString(ReadChosenLanguage(platform::Registry::Current()))).fileName();
-  if (current.isEmpty() || !SelectFile(current)) SelectFile("ORV_Russian.lng");
+  const QString current = QFileInfo(choice_.ChosenPath).fileName();
+  if (current.isEmpty() || !SelectFile(current)) SelectFile(choice_.BaseFile);
   if (ListB1->currentRow() < 0 && ListB1->count() > 0) ListB1->setCurrentRow(0);
   ListB1Click();
 
@@ -87,12 +84,12 @@ void TFormSLng::ListB1Click() {
     L4->clear();
     return;
   }
-  const QString path = ProgramFolder() + item->text();
+  const QString path = choice_.Folder + item->text();
   const QFileInfo info(path);
   L2->setText(item->text() + "\n" + QLocale::c().toString(info.size()) + " bytes");
   TLanguageTable table;
   table.LoadFile(path.toStdString());
-  const QString title = QString::fromStdString(table.Text(15));
+  const QString title = QString::fromStdString(table.Text(choice_.TitleText));
   L3->setText(title.isEmpty() ? QStringLiteral("(no program title)") : title);
   L4->setText(QDir::toNativeSeparators(path));
 }
@@ -102,10 +99,8 @@ void TFormSLng::ListB1DblClk() { ChooseSelected(); }
 bool TFormSLng::ChooseSelected() {
   QListWidgetItem* item = ListB1->currentItem();
   if (!item) return false;
-  const QString path = QFileInfo(ProgramFolder() + item->text()).absoluteFilePath();
-  WriteChosenLanguage(platform::Registry::Current(), path.toStdString());
-  LoadLanguages();
-  ApplyLanguage();
+  const QString path = QFileInfo(choice_.Folder + item->text()).absoluteFilePath();
+  if (choice_.Choose) choice_.Choose(path);
   accept();
   return true;
 }
