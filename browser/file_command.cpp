@@ -367,3 +367,9 @@ std::string OverwriteNewName(std::string name) {
   while (Exists(name + ".bmp")) name += '_';
   return name + ".bmp";
 }
+
+std::string GroupDigits(uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), 1, '\'');
+  return digits;
+}

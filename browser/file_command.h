@@ -123,3 +123,6 @@ std::optional<std::string> RenameOneTarget(const std::string& path, const std::s
 // The new-name rule of the overwrite question: a name whose extension is no save type gets "_"
 // appended while name + ".bmp" exists, then ".bmp".
 std::string OverwriteNewName(std::string name);
+
+// A byte count with an apostrophe between groups of three digits: 12'345.
+std::string GroupDigits(uint64_t value);
