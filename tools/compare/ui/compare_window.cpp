@@ -220,7 +220,7 @@ void TFormCmp::Relayout() {
   }
   Lab1->setGeometry(x + 4, row, 80, 28);
   x += 90;
-  RdGr->setGeometry(x, row - 6, 120, 64);
+  RdGr->setGeometry(x, row - 6, 120, 76);
   x += 126;
   But1->setGeometry(x, row, 40, 26);
   CheckB1->setGeometry(x, row + 30, 140, 24);
