@@ -32,6 +32,7 @@
 #include "services/ui/display_box.h"
 #include "browser/ui/viewer.h"
 #include "browser/ui/file_dialogs.h"
+#include "browser/ui/settings_dialog.h"
 #include "imaging/format_info.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
@@ -310,6 +311,10 @@ void TBrowser::BuildToolbar() {
                              ThemeIcon({"edit-rename", "document-edit"}, QStyle::SP_FileDialogDetailedView)};
   for (int tag = 1; tag <= 5; ++tag)
     add(fileNames[tag - 1], fileIcons[tag - 1], tag, [this, tag] { RunFileCommandOnSelection(tag); });
+  add("ToolB4", ThemeIcon({"preferences-system", "configure"}, QStyle::SP_FileDialogInfoView), 0, [this] {
+    ShowSettingsDialog(form_);
+    ApplyDisplaySettings();
+  });
   UpdateFitButtons();
 }
 
