@@ -484,3 +484,37 @@ TEST(SettingsEntries, RangesAndPresets) {
 }
 
 }  // namespace
+
+#include "browser/save_names.h"
+
+namespace {
+
+TEST(SaveNames, FilterAndExtensionRules) {
+  ResetPictureTypes();
+  struct Case {
+    const char* name;
+    int filter;
+    const char* result;
+  } cases[] = {{"/p/pic", 1, "/p/pic.bmp"},         {"/p/pic", 3, "/p/pic.jpg"},   {"/p/pic.jpg", 2, "/p/pic.jpg"},
+               {"/p/pic.txt", 3, "/p/pic.txt.jpg"}, {"/p/pic.BMP", 3, "/p/pic.BMP"}, {"/p/pic", 9, "/p/pic.bmp"}};
+  for (const Case& c : cases) EXPECT_EQ(SaveAsFinalName(c.name, c.filter), c.result) << c.name << " " << c.filter;
+  EXPECT_EQ(SaveFilterForName("a.jpg"), 3);
+  EXPECT_EQ(SaveFilterForName("a.bmp"), 2);
+  EXPECT_EQ(SaveFilterForName("a.png"), 1);
+  EXPECT_EQ(WithoutExtension("/a.b/c"), "/a.b/c");
+  EXPECT_EQ(WithoutExtension("/a.b/c.jpg"), "/a.b/c");
+}
+
+TEST(SaveNames, JpegRatioAndSizeTexts) {
+  EXPECT_EQ(JpegRatioText(1000, 100), "10");
+  EXPECT_EQ(JpegRatioText(1050, 100), "10.5");
+  EXPECT_EQ(JpegRatioText(1009, 100), "10");
+  EXPECT_EQ(JpegRatioText(100, 7), "14");  // compressed div 10 is 0: no digit
+  EXPECT_EQ(JpegRatioText(5, 0), "0");
+  EXPECT_EQ(UncompressedBmpSize(3, 2), 72u);
+  EXPECT_EQ(GroupDigits(12345), "12'345");
+  EXPECT_EQ(GroupDigits(1234567), "1'234'567");
+  EXPECT_EQ(GroupDigits(999), "999");
+}
+
+}  // namespace
