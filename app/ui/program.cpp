@@ -10,12 +10,16 @@
 #include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
 #include "imaging/qt/general_reader.h"
+#include "services/ui/picture_dialogs.h"
+#include "tools/compare/ui/compare_window.h"
 
 int RunProgram(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvane");
   QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION_TEXT));
   InstallGeneralReader();
+  InstallPictureDialogs();
+  InstallComparisonWindow();
 
   QStringList args = QApplication::arguments().mid(1);
   QString screenshot;

@@ -14,6 +14,7 @@
 #include "browser/ui/viewer.h"
 #include "services/settings.h"
 #include "services/ui/display_box.h"
+#include "services/ui/picture_dialogs.h"
 #include "services/ui/radio_group.h"
 #include "services/ui/window_services.h"
 
@@ -328,4 +329,16 @@ int AskOverwrite(const TPixelBuffer& newPicture, const TPixelBuffer& existing, i
     answer = kAnsWrite;
   }
   return answer;
+}
+
+void InstallComparisonWindow() {
+  TComparisonHooks hooks;
+  hooks.AskOverwrite = [](const TPixelBuffer& incoming, const TPixelBuffer& existing, int mode, std::string& proposed,
+                          const QString& nameA, const QString& extraA, const QString& nameB, const QString& extraB) {
+    return AskOverwrite(incoming, existing, mode, proposed, nameA, extraA, nameB, extraB);
+  };
+  hooks.Compare = [](const TPixelBuffer& a, const TPixelBuffer& b, const QString& nameA, const QString& extraA,
+                     const QString& nameB, const QString& extraB) { ComparePictures(a, b, nameA, extraA, nameB, extraB); };
+  hooks.Busy = [] { return ComparisonBusy(); };
+  SetComparisonHooks(std::move(hooks));
 }

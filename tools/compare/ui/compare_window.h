@@ -82,3 +82,6 @@ void ComparePictures(const TPixelBuffer& a, const TPixelBuffer& b, const QString
 // answer is then 1. Returns 1 write, 2 write all, 3 skip or 4 cancel.
 int AskOverwrite(const TPixelBuffer& newPicture, const TPixelBuffer& existing, int mode, std::string& proposed,
                  const QString& nameA, const QString& extraA, const QString& nameB, const QString& extraB);
+
+// Makes the comparison window the one the save and JPEG dialogs of the window-services layer use.
+void InstallComparisonWindow();
