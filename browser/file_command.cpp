@@ -63,11 +63,19 @@ bool IsErrorPicture(const TPixelBuffer& picture) {
 
 // Writes `source` converted to save type `type` at `target` (replacing it when it exists).
 bool ConvertFile(const std::string& source, const std::string& target, int type) {
-  const bool best = JpegBestQuality();
-  SetJpegBestQuality(true);
   TPixelBuffer picture;
-  const bool loaded = LoadPicture(source, picture) && !picture.Empty() && !IsErrorPicture(picture);
-  SetJpegBestQuality(best);
+  bool loaded = false;
+  const int readType = PictureTypeIndex(source);
+  if (CanDecodeOffThread(readType)) {
+    // Decoded straight, at best quality, without passing through the picture cache.
+    int depth = 0;
+    loaded = DecodePictureFile(source, readType, true, nullptr, picture, &depth) && !picture.Empty();
+  } else {
+    const bool best = JpegBestQuality();
+    SetJpegBestQuality(true);
+    loaded = LoadPicture(source, picture) && !picture.Empty() && !IsErrorPicture(picture);
+    SetJpegBestQuality(best);
+  }
   const bool ok = loaded && SavePicture(target, picture, type, false) == 0;
   FreePixelBuffer(picture);
   return ok;
