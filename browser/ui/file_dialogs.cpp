@@ -58,8 +58,9 @@ TFormRenam::TFormRenam(QWidget* parent, const std::string& path) : QDialog(paren
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Ed1);
   layout->addLayout(buttons);
+  // Enter in the edit box presses the default button.
+  But1->setDefault(true);
   connect(But1, &QPushButton::clicked, this, &TFormRenam::Confirm);
-  connect(Ed1, &QLineEdit::returnPressed, this, &TFormRenam::Confirm);
   connect(But2, &QPushButton::clicked, this, &QDialog::reject);
   ApplyLanguageToForm(this);
   SetClientSize(this, 420, 73, true);
@@ -112,6 +113,7 @@ TFormRenM::TFormRenM(QWidget* parent, const std::vector<std::string>& paths) : Q
   layout->addWidget(L3);
   connect(Ed1, &QLineEdit::textChanged, this, &TFormRenM::UpdatePreview);
   connect(SpEd1, &QSpinBox::valueChanged, this, &TFormRenM::UpdatePreview);
+  But1->setDefault(true);
   connect(But1, &QPushButton::clicked, this, &TFormRenM::Confirm);
   connect(But2, &QPushButton::clicked, this, &QDialog::reject);
   ApplyLanguageToForm(this);
