@@ -58,6 +58,12 @@ TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry) : QDia
   }
   // Edit boxes: the number is the Tag and selects the range.
   const char* edLabels[] = {"Шир", "Выс", "Кол гор", "По верт", "Шир изобр", "Выс", "Задерж", "JPEG", "Шаг", "Задерж"};
+  // The captions of the edit boxes, Lab1..Lab10 by the box's number.
+  auto edLabel = [&](int i) {
+    auto* l = new QLabel(edLabels[i], this);
+    l->setObjectName(QString("Lab%1").arg(i + 1));
+    return l;
+  };
   for (int i = 0; i < 10; ++i) {
     Ed[i] = new QLineEdit(this);
     Ed[i]->setObjectName(QString("Ed%1").arg(i + 1));
@@ -108,15 +114,17 @@ TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry) : QDia
   {
     auto* g = new QGridLayout(pages[0]);
     g->addWidget(RadioGr[0], 0, 0, 3, 1);
-    g->addWidget(new QLabel(edLabels[6]), 0, 1);
+    g->addWidget(edLabel(6), 0, 1);
     g->addWidget(Ed[6], 0, 2);
-    g->addWidget(new QLabel(edLabels[8]), 1, 1);
+    g->addWidget(edLabel(8), 1, 1);
     g->addWidget(Ed[8], 1, 2);
-    g->addWidget(new QLabel(edLabels[9]), 2, 1);
+    g->addWidget(edLabel(9), 2, 1);
     g->addWidget(Ed[9], 2, 2);
     int row = 3;
     for (int i : {0, 7, 8, 3}) g->addWidget(CheckB[i], row++, 0, 1, 3);
-    g->addWidget(new QLabel("Фон"), row, 0);
+    auto* colour = new QLabel("Фон", this);
+    colour->setObjectName("Lab11");
+    g->addWidget(colour, row, 0);
     g->addWidget(Pan1, row, 1);
     g->setRowStretch(row + 1, 1);
   }
@@ -128,7 +136,7 @@ TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry) : QDia
     g->addWidget(RadioGr[3], 0, 2, 4, 1);
     int row = 4;
     for (int i = 0; i < 4; ++i) {
-      g->addWidget(new QLabel(edLabels[i]), row, 0);
+      g->addWidget(edLabel(i), row, 0);
       g->addWidget(Ed[i], row++, 1);
     }
     auto* presets = new QHBoxLayout;
@@ -142,7 +150,7 @@ TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry) : QDia
     auto* g = new QGridLayout(pages[2]);
     int row = 0;
     for (int i : {4, 5, 7}) {
-      g->addWidget(new QLabel(edLabels[i]), row, 0);
+      g->addWidget(edLabel(i), row, 0);
       g->addWidget(Ed[i], row++, 1);
     }
     g->addWidget(RadioGr[4], 0, 2, 3, 1);

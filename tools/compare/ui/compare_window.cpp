@@ -219,22 +219,23 @@ void TFormCmp::Relayout() {
     b->setGeometry(x, row, 28, 28);
     x += 30;
   }
-  Lab1->setGeometry(x + 4, row, 80, 28);
-  x += 90;
-  RdGr->setGeometry(x, row - 6, 120, 76);
-  x += 126;
-  But1->setGeometry(x, row, 40, 26);
-  CheckB1->setGeometry(x, row + 30, 140, 24);
-  x += 46;
-  CheckB2->setGeometry(x + 100, row + 30, 140, 24);
+  Lab1->setGeometry(x + 4, row, 70, 28);
+  x += 80;
+  RdGr->setGeometry(x, row - 16, 170, 78);
+  x += 176;
+  But1->setGeometry(x, row, 44, 26);
+  CheckB1->setGeometry(x + 50, row, 150, 24);
+  CheckB2->setGeometry(x + 50, row + 26, 150, 24);
+  // The answers, or OK, right-aligned on the row below.
+  const int answerRow = std::min(h - 32, row + 52);
   int bx = w - 6;
   const QList<QPushButton*> answers = {But7, But6, But5, But4, But3};
   for (QPushButton* b : answers) {
     const int bw = std::max(60, b->sizeHint().width());
     bx -= bw + 4;
-    b->setGeometry(bx, row, bw, 26);
+    b->setGeometry(bx, answerRow, bw, 26);
   }
-  But2->setGeometry(w - 86, row, 80, 26);
+  But2->setGeometry(w - 86, answerRow, 80, 26);
   But1->setEnabled(onePicture_);
   UpdateVisibility();
 }
