@@ -18,6 +18,7 @@
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
 #include "tests/common/gui_app.h"
+#include "tests/common/when_modal.h"
 #include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
 #include "tools/compare/ui/compare_window.h"
@@ -28,13 +29,7 @@ using orvtest::WriteBytes;
 
 namespace {
 
-void WhenModal(std::function<void(QWidget*)> step) {
-  QTimer::singleShot(50, [step] {
-    QWidget* modal = QApplication::activeModalWidget();
-    ASSERT_NE(modal, nullptr);
-    step(modal);
-  });
-}
+using orvtest::WhenModal;
 
 void ChooseFolder(QWidget* w, const fs::path& folder) {
   auto* dialog = qobject_cast<QFileDialog*>(w);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
 #include "tests/common/gui_app.h"
+#include "tests/common/when_modal.h"
 #include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
 
@@ -24,18 +26,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WhenModal(std::function<void(QWidget*)> step) {
-  QTimer::singleShot(50, [step] {
-    QWidget* modal = QApplication::activeModalWidget();
-    ASSERT_NE(modal, nullptr);
-    step(modal);
-  });
-}
+using orvtest::WhenModal;
 
-// Types `name` into the file dialog, picks filter `filter` (0-based) and confirms.
-void FillFileDialog(QWidget* w, int filter, const QString& name) {
+// Types the file name of `path` into the file dialog shown at its folder, picks filter `filter`
+// (0-based) and confirms.
+void FillFileDialog(QWidget* w, int filter, const fs::path& path) {
   auto* dialog = qobject_cast<QFileDialog*>(w);
   ASSERT_NE(dialog, nullptr);
+  // The dialog opens in LastSaveFolder(), the folder of `path`.
+  const QString name = QString::fromStdString(path.filename().string());
   auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
   ASSERT_NE(types, nullptr);
   types->setCurrentIndex(filter);
@@ -44,7 +43,11 @@ void FillFileDialog(QWidget* w, int filter, const QString& name) {
   ASSERT_NE(edit, nullptr);
   edit->clear();
   QTest::keyClicks(edit, name);
-  QTest::keyClick(edit, Qt::Key_Return);
+  auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox");
+  ASSERT_NE(box, nullptr);
+  QPushButton* save = box->button(QDialogButtonBox::Save);
+  ASSERT_NE(save, nullptr);
+  QTest::mouseClick(save, Qt::LeftButton);
 }
 
 class PictureDialogsTest : public ::testing::Test {
@@ -66,7 +69,7 @@ class PictureDialogsTest : public ::testing::Test {
 };
 
 TEST_F(PictureDialogsTest, FirstFilterWithoutExtensionSavesBmp) {
-  WhenModal([&](QWidget* w) { FillFileDialog(w, 0, (tmp / "plain").c_str()); });
+  WhenModal([&](QWidget* w) { FillFileDialog(w, 0, tmp / "plain"); });
   EXPECT_TRUE(SavePictureAs(nullptr, picture, "proposed.jpg"));
   TPixelBuffer back;
   ASSERT_TRUE(LoadPicture((tmp / "plain.bmp").string(), back));
@@ -92,7 +95,7 @@ TEST_F(PictureDialogsTest, JpegFilterAddsJpgAndTheOptionsDialogWrites) {
       ratio = form->Lab4->text();
       QTest::mouseClick(form->But2, Qt::LeftButton);
     });
-    FillFileDialog(w, 2, (tmp / "photo").c_str());
+    FillFileDialog(w, 2, tmp / "photo");
   });
   EXPECT_TRUE(SavePictureAs(nullptr, picture, "x.bmp"));
   EXPECT_FALSE(ratio.isEmpty());
@@ -116,7 +119,7 @@ TEST_F(PictureDialogsTest, ExistingFileAsksInModeTwoAndCancelKeepsIt) {
     return 4;
   };
   SetComparisonHooks(hooks);
-  WhenModal([&](QWidget* w) { FillFileDialog(w, 0, (tmp / "old").c_str()); });
+  WhenModal([&](QWidget* w) { FillFileDialog(w, 0, tmp / "old"); });
   EXPECT_FALSE(SavePictureAs(nullptr, picture, "x.bmp"));
   EXPECT_EQ(askedMode, 2);
   EXPECT_EQ(askedName, (tmp / "old.bmp").string());
@@ -144,6 +147,25 @@ TEST_F(PictureDialogsTest, OpenReturnsTheChosenPictures) {
   std::vector<std::string> files;
   EXPECT_TRUE(OpenPictureFiles(nullptr, true, files));
   EXPECT_EQ(files, (std::vector<std::string>{(tmp / "a.bmp").string(), (tmp / "b.jpg").string()}));
+}
+
+TEST_F(PictureDialogsTest, PreviewWindowShowsPicturesBesideTheDialogAndHidesForOthers) {
+  ASSERT_EQ(SavePicture((tmp / "a.bmp").string(), picture, kBmpSaveType, false), 0);
+  orvtest::WriteBytes(tmp / "c.txt", {1});
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setGeometry(100, 100, 500, 400);
+  dialog.show();
+  TDialogPreview preview(&dialog, false);
+  preview.ShowFile((tmp / "a.bmp").string());
+  EXPECT_TRUE(preview.isVisible());
+  EXPECT_EQ(preview.pixmap().size(), QSize(30, 20));
+  EXPECT_EQ(preview.x(), dialog.frameGeometry().right() + 1);
+  EXPECT_EQ(preview.y(), dialog.frameGeometry().top());
+  preview.ShowFile((tmp / "c.txt").string());
+  EXPECT_FALSE(preview.isVisible());
+  preview.ShowFile((tmp / "missing.bmp").string());
+  EXPECT_FALSE(preview.isVisible());
 }
 
 }  // namespace

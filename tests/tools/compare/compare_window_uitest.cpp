@@ -20,19 +20,13 @@
 #include "services/ui/display_box.h"
 #include "services/ui/radio_group.h"
 #include "tests/common/gui_app.h"
+#include "tests/common/when_modal.h"
 #include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
 
 namespace {
 
-// Runs `step` once the next modal window is showing.
-void WhenModal(std::function<void(QWidget*)> step) {
-  QTimer::singleShot(0, [step] {
-    QWidget* modal = QApplication::activeModalWidget();
-    ASSERT_NE(modal, nullptr);
-    step(modal);
-  });
-}
+using orvtest::WhenModal;
 
 class CompareWindowTest : public ::testing::Test {
  protected:
