@@ -55,8 +55,9 @@ std::string StripExtension(const std::string& name) {
 bool IsErrorPicture(const TPixelBuffer& picture) {
   TPixelBuffer error;
   if (!ErrorPicture(error)) return false;
-  const bool same = picture.Width == error.Width && picture.Height == error.Height && picture.Pixels &&
-                    std::memcmp(picture.Pixels, error.Pixels, static_cast<size_t>(error.Width) * error.Height * 4) == 0;
+  const bool same =
+      picture.Width == error.Width && picture.Height == error.Height && picture.Pixels &&
+      std::memcmp(picture.Pixels, error.Pixels, static_cast<size_t>(error.Width) * error.Height * 4) == 0;
   FreePixelBuffer(error);
   return same;
 }
@@ -322,11 +323,13 @@ std::string RenameManyName(const std::string& path, const std::string& prefix, i
   const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
   std::string number = std::to_string(start + index);
   const int digits = RenameManyDigits(start, count);
-  if (static_cast<int>(number.size()) < digits) number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
+  if (static_cast<int>(number.size()) < digits)
+    number.insert(0, static_cast<size_t>(digits) - number.size(), '0');
   return FolderOf(path) + prefix + number + ext;
 }
 
-std::pair<std::string, std::string> RenameManyPreview(const std::string& prefix, int64_t start, int64_t count) {
+std::pair<std::string, std::string> RenameManyPreview(const std::string& prefix, int64_t start,
+                                                      int64_t count) {
   return {RenameManyName("x.ext", prefix, start, 0, count),
           RenameManyName("x.ext", prefix, start, std::max<int64_t>(count, 1) - 1, count)};
 }
@@ -337,7 +340,8 @@ int RenameManyApply(const std::vector<std::string>& paths, const std::string& pr
   for (int64_t i = 0; i < count; ++i) {
     targets.push_back(RenameManyName(paths[static_cast<size_t>(i)], prefix, start, i, count));
     // An item already carrying its new name is no conflict; another entry of that name is.
-    if (Exists(targets.back()) && !fileops::SamePath(targets.back(), paths[static_cast<size_t>(i)])) return 522;
+    if (Exists(targets.back()) && !fileops::SamePath(targets.back(), paths[static_cast<size_t>(i)]))
+      return 522;
   }
   for (size_t i = 0; i < paths.size(); ++i) {
     if (fileops::SamePath(paths[i], targets[i])) continue;
@@ -378,6 +382,7 @@ std::string OverwriteNewName(std::string name) {
 
 std::string GroupDigits(uint64_t value) {
   std::string digits = std::to_string(value);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), 1, '\'');
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+    digits.insert(static_cast<size_t>(i), 1, '\'');
   return digits;
 }

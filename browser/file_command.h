@@ -111,7 +111,8 @@ bool SavePictureChecked(const TPixelBuffer& picture, std::string target, int sav
 int RenameManyDigits(int64_t start, int64_t count);
 std::string RenameManyName(const std::string& path, const std::string& prefix, int64_t start, int64_t index,
                            int64_t count);
-std::pair<std::string, std::string> RenameManyPreview(const std::string& prefix, int64_t start, int64_t count);
+std::pair<std::string, std::string> RenameManyPreview(const std::string& prefix, int64_t start,
+                                                      int64_t count);
 // Renames every path to its new name. 0 all renamed; 522 a new name exists (nothing renamed);
 // 523 a rename failed (those before it stay renamed).
 int RenameManyApply(const std::vector<std::string>& paths, const std::string& prefix, int64_t start);

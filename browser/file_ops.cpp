@@ -181,7 +181,7 @@ bool CopyOne(const fs::path& source, const fs::path& target, TConflictAsker& ask
     }
   }
   const bool ok = fs::is_symlink(st) ? CopyLink(source, target, replace, ec)
-                                      : CopyFileSafely(source, target, replace, ec);
+                                     : CopyFileSafely(source, target, replace, ec);
   if (!ok) {
     complete = false;
     return Fail(source, ec, asker, state);
@@ -227,7 +227,8 @@ bool MoveOne(const fs::path& source, const fs::path& target, TConflictAsker& ask
     return true;
   }
   if (fs::is_directory(st)) {
-    if (!IsRealFolder(target)) return Fail(source, std::make_error_code(std::errc::file_exists), asker, state);
+    if (!IsRealFolder(target))
+      return Fail(source, std::make_error_code(std::errc::file_exists), asker, state);
     bool merge = state.replaceAll;
     if (!merge) {
       const TStep step = Decide(asker.MergeFolder(source, target), state, merge);
@@ -246,7 +247,8 @@ bool MoveOne(const fs::path& source, const fs::path& target, TConflictAsker& ask
     }
     return ok && !state.cancelled;
   }
-  if (IsRealFolder(target)) return Fail(source, std::make_error_code(std::errc::is_a_directory), asker, state);
+  if (IsRealFolder(target))
+    return Fail(source, std::make_error_code(std::errc::is_a_directory), asker, state);
   bool replace = state.replaceAll;
   if (!replace) {
     const TStep step = Decide(asker.FileExists(source, target), state, replace);
@@ -261,8 +263,8 @@ std::string PercentEncode(const std::string& bytes) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : bytes) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
-        c == '-' || c == '_' || c == '.' || c == '~') {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -417,7 +419,8 @@ bool MoveToHomeTrash(const fs::path& path, std::error_code& ec) {
     const std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now);
     if (!local || !std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", local)) when[0] = 0;
-    const std::string text = "[Trash Info]\nPath=" + PercentEncode(absolute.string()) + "\nDeletionDate=" + when + "\n";
+    const std::string text =
+        "[Trash Info]\nPath=" + PercentEncode(absolute.string()) + "\nDeletionDate=" + when + "\n";
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !written) {
       std::error_code ignore;

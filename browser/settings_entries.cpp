@@ -53,7 +53,8 @@ std::string SettingsEntryOnLeave(int tag, const std::string& text, const std::st
 }
 
 std::array<int, 4> ThumbnailPreset(int tag) {
-  static constexpr std::array<std::array<int, 4>, 3> presets{{{80, 60, 5, 5}, {120, 90, 4, 4}, {200, 150, 3, 3}}};
+  static constexpr std::array<std::array<int, 4>, 3> presets{
+      {{80, 60, 5, 5}, {120, 90, 4, 4}, {200, 150, 3, 3}}};
   return presets[static_cast<size_t>(std::clamp(tag, 0, 2))];
 }
 

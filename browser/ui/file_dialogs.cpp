@@ -90,7 +90,8 @@ std::optional<std::string> RenameOne(QWidget* parent, const std::string& path) {
 
 // ----- rename many
 
-TFormRenM::TFormRenM(QWidget* parent, const std::vector<std::string>& paths) : QDialog(parent), paths_(paths) {
+TFormRenM::TFormRenM(QWidget* parent, const std::vector<std::string>& paths)
+    : QDialog(parent), paths_(paths) {
   setObjectName("FormRenM");
   setWindowTitle(LangPluralQ(524, static_cast<int>(paths.size())));
   Ed1 = new QLineEdit(this);
@@ -169,9 +170,8 @@ TFormImTp::TFormImTp(QWidget* parent) : QDialog(parent) {
   layout->addWidget(CheckB1);
   layout->addLayout(buttons);
   connect(CheckB1, &QCheckBox::toggled, ListB1, [this](bool on) { ListB1->setEnabled(!on); });
-  connect(ListB1, &QListWidget::currentRowChanged, this, [this](int row) {
-    But2->setEnabled(row >= 0 && SaveType(row + 1).Plugin != kBuiltInPlugin);
-  });
+  connect(ListB1, &QListWidget::currentRowChanged, this,
+          [this](int row) { But2->setEnabled(row >= 0 && SaveType(row + 1).Plugin != kBuiltInPlugin); });
   connect(ListB1, &QListWidget::itemDoubleClicked, But1, &QPushButton::click);
   connect(But1, &QPushButton::clicked, this, [this] {
     if (CheckB1->isVisible() && CheckB1->isChecked()) {
@@ -296,14 +296,15 @@ TFormCpy& FormCpy() {
 int TQtFileCommandHost::ChooseSaveType() { return ::ChooseSaveType(owner_, false); }
 
 std::optional<std::string> TQtFileCommandHost::ChooseFolder(const std::string& start) {
-  const QString dir = QFileDialog::getExistingDirectory(owner_, LangQ(868), DisplayPath(start),
-                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  const QString dir = QFileDialog::getExistingDirectory(
+      owner_, LangQ(868), DisplayPath(start), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   if (dir.isEmpty()) return std::nullopt;
   return QFile::encodeName(dir).toStdString();
 }
 
 bool TQtFileCommandHost::ConfirmDelete(int, bool) {
-  return ShowMessageBox(LangQ(15), LangQ(2013), platform::MB_YESNO | platform::MB_ICONQUESTION) == platform::IDYES;
+  return ShowMessageBox(LangQ(15), LangQ(2013), platform::MB_YESNO | platform::MB_ICONQUESTION) ==
+         platform::IDYES;
 }
 
 void TQtFileCommandHost::NoPicturesToConvert() {
@@ -336,16 +337,18 @@ int TQtFileCommandHost::AskOverwrite(const std::string& source, std::string& tar
   SetJpegBestQuality(best);
   std::error_code ec;
   const auto size = std::filesystem::file_size(target, ec);
-  const int answer = ::AskOverwrite(incoming, existing, 1, target, DisplayPath(FileNameOf(target)) + LangQ(728),
-                                    QString(), DisplayPath(FileNameOf(source)) + " " + LangQ(729),
-                                    ec ? QString() : QString::fromStdString(GroupDigits(size)));
+  const int answer =
+      ::AskOverwrite(incoming, existing, 1, target, DisplayPath(FileNameOf(target)) + LangQ(728), QString(),
+                     DisplayPath(FileNameOf(source)) + " " + LangQ(729),
+                     ec ? QString() : QString::fromStdString(GroupDigits(size)));
   if (!NewPicture) FreePixelBuffer(incoming);
   FreePixelBuffer(existing);
   return answer;
 }
 
 bool TQtFileCommandHost::ContinueAfterFailure() {
-  return ShowMessageBox(LangQ(15), LangQ(2008), platform::MB_YESNO | platform::MB_ICONERROR) == platform::IDYES;
+  return ShowMessageBox(LangQ(15), LangQ(2008), platform::MB_YESNO | platform::MB_ICONERROR) ==
+         platform::IDYES;
 }
 
 void TQtFileCommandHost::ReportMissing(int missing) {
@@ -363,10 +366,13 @@ std::optional<std::string> TQtFileCommandHost::RenameOne(const std::string& path
   return ::RenameOne(owner_, path);
 }
 
-bool TQtFileCommandHost::RenameMany(const std::vector<std::string>& paths) { return ::RenameMany(owner_, paths); }
+bool TQtFileCommandHost::RenameMany(const std::vector<std::string>& paths) {
+  return ::RenameMany(owner_, paths);
+}
 
 void TQtFileCommandHost::RenameFailed(bool exists) {
-  ShowMessageBox(LangQ(15), LangQ(exists ? 525 : 523), exists ? platform::MB_ICONWARNING : platform::MB_ICONERROR);
+  ShowMessageBox(LangQ(15), LangQ(exists ? 525 : 523),
+                 exists ? platform::MB_ICONWARNING : platform::MB_ICONERROR);
 }
 
 fileops::TConflict TQtFileCommandHost::AskConflict(const QString& text) {
@@ -388,12 +394,14 @@ fileops::TConflict TQtFileCommandHost::FileExists(const fileops::fs::path&, cons
   return AskConflict(LangQ(2004) + DisplayPath(target.string()) + LangQ(2005));
 }
 
-fileops::TConflict TQtFileCommandHost::MergeFolder(const fileops::fs::path&, const fileops::fs::path& target) {
+fileops::TConflict TQtFileCommandHost::MergeFolder(const fileops::fs::path&,
+                                                   const fileops::fs::path& target) {
   return AskConflict(LangQ(2004) + DisplayPath(target.string()) + LangQ(2005));
 }
 
 bool TQtFileCommandHost::Failed(const fileops::fs::path& source, const std::error_code& error) {
-  const QString text = DisplayPath(source.string()) + "\n" + QString::fromStdString(error.message()) + "\n\n" + LangQ(2008);
+  const QString text =
+      DisplayPath(source.string()) + "\n" + QString::fromStdString(error.message()) + "\n\n" + LangQ(2008);
   return ShowMessageBox(LangQ(15), text, platform::MB_YESNO | platform::MB_ICONERROR) == platform::IDYES;
 }
 

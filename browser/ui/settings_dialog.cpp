@@ -28,7 +28,8 @@ std::function<void()> g_backdropHook;
 
 QColor FromWindows(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 uint32_t ToWindows(const QColor& c) {
-  return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 | static_cast<uint32_t>(c.blue()) << 16;
+  return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 |
+         static_cast<uint32_t>(c.blue()) << 16;
 }
 
 }  // namespace
@@ -36,7 +37,8 @@ uint32_t ToWindows(const QColor& c) {
 void SetPluginPageSource(TPluginPageSource source) { g_plugins = std::move(source); }
 void SetBackdropStyleHook(std::function<void()> hook) { g_backdropHook = std::move(hook); }
 
-TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry) : QDialog(parent), registry_(registry) {
+TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry)
+    : QDialog(parent), registry_(registry) {
   setObjectName("FormProp");
   setWindowTitle(LangQ(900));
   PageCtr = new QTabWidget(this);
@@ -57,7 +59,8 @@ TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry) : QDia
     pages[i] = panel;
   }
   // Edit boxes: the number is the Tag and selects the range.
-  const char* edLabels[] = {"Шир", "Выс", "Кол гор", "По верт", "Шир изобр", "Выс", "Задерж", "JPEG", "Шаг", "Задерж"};
+  const char* edLabels[] = {"Шир", "Выс",    "Кол гор", "По верт", "Шир изобр",
+                            "Выс", "Задерж", "JPEG",    "Шаг",     "Задерж"};
   // The captions of the edit boxes, Lab1..Lab10 by the box's number.
   auto edLabel = [&](int i) {
     auto* l = new QLabel(edLabels[i], this);
@@ -70,8 +73,11 @@ TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry) : QDia
     Ed[i]->setProperty("Tag", i + 1);
     Ed[i]->installEventFilter(this);
   }
-  const QStringList radioItems[] = {{"Вп", "Нз", "Случ"}, {"им", "расш", "разм", "вре"}, {"Вв", "Вн"},
-                                    {"бол", "мал", "спис", "табл"}, {"ски", "гр", "нет"}};
+  const QStringList radioItems[] = {{"Вп", "Нз", "Случ"},
+                                    {"им", "расш", "разм", "вре"},
+                                    {"Вв", "Вн"},
+                                    {"бол", "мал", "спис", "табл"},
+                                    {"ски", "гр", "нет"}};
   const char* radioCaptions[] = {"Пор пр", "Сорт", "Напр сорт", "Вид", "В.скина"};
   for (int i = 0; i < 5; ++i) {
     RadioGr[i] = new TRadioGroup(this);
@@ -85,9 +91,9 @@ TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry) : QDia
       if (g_backdropHook) g_backdropHook();
     }
   });
-  const char* checkCaptions[] = {"Циклич",  "Пом ярл", "Пом изобр", "Увелич",    "Пок при отк", "",
-                                 "Пок все", "Автопр",  "Возвр",     "Поверх",    "Отобр",       "Скан фикс",
-                                 "Скан Flop", "СканCD", "1 Kb = 1024", "Скр при внеш"};
+  const char* checkCaptions[] = {
+      "Циклич", "Пом ярл", "Пом изобр", "Увелич",    "Пок при отк", "",       "Пок все",     "Автопр",
+      "Возвр",  "Поверх",  "Отобр",     "Скан фикс", "Скан Flop",   "СканCD", "1 Kb = 1024", "Скр при внеш"};
   for (int i = 0; i < 16; ++i) {
     CheckB[i] = new QCheckBox(checkCaptions[i], this);
     CheckB[i]->setObjectName(QString("CheckB%1").arg(i + 1));

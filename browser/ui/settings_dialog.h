@@ -44,10 +44,10 @@ class TFormProp : public QDialog {
   void Store();
 
   QTabWidget* PageCtr;
-  std::array<QLineEdit*, 10> Ed;          // Ed1..Ed10
-  std::array<TRadioGroup*, 5> RadioGr;    // RadioGr1..RadioGr5
-  std::array<QCheckBox*, 16> CheckB;      // CheckB1..CheckB16
-  std::array<QPushButton*, 3> But;        // But1..But3 (presets)
+  std::array<QLineEdit*, 10> Ed;        // Ed1..Ed10
+  std::array<TRadioGroup*, 5> RadioGr;  // RadioGr1..RadioGr5
+  std::array<QCheckBox*, 16> CheckB;    // CheckB1..CheckB16
+  std::array<QPushButton*, 3> But;      // But1..But3 (presets)
   QFrame* Pan1;
   QPushButton *Btt1, *Btt2, *Btt3, *Btt4, *Btt5, *Btt6;
   QListWidget* ListB1;

@@ -72,7 +72,8 @@ TDialogPreview::TDialogPreview(QFileDialog* dialog, bool save)
     : QLabel(nullptr, Qt::Tool | Qt::FramelessWindowHint), dialog_(dialog), save_(save) {
   setObjectName(save ? "FormSav" : "FormOpen");
   setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  QObject::connect(dialog, &QFileDialog::currentChanged, this, [this](const QString& path) { ShowFile(Encode(path)); });
+  QObject::connect(dialog, &QFileDialog::currentChanged, this,
+                   [this](const QString& path) { ShowFile(Encode(path)); });
   QObject::connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
 }
 
@@ -91,7 +92,8 @@ void TDialogPreview::ShowFile(const std::string& file) {
     QImage image;
     BufferToBitmap32(reduced ? small : picture, image);
     setPixmap(QPixmap::fromImage(image));
-    setWindowTitle(LangPluralQ(save_ ? 2000 : 2002, static_cast<int>(picture.Width), static_cast<int>(picture.Height)));
+    setWindowTitle(
+        LangPluralQ(save_ ? 2000 : 2002, static_cast<int>(picture.Width), static_cast<int>(picture.Height)));
     resize(std::max(w, image.width()), image.height());
     FreePixelBuffer(small);
     FreePixelBuffer(picture);
@@ -149,8 +151,9 @@ bool SavePictureAs(QWidget* caller, const TPixelBuffer& picture, const std::stri
     const auto size = std::filesystem::file_size(name, ec);
     int answer = 4;
     if (g_compare.AskOverwrite && !(g_compare.Busy && g_compare.Busy()))
-      answer = g_compare.AskOverwrite(picture, existing, 2, name, Decode(FileNameOf(name)) + LangQ(728), QString(),
-                                      LangQ(729), ec ? QString() : QString::fromStdString(GroupDigits(size)));
+      answer =
+          g_compare.AskOverwrite(picture, existing, 2, name, Decode(FileNameOf(name)) + LangQ(728), QString(),
+                                 LangQ(729), ec ? QString() : QString::fromStdString(GroupDigits(size)));
     FreePixelBuffer(existing);
     if (answer == 4) return false;
   }

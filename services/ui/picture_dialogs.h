@@ -22,11 +22,12 @@ class QToolButton;
 
 struct TComparisonHooks {
   // AskOverwrite of the comparison window: 1 write (under `proposed`, possibly changed), 2, 3, 4.
-  std::function<int(const TPixelBuffer& incoming, const TPixelBuffer& existing, int mode, std::string& proposed,
-                    const QString& nameA, const QString& extraA, const QString& nameB, const QString& extraB)>
+  std::function<int(const TPixelBuffer& incoming, const TPixelBuffer& existing, int mode,
+                    std::string& proposed, const QString& nameA, const QString& extraA, const QString& nameB,
+                    const QString& extraB)>
       AskOverwrite;
-  std::function<void(const TPixelBuffer& a, const TPixelBuffer& b, const QString& nameA, const QString& extraA,
-                     const QString& nameB, const QString& extraB)>
+  std::function<void(const TPixelBuffer& a, const TPixelBuffer& b, const QString& nameA,
+                     const QString& extraA, const QString& nameB, const QString& extraB)>
       Compare;
   std::function<bool()> Busy;
 };

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
-
-#include <unistd.h>
 
 #include "browser/settings_entries.h"
 #include "imaging/picture_io.h"
@@ -33,7 +32,7 @@ class TScriptHost : public TFileCommandHost {
   int saveType = kJpegSaveType;
   std::optional<std::string> folder;
   bool confirmDelete = true;
-  std::deque<int> overwriteAnswers;       // empty: write
+  std::deque<int> overwriteAnswers;        // empty: write
   std::deque<std::string> overwriteNames;  // new names given with an answer of 1
   std::deque<fileops::TConflict> conflicts;
   std::deque<bool> failureAnswers;  // empty: continue
@@ -88,7 +87,8 @@ class TScriptHost : public TFileCommandHost {
   void RenameFailed(bool) override { ++failures; }
   fileops::TConflict FileExists(const fs::path&, const fs::path& target) override {
     ++conflictQuestions;
-    if (mergeFoldersSkipFiles) return fs::is_directory(target) ? fileops::TConflict::Replace : fileops::TConflict::Skip;
+    if (mergeFoldersSkipFiles)
+      return fs::is_directory(target) ? fileops::TConflict::Replace : fileops::TConflict::Skip;
     if (conflicts.empty()) return fileops::TConflict::Replace;
     const auto a = conflicts.front();
     conflicts.pop_front();
@@ -143,10 +143,12 @@ TEST_F(FileCommandTest, CopiesThreePicturesAskingForTheExistingOneThenTheTextFil
   WriteBytes(src / "notes.txt", Text("hello"));
   WriteBytes(dst / "b.jpg", Text("old"));
   EXPECT_TRUE(RunFileCommand(kCmdCopy, false,
-                             Entries({src / "a.bmp", src / "b.jpg", src / "notes.txt", src / "c.bmp"}), true, host));
+                             Entries({src / "a.bmp", src / "b.jpg", src / "notes.txt", src / "c.bmp"}), true,
+                             host));
   EXPECT_EQ(host.asked, 1);
   EXPECT_EQ(host.askedTargets.at(0), (dst / "b.jpg").string());
-  for (const char* n : {"a.bmp", "b.jpg", "c.bmp", "notes.txt"}) EXPECT_EQ(ReadBytes(dst / n), ReadBytes(src / n)) << n;
+  for (const char* n : {"a.bmp", "b.jpg", "c.bmp", "notes.txt"})
+    EXPECT_EQ(ReadBytes(dst / n), ReadBytes(src / n)) << n;
   EXPECT_EQ(TargetFolder(), dst.string() + "/");
   EXPECT_FALSE(host.progressOpen);
 }
@@ -244,7 +246,8 @@ TEST_F(FileCommandTest, FailedSecondCopyAnsweredNoStopsAndSkipsOtherEntries) {
   fs::create_directory(dst / "b.bmp");  // a folder of that name: the copy of b must fail
   WriteBytes(dst / "b.bmp" / "inside", Text("mine"));
   host.failureAnswers = {false};
-  RunFileCommand(kCmdCopy, false, Entries({src / "a.bmp", src / "b.bmp", src / "c.bmp", src / "t.txt"}), true, host);
+  RunFileCommand(kCmdCopy, false, Entries({src / "a.bmp", src / "b.bmp", src / "c.bmp", src / "t.txt"}), true,
+                 host);
   EXPECT_EQ(host.failures, 1);
   EXPECT_EQ(host.missingReported, -1);
   EXPECT_TRUE(fs::exists(dst / "a.bmp"));
@@ -315,7 +318,7 @@ TEST_F(FileCommandTest, HomeTrashKeepsTheEntryAndItsOriginalPath) {
   EXPECT_EQ(ReadBytes(trash / "files" / (odd + ".2")), Text("2"));
   const auto info = ReadBytes(trash / "info" / (odd + ".trashinfo"));
   const std::string text(info.begin(), info.end());
-  EXPECT_NE(text.find("Path=" ), std::string::npos);
+  EXPECT_NE(text.find("Path="), std::string::npos);
   EXPECT_NE(text.find("%FF%FE%20odd%0Aname"), std::string::npos);
   unsetenv("XDG_DATA_HOME");
 }
@@ -435,11 +438,14 @@ TEST(RenameMany, DigitsNamesAndPreview) {
   struct Case {
     int64_t start, count, index;
     const char* name;
-  } cases[] = {{1, 12, 0, "/f/img01.jpg"}, {1, 12, 11, "/f/img12.jpg"}, {0, 10, 0, "/f/img0.jpg"},
-               {0, 10, 9, "/f/img9.jpg"},  {0, 11, 0, "/f/img00.jpg"},  {2000000000, 1, 0, "/f/img2000000000.jpg"}};
-  for (const Case& c : cases) EXPECT_EQ(RenameManyName("/f/a.b.jpg", "img", c.start, c.index, c.count), c.name);
+  } cases[] = {{1, 12, 0, "/f/img01.jpg"}, {1, 12, 11, "/f/img12.jpg"},
+               {0, 10, 0, "/f/img0.jpg"},  {0, 10, 9, "/f/img9.jpg"},
+               {0, 11, 0, "/f/img00.jpg"}, {2000000000, 1, 0, "/f/img2000000000.jpg"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(RenameManyName("/f/a.b.jpg", "img", c.start, c.index, c.count), c.name);
   EXPECT_EQ(RenameManyName("/f/noext", "p", 5, 0, 1), "/f/p5");
-  EXPECT_EQ(RenameManyPreview("img", 1, 12), std::make_pair(std::string("img01.ext"), std::string("img12.ext")));
+  EXPECT_EQ(RenameManyPreview("img", 1, 12),
+            std::make_pair(std::string("img01.ext"), std::string("img12.ext")));
 }
 
 TEST(RenameMany, RenamesAllOrRefusesAllWhenANameExists) {
@@ -495,9 +501,11 @@ TEST(SaveNames, FilterAndExtensionRules) {
     const char* name;
     int filter;
     const char* result;
-  } cases[] = {{"/p/pic", 1, "/p/pic.bmp"},         {"/p/pic", 3, "/p/pic.jpg"},   {"/p/pic.jpg", 2, "/p/pic.jpg"},
-               {"/p/pic.txt", 3, "/p/pic.txt.jpg"}, {"/p/pic.BMP", 3, "/p/pic.BMP"}, {"/p/pic", 9, "/p/pic.bmp"}};
-  for (const Case& c : cases) EXPECT_EQ(SaveAsFinalName(c.name, c.filter), c.result) << c.name << " " << c.filter;
+  } cases[] = {{"/p/pic", 1, "/p/pic.bmp"},     {"/p/pic", 3, "/p/pic.jpg"},
+               {"/p/pic.jpg", 2, "/p/pic.jpg"}, {"/p/pic.txt", 3, "/p/pic.txt.jpg"},
+               {"/p/pic.BMP", 3, "/p/pic.BMP"}, {"/p/pic", 9, "/p/pic.bmp"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(SaveAsFinalName(c.name, c.filter), c.result) << c.name << " " << c.filter;
   EXPECT_EQ(SaveFilterForName("a.jpg"), 3);
   EXPECT_EQ(SaveFilterForName("a.bmp"), 2);
   EXPECT_EQ(SaveFilterForName("a.png"), 1);

@@ -1,6 +1,6 @@
 // The file commands through their real dialogs: the folder dialog, the comparison window's
 // question, the progress dialog, and the rename dialogs driven by keys.
-#include "browser/ui/file_dialogs.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -13,14 +13,14 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <gtest/gtest.h>
 
+#include "browser/ui/file_dialogs.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
 #include "tests/common/gui_app.h"
-#include "tests/common/when_modal.h"
 #include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
+#include "tests/common/when_modal.h"
 #include "tools/compare/ui/compare_window.h"
 
 namespace fs = std::filesystem;
@@ -67,8 +67,8 @@ TEST_F(FileDialogsTest, CopyAsksForTheFolderThenTheExistingPictureInTheCompariso
   Picture(src / "b.bmp", 20);
   WriteBytes(src / "t.txt", {7});
   Picture(dst / "b.bmp", 30);
-  const std::vector<TCommandEntry> selection = {{(src / "a.bmp").string()}, {(src / "b.bmp").string()},
-                                                {(src / "t.txt").string()}};
+  const std::vector<TCommandEntry> selection = {
+      {(src / "a.bmp").string()}, {(src / "b.bmp").string()}, {(src / "t.txt").string()}};
   int mode = 0;
   WhenModal([&](QWidget* w) {
     WhenModal([&](QWidget* cmp) {

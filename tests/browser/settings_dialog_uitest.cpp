@@ -1,6 +1,6 @@
 // The settings dialog through keys and clicks: the entry check, the presets, the buttons, and
 // closing without saving.
-#include "browser/ui/settings_dialog.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -8,8 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
+#include "browser/ui/settings_dialog.h"
 #include "services/settings.h"
 #include "tests/common/gui_app.h"
 #include "tests/services/memory_registry.h"
@@ -48,7 +48,8 @@ TEST_F(SettingsDialogTest, OutOfRangeEntriesAreRestoredWhenLeavingTheBox) {
     int box;  // 0-based
     const char* typed;
     const char* kept;
-  } cases[] = {{0, "600", "80"}, {0, "120", "120"}, {6, "x1", "1000"}, {9, "0", "0"}, {8, "0", "2"}, {4, "5000", "5000"}};
+  } cases[] = {{0, "600", "80"}, {0, "120", "120"}, {6, "x1", "1000"},
+               {9, "0", "0"},    {8, "0", "2"},     {4, "5000", "5000"}};
   form->PageCtr->setCurrentIndex(1);
   for (const Case& c : cases) {
     form->PageCtr->setCurrentWidget(form->Ed[c.box]->parentWidget()->parentWidget());

@@ -3,12 +3,12 @@
 // gives it 50 ms to finish showing.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
-
-#include <gtest/gtest.h>
 
 namespace orvtest {
 

@@ -1,7 +1,7 @@
 // The save-as and open flows through Qt's file dialog driven by keys: the filter decides the
 // extension, an existing file asks the overwrite question in mode 2, the JPEG options dialog
 // writes what it compressed, and the open dialog returns the chosen pictures.
-#include "services/ui/picture_dialogs.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,14 +13,14 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
+#include "services/ui/picture_dialogs.h"
 #include "tests/common/gui_app.h"
-#include "tests/common/when_modal.h"
 #include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
+#include "tests/common/when_modal.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 // The comparison window through real clicks and keys: the answers of the overwrite question, the
 // new-name rule, one-picture mode and linked scrolling.
-#include "tools/compare/ui/compare_window.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,16 +13,16 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "browser/ui/file_dialogs.h"
 #include "imaging/picture_types.h"
 #include "services/ui/display_box.h"
 #include "services/ui/radio_group.h"
 #include "tests/common/gui_app.h"
-#include "tests/common/when_modal.h"
 #include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
+#include "tests/common/when_modal.h"
+#include "tools/compare/ui/compare_window.h"
 
 namespace {
 
@@ -36,9 +36,7 @@ class CompareWindowTest : public ::testing::Test {
     FreePixelBuffer(a);
     FreePixelBuffer(b);
   }
-  int Ask(int mode, std::string& name) {
-    return AskOverwrite(a, b, mode, name, "new", "", "old", "12'345");
-  }
+  int Ask(int mode, std::string& name) { return AskOverwrite(a, b, mode, name, "new", "", "old", "12'345"); }
   TPixelBuffer a = orvtest::MakePatternPicture(40, 30);
   TPixelBuffer b = orvtest::MakePatternPicture(50, 20);
   orvtest::TempDir tmp;
@@ -79,7 +77,8 @@ TEST_F(CompareWindowTest, NewNameGetsBmpUnlessItHasASaveType) {
   struct Case {
     const char* typed;
     const char* result;
-  } cases[] = {{"photo", "photo.bmp"}, {"photo", "photo_.bmp"}, {"photo", "photo__.bmp"}, {"pic.jpg", "pic.jpg"}};
+  } cases[] = {
+      {"photo", "photo.bmp"}, {"photo", "photo_.bmp"}, {"photo", "photo__.bmp"}, {"pic.jpg", "pic.jpg"}};
   for (const Case& c : cases) {
     std::string name = (tmp / "x.bmp").string();
     WhenModal([&](QWidget* w) {

@@ -134,8 +134,8 @@ TFormCmp::TFormCmp(QWidget* parent) : QDialog(parent) {
   ApplyLanguageToForm(this);
 }
 
-void TFormCmp::SetPictures(const TPixelBuffer& a, const TPixelBuffer& b, const QString& nameA, const QString& extraA,
-                           const QString& nameB, const QString& extraB) {
+void TFormCmp::SetPictures(const TPixelBuffer& a, const TPixelBuffer& b, const QString& nameA,
+                           const QString& extraA, const QString& nameB, const QString& extraB) {
   a_ = a;
   b_ = b;
   nameA_ = nameA;
@@ -308,8 +308,8 @@ void TFormCmp::done(int result) {
   QDialog::done(result);
 }
 
-void ComparePictures(const TPixelBuffer& a, const TPixelBuffer& b, const QString& nameA, const QString& extraA,
-                     const QString& nameB, const QString& extraB) {
+void ComparePictures(const TPixelBuffer& a, const TPixelBuffer& b, const QString& nameA,
+                     const QString& extraA, const QString& nameB, const QString& extraB) {
   TFormCmp& f = FormCmp();
   f.SetPictures(a, b, nameA, extraA, nameB, extraB);
   f.SetMode(0);
@@ -317,8 +317,9 @@ void ComparePictures(const TPixelBuffer& a, const TPixelBuffer& b, const QString
   f.Execute();
 }
 
-int AskOverwrite(const TPixelBuffer& newPicture, const TPixelBuffer& existing, int mode, std::string& proposed,
-                 const QString& nameA, const QString& extraA, const QString& nameB, const QString& extraB) {
+int AskOverwrite(const TPixelBuffer& newPicture, const TPixelBuffer& existing, int mode,
+                 std::string& proposed, const QString& nameA, const QString& extraA, const QString& nameB,
+                 const QString& extraB) {
   TFormCmp& f = FormCmp();
   f.SetPictures(newPicture, existing, nameA, extraA, nameB, extraB);
   f.ProposedName = proposed;
@@ -334,12 +335,14 @@ int AskOverwrite(const TPixelBuffer& newPicture, const TPixelBuffer& existing, i
 
 void InstallComparisonWindow() {
   TComparisonHooks hooks;
-  hooks.AskOverwrite = [](const TPixelBuffer& incoming, const TPixelBuffer& existing, int mode, std::string& proposed,
-                          const QString& nameA, const QString& extraA, const QString& nameB, const QString& extraB) {
+  hooks.AskOverwrite = [](const TPixelBuffer& incoming, const TPixelBuffer& existing, int mode,
+                          std::string& proposed, const QString& nameA, const QString& extraA,
+                          const QString& nameB, const QString& extraB) {
     return AskOverwrite(incoming, existing, mode, proposed, nameA, extraA, nameB, extraB);
   };
-  hooks.Compare = [](const TPixelBuffer& a, const TPixelBuffer& b, const QString& nameA, const QString& extraA,
-                     const QString& nameB, const QString& extraB) { ComparePictures(a, b, nameA, extraA, nameB, extraB); };
+  hooks.Compare = [](const TPixelBuffer& a, const TPixelBuffer& b, const QString& nameA,
+                     const QString& extraA, const QString& nameB,
+                     const QString& extraB) { ComparePictures(a, b, nameA, extraA, nameB, extraB); };
   hooks.Busy = [] { return ComparisonBusy(); };
   SetComparisonHooks(std::move(hooks));
 }

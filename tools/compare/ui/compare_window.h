@@ -75,13 +75,14 @@ class TFormCmp : public QDialog {
 TFormCmp& FormCmp();
 
 // A plain comparison (caption text 2006), modal.
-void ComparePictures(const TPixelBuffer& a, const TPixelBuffer& b, const QString& nameA, const QString& extraA,
-                     const QString& nameB, const QString& extraB);
+void ComparePictures(const TPixelBuffer& a, const TPixelBuffer& b, const QString& nameA,
+                     const QString& extraA, const QString& nameB, const QString& extraB);
 // The overwrite question (caption text 2007) in mode 1 or 2. `proposed` is the target name (raw
 // bytes); a new name given in the window replaces it (with the new-name rule applied) and the
 // answer is then 1. Returns 1 write, 2 write all, 3 skip or 4 cancel.
-int AskOverwrite(const TPixelBuffer& newPicture, const TPixelBuffer& existing, int mode, std::string& proposed,
-                 const QString& nameA, const QString& extraA, const QString& nameB, const QString& extraB);
+int AskOverwrite(const TPixelBuffer& newPicture, const TPixelBuffer& existing, int mode,
+                 std::string& proposed, const QString& nameA, const QString& extraA, const QString& nameB,
+                 const QString& extraB);
 
 // Makes the comparison window the one the save and JPEG dialogs of the window-services layer use.
 void InstallComparisonWindow();
