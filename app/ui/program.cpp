@@ -13,12 +13,16 @@
 #include "tools/collection/collection.h"
 #include "tools/collection/ui/collection_window.h"
 #include "plugins/ui/plugin_host.h"
+#include "services/ui/picture_dialogs.h"
+#include "tools/compare/ui/compare_window.h"
 
 int RunProgram(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvane");
   QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION_TEXT));
   InstallGeneralReader();
+  InstallPictureDialogs();
+  InstallComparisonWindow();
 
   QStringList args = QApplication::arguments().mid(1);
   QString screenshot;

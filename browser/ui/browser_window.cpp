@@ -34,6 +34,8 @@
 #include "browser/picture_prefetch.h"
 #include "services/ui/display_box.h"
 #include "browser/ui/viewer.h"
+#include "browser/ui/file_dialogs.h"
+#include "browser/ui/settings_dialog.h"
 #include "imaging/format_info.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
@@ -311,6 +313,19 @@ void TBrowser::BuildToolbar() {
       [this] { AddSelectionToCollection(false); });
   add("ToolB3", ThemeIcon({"emblem-photos", "folder-pictures"}, QStyle::SP_FileDialogContentsView), 0,
       [this] { OpenCollection(); });
+  // File commands: convert, copy, move, delete, rename (Tags 1..5).
+  const char* fileNames[] = {"ToolB5", "ToolB6", "ToolB7", "ToolB8", "ToolB9"};
+  const QIcon fileIcons[] = {ThemeIcon({"document-save-as"}, QStyle::SP_DialogSaveButton),
+                             ThemeIcon({"edit-copy"}, QStyle::SP_FileDialogNewFolder),
+                             ThemeIcon({"go-jump", "edit-cut"}, QStyle::SP_ArrowForward),
+                             ThemeIcon({"edit-delete"}, QStyle::SP_TrashIcon),
+                             ThemeIcon({"edit-rename", "document-edit"}, QStyle::SP_FileDialogDetailedView)};
+  for (int tag = 1; tag <= 5; ++tag)
+    add(fileNames[tag - 1], fileIcons[tag - 1], tag, [this, tag] { RunFileCommandOnSelection(tag); });
+  add("ToolB4", ThemeIcon({"preferences-system", "configure"}, QStyle::SP_FileDialogInfoView), 0, [this] {
+    ShowSettingsDialog(form_);
+    ApplyDisplaySettings();
+  });
   UpdateFitButtons();
 }
 
@@ -336,6 +351,28 @@ void TBrowser::BuildPopup() {
     }
     QApplication::clipboard()->setImage(image.convertToFormat(QImage::Format_RGB32));
   });
+  popup_->addSeparator();
+  const char* fileItems[] = {"N5c", "N6c", "N7c", "N8c", "N9c"};
+  for (int tag = 1; tag <= 5; ++tag) {
+    auto* item = popup_->addAction(QString());
+    item->setObjectName(fileItems[tag - 1]);
+    item->setProperty("Tag", tag);
+    connect(item, &QAction::triggered, this, [this, tag] { RunFileCommandOnSelection(tag); });
+  }
+}
+
+void TBrowser::RunFileCommandOnSelection(int tag) {
+  SyncSelectionToEntries();
+  std::vector<TCommandEntry> selection;
+  const bool volumes = list_.Folder.empty();
+  for (int i = 0; i < model_->rowCount(); ++i) {
+    const brwsfil& e = list_.Entries[static_cast<size_t>(i)];
+    if (!e.Selected || e.Sr.Name == "..") continue;
+    std::string path = EntryPath(list_, i);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    selection.push_back({path, volumes});
+  }
+  if (FileCommand(form_, tag, selection, !volumes)) RefreshList();
 }
 
 void TBrowser::UpdatePopup() {

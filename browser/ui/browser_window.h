@@ -119,6 +119,8 @@ class TBrowser : public QObject, public TBrowserPart {
  private:
   void BuildToolbar();
   void BuildPopup();
+  // The file command of a toolbar button or popup item (Tags 1..5) on the selected entries.
+  void RunFileCommandOnSelection(int tag);
   void UpdatePopup();
   void ConnectView(QAbstractItemView* view);
   void SyncSelectionToEntries();

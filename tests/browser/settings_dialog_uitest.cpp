@@ -1,0 +1,110 @@
+// The settings dialog through keys and clicks: the entry check, the presets, the buttons, and
+// closing without saving.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "browser/ui/settings_dialog.h"
+#include "services/settings.h"
+#include "tests/common/gui_app.h"
+#include "tests/services/memory_registry.h"
+
+namespace {
+
+class SettingsDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { orvtest::GuiApp(); }
+  void SetUp() override {
+    SetDefaults();
+    form = std::make_unique<TFormProp>(nullptr, registry);
+    form->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    form.reset();
+    SetDefaults();
+  }
+  void Type(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    QApplication::processEvents();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  void Leave() {
+    form->Btt2->setFocus();  // any other control takes the focus
+    QApplication::processEvents();
+  }
+  MemoryRegistry registry;
+  std::unique_ptr<TFormProp> form;
+};
+
+TEST_F(SettingsDialogTest, OutOfRangeEntriesAreRestoredWhenLeavingTheBox) {
+  struct Case {
+    int box;  // 0-based
+    const char* typed;
+    const char* kept;
+  } cases[] = {{0, "600", "80"}, {0, "120", "120"}, {6, "x1", "1000"},
+               {9, "0", "0"},    {8, "0", "2"},     {4, "5000", "5000"}};
+  form->PageCtr->setCurrentIndex(1);
+  for (const Case& c : cases) {
+    form->PageCtr->setCurrentWidget(form->Ed[c.box]->parentWidget()->parentWidget());
+    Type(form->Ed[c.box], c.typed);
+    Leave();
+    EXPECT_EQ(form->Ed[c.box]->text(), c.kept) << c.box << " " << c.typed;
+  }
+}
+
+TEST_F(SettingsDialogTest, ThirdPresetFillsTheThumbnailBoxes) {
+  form->PageCtr->setCurrentIndex(1);
+  QApplication::processEvents();
+  QTest::mouseClick(form->But[2], Qt::LeftButton);
+  EXPECT_EQ(form->Ed[0]->text(), "200");
+  EXPECT_EQ(form->Ed[1]->text(), "150");
+  EXPECT_EQ(form->Ed[2]->text(), "3");
+  EXPECT_EQ(form->Ed[3]->text(), "3");
+}
+
+TEST_F(SettingsDialogTest, CloseBoxKeepsValuesForTheRunWithoutSaving) {
+  form->PageCtr->setCurrentIndex(1);
+  QApplication::processEvents();
+  QTest::mouseClick(form->But[1], Qt::LeftButton);
+  form->PageCtr->setCurrentIndex(0);
+  QApplication::processEvents();
+  QTest::mouseClick(form->CheckB[0], Qt::LeftButton, {}, QPoint(8, form->CheckB[0]->height() / 2));
+  form->close();
+  EXPECT_EQ(Settings().ThumbWidth, 120);
+  EXPECT_EQ(Settings().SlideLoop, 1);
+  EXPECT_TRUE(registry.binaries.empty());
+  // What is saved is what the next start reads.
+  TSettings saved;
+  LoadSettings(registry, saved);
+  EXPECT_EQ(saved.ThumbWidth, 80);
+}
+
+TEST_F(SettingsDialogTest, SaveWritesAndLoadAndStandardRefill) {
+  form->PageCtr->setCurrentIndex(1);
+  QApplication::processEvents();
+  Type(form->Ed[0], "300");
+  QTest::mouseClick(form->Btt4, Qt::LeftButton);  // takes the focus: the entry is checked
+  TSettings saved;
+  ASSERT_TRUE(registry.binaries.count({kOrvaneKey, kConfigValue}));
+  DecodeConfig2(registry.binaries[{kOrvaneKey, kConfigValue}], saved);
+  EXPECT_EQ(saved.ThumbWidth, 300);
+  QTest::mouseClick(form->Btt2, Qt::LeftButton);
+  EXPECT_EQ(form->Ed[0]->text(), "80");
+  QTest::mouseClick(form->Btt3, Qt::LeftButton);
+  EXPECT_EQ(form->Ed[0]->text(), "300");
+}
+
+TEST_F(SettingsDialogTest, WithoutPluginsThePluginPageIsDisabled) {
+  EXPECT_FALSE(form->ListB1->isEnabled());
+  EXPECT_FALSE(form->Btt5->isEnabled());
+  EXPECT_FALSE(form->Btt6->isEnabled());
+}
+
+}  // namespace
