@@ -23,6 +23,7 @@
 #include "services/ui/window_services.h"
 #include "tools/collection/collection.h"
 #include "tools/collection/ui/collection_window.h"
+#include "tools/compare/ui/compare_window.h"
 
 namespace {
 
@@ -283,7 +284,23 @@ int32_t SvcGetMarked(int32_t n, OrvBitmap* bitmap, unsigned char* name, int32_t 
   return Status(2), 0;
 }
 
-// Services whose windows do not exist yet: the comparison window (9), the result preview
+int32_t SvcComparePictures(OrvBitmap* a, OrvBitmap* b, const unsigned char* text1, const unsigned char* text2,
+                           const unsigned char* text3, const unsigned char* text4) {
+  g_lastStatus = 0;
+  if (ComparisonBusy()) return Status(1);
+  TPixelBuffer first, second;
+  if (!a || !b || !BitmapToBuffer(*a, first) || !BitmapToBuffer(*b, second)) {
+    FreePixelBuffer(first);
+    return Status(2);
+  }
+  auto text = [](const unsigned char* t) { return t ? QString::fromStdString(FromShortString(t)) : QString(); };
+  ComparePictures(first, second, text(text1), text(text2), text(text3), text(text4));
+  FreePixelBuffer(first);
+  FreePixelBuffer(second);
+  return 0;
+}
+
+// Services whose windows do not exist yet: the result preview
 // (14..16), the colour dialog (19), the open and save dialogs with preview and the save-type
 // dialog (3..5). They answer "window not available".
 int32_t SvcUnavailable() { return Status(1), 0; }
@@ -302,6 +319,7 @@ void FillServices() {
   put(ORV_SVC_BROWSE_PICTURES, &SvcBrowsePictures);
   put(ORV_SVC_SHOW_PICTURE, &SvcShowPicture);
   put(ORV_SVC_CONVERT_PIXEL_FORMAT, &SvcConvertPixelFormat);
+  put(ORV_SVC_COMPARE_PICTURES, &SvcComparePictures);
   put(ORV_SVC_SHOW_COLLECTION, &SvcShowCollection);
   put(ORV_SVC_ADD_TO_COLLECTION, &SvcAddToCollection);
   put(ORV_SVC_REPLACE_COLLECTION_PICTURE, &SvcReplaceCollectionPicture);

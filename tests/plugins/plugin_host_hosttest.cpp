@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLibrary>
 #include <QMenu>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "tools/collection/ui/collection_window.h"
 #include "tests/common/gui_app.h"
 #include "tests/common/test_support.h"
+#include "tests/common/when_modal.h"
 
 namespace {
 
@@ -272,6 +274,22 @@ TEST_F(PluginHost, ServicesThroughTheTable) {
   EXPECT_EQ(status(), 2);  // there is no second marked entry
   FreeHostBitmap(marked);
   DeleteAllCollEntries();
+  // Service 9 shows both pictures with their texts in the comparison window.
+  auto compare = reinterpret_cast<OrvSvcComparePictures>(table[ORV_SVC_COMPARE_PICTURES]);
+  QString shownWindow;
+  bool textShown = false;
+  orvtest::WhenModal([&](QWidget* window) {
+    shownWindow = window->objectName();
+    for (QLabel* label : window->findChildren<QLabel*>())
+      if (label->text().contains("left picture")) textShown = true;
+    window->close();
+  });
+  EXPECT_EQ(compare(picture, reduced, TShortString("left picture").Data(), TShortString("a").Data(),
+                    TShortString("right picture").Data(), TShortString("b").Data()),
+            0);
+  EXPECT_EQ(status(), 0);
+  EXPECT_EQ(shownWindow, "FormCmp");
+  EXPECT_TRUE(textShown);
   (void)collection;
   // Windows that do not exist yet answer "not available".
   uint32_t c = 0x123456;

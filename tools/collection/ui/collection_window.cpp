@@ -29,6 +29,8 @@
 #include "services/settings.h"
 #include "services/ui/collection_access.h"
 #include "services/ui/window_services.h"
+#include "tools/compare/ui/compare_window.h"
+#include "browser/ui/settings_dialog.h"
 #include "tools/collection/ui/add_dialog.h"
 
 using namespace platform;
@@ -251,6 +253,21 @@ bool CollectionOpen() { return g_collectionOpen; }
 
 void ShowCollectionFull() { ShowMessageBox(LangQ(15), LangQ(kFullText), MB_OK | MB_ICONWARNING); }
 
+// N11: the first two marked entries, in table order, in the comparison window.
+static void CompareTwoMarked() {
+  std::vector<int> marked;
+  for (int n = 1; n <= CollCount() && marked.size() < 2; ++n)
+    if (CollEntry(n).Marked) marked.push_back(n);
+  if (marked.size() < 2 || ComparisonBusy()) return;
+  TPixelBuffer a, b;
+  bool ownA = false, ownB = false;
+  if (GetCollPicture(marked[0], a, ownA) && GetCollPicture(marked[1], b, ownB) && !a.Empty() && !b.Empty())
+    ComparePictures(a, b, QString::fromStdString(CollEntry(marked[0]).FileName), QString(),
+                    QString::fromStdString(CollEntry(marked[1]).FileName), QString());
+  if (ownA) FreePixelBuffer(a);
+  if (ownB) FreePixelBuffer(b);
+}
+
 int PickFromCollection() {
   if (g_collectionOpen) return 0;
   TFormColl& form = FormColl();
@@ -324,10 +341,9 @@ TFormColl::TFormColl(QWidget* parent) : QDialog(parent) {
     connect(item, &QAction::triggered, this, [this, tag] { MenuCommand(tag); });
   }
   PpM2->addSeparator();
-  // Comparing two marked entries needs the comparison window, which the program does not have yet.
   QAction* compare = PpM2->addAction(QStringLiteral("Сравн два выд"));
   compare->setObjectName("N11");
-  compare->setVisible(false);
+  connect(compare, &QAction::triggered, this, [] { CompareTwoMarked(); });
   ToolB10->setMenu(PpM2);
   ToolB10->setPopupMode(QToolButton::InstantPopup);
   // The file operations of PpM1 wait for the browser's file commands; the menu stays hidden.
@@ -336,8 +352,12 @@ TFormColl::TFormColl(QWidget* parent) : QDialog(parent) {
   ToolB9->setMenu(PpM1);
   ToolB9->setPopupMode(QToolButton::InstantPopup);
   ToolB9->setVisible(false);
-  // The settings dialog is not part of the program yet.
-  Toolprop->setVisible(false);
+  // The settings dialog; the thumbnails follow a changed size on the next paint.
+  connect(Toolprop, &QToolButton::clicked, this, [this] {
+    ShowSettingsDialog(this);
+    Relayout();
+    DrGrid->update();
+  });
 
   DrGrid = new TCollGrid(this);
   DrGrid->setObjectName("DrGrid");
