@@ -1,6 +1,8 @@
 #include "plugins/plugin_table.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "browser/file_kinds.h"
 #include "imaging/picture_types.h"
@@ -340,4 +342,20 @@ std::string PluginPageText(int number, const TPluginPageTexts& texts) {
     out += WrapAtCommas(lines[i]);
   }
   return out;
+}
+
+int32_t PackFileList(const std::vector<std::string>& files, char* buffer, size_t limit) {
+  size_t at = 0;
+  int32_t written = 0;
+  for (const std::string& f : files) {
+    if (at + 2 > limit) break;  // room for one byte of a path, its NUL and the closing NUL
+    const size_t n = std::min(f.size(), limit - at - 2);
+    std::memcpy(buffer + at, f.data(), n);
+    at += n;
+    buffer[at++] = '\0';
+    ++written;
+    if (n < f.size()) break;
+  }
+  buffer[at] = '\0';
+  return written;
 }

@@ -39,6 +39,10 @@ struct dllrec {
 
 // The text of a short string buffer.
 std::string FromShortString(const unsigned char* buffer);
+// The file list of host service 3: NUL-terminated paths followed by one more NUL, all within the
+// first `limit` bytes of `buffer` (limit ≥ 1); a path that does not fit is cut there and ends the
+// list. Returns the number of paths written.
+int32_t PackFileList(const std::vector<std::string>& files, char* buffer, size_t limit);
 // A short string holding `text` cut to 255 bytes.
 struct TShortString {
   OrvShortString Bytes{};

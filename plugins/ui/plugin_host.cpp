@@ -1,6 +1,7 @@
 #include "plugins/ui/plugin_host.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
@@ -24,6 +25,9 @@
 #include "tools/collection/collection.h"
 #include "tools/collection/ui/collection_window.h"
 #include "tools/compare/ui/compare_window.h"
+#include "browser/ui/file_dialogs.h"
+#include "editor/ui/colour_dialog.h"
+#include "services/ui/picture_dialogs.h"
 
 namespace {
 
@@ -300,9 +304,43 @@ int32_t SvcComparePictures(OrvBitmap* a, OrvBitmap* b, const unsigned char* text
   return 0;
 }
 
-// Services whose windows do not exist yet: the result preview
-// (14..16), the colour dialog (19), the open and save dialogs with preview and the save-type
-// dialog (3..5). They answer "window not available".
+// ----- the open, save, save-type and colour dialogs (3, 4, 5, 19)
+
+int32_t SvcChooseFiles(int32_t multiple, char* buffer) {
+  g_lastStatus = 0;
+  if (!buffer) return Status(2), 0;
+  std::vector<std::string> files;
+  if (!OpenPictureFiles(QApplication::activeWindow(), multiple != 0, files) || files.empty()) return 0;
+  return PackFileList(files, buffer, 4000);
+}
+
+int32_t SvcSaveAs(const unsigned char* suggested, OrvBitmap* bitmap) {
+  g_lastStatus = 0;
+  TPixelBuffer buffer;
+  if (!bitmap || !BitmapToBuffer(*bitmap, buffer)) return Status(2), 0;
+  const bool saved = SavePictureAs(QApplication::activeWindow(), buffer, suggested ? FromShortString(suggested) : "");
+  FreePixelBuffer(buffer);
+  return saved ? 1 : 0;
+}
+
+int32_t SvcChooseSaveType(int32_t byExtension, unsigned char* extension, int32_t size) {
+  g_lastStatus = 0;
+  const int type = ChooseSaveType(QApplication::activeWindow(), byExtension != 0);
+  if (type >= 0) PutName(type > 0 ? SaveType(type).Name : std::string(), extension, size);
+  return type;
+}
+
+int32_t SvcChooseColour(uint32_t* colour, int32_t startFromGiven) {
+  g_lastStatus = 0;
+  if (!colour) return Status(2), 0;
+  uint32_t value = *colour;
+  if (!ChooseColour(QApplication::activeWindow(), value, startFromGiven != 0)) return 0;
+  *colour = value;
+  return 1;
+}
+
+// Services whose window does not exist for plug-ins yet: the result preview (14..16). They answer
+// "window not available".
 int32_t SvcUnavailable() { return Status(1), 0; }
 
 int32_t SvcConvertPixelFormat(OrvBitmap* source, OrvBitmap* target, int32_t format);
@@ -320,6 +358,10 @@ void FillServices() {
   put(ORV_SVC_SHOW_PICTURE, &SvcShowPicture);
   put(ORV_SVC_CONVERT_PIXEL_FORMAT, &SvcConvertPixelFormat);
   put(ORV_SVC_COMPARE_PICTURES, &SvcComparePictures);
+  put(ORV_SVC_CHOOSE_FILES, &SvcChooseFiles);
+  put(ORV_SVC_SAVE_AS, &SvcSaveAs);
+  put(ORV_SVC_CHOOSE_SAVE_TYPE, &SvcChooseSaveType);
+  put(ORV_SVC_CHOOSE_COLOUR, &SvcChooseColour);
   put(ORV_SVC_SHOW_COLLECTION, &SvcShowCollection);
   put(ORV_SVC_ADD_TO_COLLECTION, &SvcAddToCollection);
   put(ORV_SVC_REPLACE_COLLECTION_PICTURE, &SvcReplaceCollectionPicture);

@@ -291,10 +291,20 @@ TEST_F(PluginHost, ServicesThroughTheTable) {
   EXPECT_EQ(shownWindow, "FormCmp");
   EXPECT_TRUE(textShown);
   (void)collection;
-  // Windows that do not exist yet answer "not available".
+  // Service 19 opens the colour dialog; closed without choosing, the colour stays.
   uint32_t c = 0x123456;
+  QString colourWindow;
+  orvtest::WhenModal([&](QWidget* window) {
+    colourWindow = window->objectName();
+    window->close();
+  });
   EXPECT_EQ(colour(&c, 1), 0);
+  EXPECT_EQ(colourWindow, "FormColor");
   EXPECT_EQ(c, 0x123456u);
+  // The result preview is not offered to plug-ins yet: "not available".
+  auto closePreview = reinterpret_cast<OrvSvcCloseResultPreview>(table[ORV_SVC_CLOSE_RESULT_PREVIEW]);
+  closePreview();
+  EXPECT_EQ(status(), 1);
   // Service 8 shows the picture in the viewer.
   auto show = reinterpret_cast<OrvSvcShowPicture>(table[ORV_SVC_SHOW_PICTURE]);
   TModalWatcher watcher;

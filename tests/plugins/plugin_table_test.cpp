@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "browser/file_kinds.h"
 #include "imaging/picture_types.h"
 #include "services/language.h"
@@ -176,3 +178,18 @@ TEST_F(PluginTable, SettingsPageText) {
 }
 
 }  // namespace
+
+TEST(PackFileList, PathsEndWithNulsAndTheLimitCutsTheLastOne) {
+  char buffer[32];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(PackFileList({"/a/b.jpg", "/c.bmp"}, buffer, sizeof buffer), 2);
+  EXPECT_EQ(std::string(buffer, 17), std::string("/a/b.jpg\0/c.bmp\0\0", 17));
+  // 12 bytes: "/a/b.jpg" and its NUL take 9, so the second path keeps one byte and ends the list.
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(PackFileList({"/a/b.jpg", "/c.bmp", "/d.bmp"}, buffer, 12), 2);
+  EXPECT_EQ(std::string(buffer, 12), std::string("/a/b.jpg\0/\0\0", 12));
+  EXPECT_EQ(buffer[12], 'x');
+  // Nothing chosen: just the closing NUL.
+  EXPECT_EQ(PackFileList({}, buffer, 12), 0);
+  EXPECT_EQ(buffer[0], '\0');
+}
