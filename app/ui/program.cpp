@@ -13,6 +13,7 @@
 #include "tools/collection/collection.h"
 #include "tools/collection/ui/collection_window.h"
 #include "plugins/ui/plugin_host.h"
+#include "browser/ui/settings_dialog.h"
 #include "services/ui/picture_dialogs.h"
 #include "tools/compare/ui/compare_window.h"
 
@@ -40,6 +41,7 @@ int RunProgram(int argc, char** argv) {
   InstallBrowser(form);
   InstallCollection();
   InstallPluginHost(form, form->N11);
+  SetPluginPageSource(PluginPageSource());
   form->SetPluginRunner([](const QString& name) { return RunPluginByFileName(name); });
   form->setAttribute(Qt::WA_DeleteOnClose, false);
   CentreOnScreen(form);

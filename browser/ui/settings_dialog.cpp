@@ -184,13 +184,17 @@ TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry)
   const QStringList plugins = g_plugins.Names ? g_plugins.Names() : QStringList();
   ListB1->addItems(plugins);
   for (QWidget* w : std::initializer_list<QWidget*>{ListB1, Btt5, Btt6}) w->setEnabled(!plugins.isEmpty());
-  if (!plugins.isEmpty()) ListB1->setCurrentRow(0);
-  connect(Btt5, &QPushButton::clicked, this, [this] {
-    if (g_plugins.Info && ListB1->currentRow() >= 0) Mem1->setPlainText(g_plugins.Info(ListB1->currentRow()));
+  connect(ListB1, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (g_plugins.Info && row >= 0) Mem1->setPlainText(g_plugins.Info(row));
   });
-  connect(Btt6, &QPushButton::clicked, this, [this] {
-    if (g_plugins.Configure && ListB1->currentRow() >= 0) g_plugins.Configure(ListB1->currentRow());
-  });
+  // Both buttons first select the first plug-in when none is selected.
+  auto configure = [this](const QString& argument) {
+    if (ListB1->count() == 0) return;
+    if (ListB1->currentRow() < 0) ListB1->setCurrentRow(0);
+    if (g_plugins.Configure) g_plugins.Configure(ListB1->currentRow(), argument);
+  };
+  connect(Btt5, &QPushButton::clicked, this, [configure] { configure(QStringLiteral("i")); });
+  connect(Btt6, &QPushButton::clicked, this, [configure] { configure(QString()); });
 
   Btt1 = new QPushButton("OK", this);
   Btt2 = new QPushButton("Стнд", this);

@@ -21,12 +21,13 @@ namespace platform {
 class RegistryAccess;
 }
 
-// What the plug-in page shows, supplied by the plug-in host: the plug-ins' file names, a
-// description of one of them, and its configuration call. Without a source the page is disabled.
+// What the plug-in page shows, supplied by the plug-in host: the plug-ins' file names, the
+// description of one of them (shown when it is selected), and its Configure call with an argument
+// ("i" for Btt5, "" for Btt6). Without a source the page is disabled.
 struct TPluginPageSource {
   std::function<QStringList()> Names;
   std::function<QString(int index)> Info;
-  std::function<void(int index)> Configure;
+  std::function<void(int index, const QString& argument)> Configure;
 };
 void SetPluginPageSource(TPluginPageSource source);
 // Called when the backdrop style changed, so the open dialogs redraw their backdrops.

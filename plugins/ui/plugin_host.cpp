@@ -26,6 +26,7 @@
 #include "tools/collection/ui/collection_window.h"
 #include "tools/compare/ui/compare_window.h"
 #include "browser/ui/file_dialogs.h"
+#include "browser/ui/settings_dialog.h"
 #include "editor/ui/colour_dialog.h"
 #include "services/ui/picture_dialogs.h"
 
@@ -538,4 +539,22 @@ void UnloadPlugins() {
   ClearPlugins();
   ClearOpenedExtensions();
   SetPluginFileRunner(nullptr);
+}
+
+TPluginPageSource PluginPageSource() {
+  TPluginPageSource source;
+  source.Names = [] {
+    QStringList names;
+    for (int n = 1; n <= PluginCount(); ++n) names << QString::fromStdString(Plugin(n).FileName);
+    return names;
+  };
+  source.Info = [](int index) {
+    return QString::fromStdString(PluginPageText(index + 1, PluginPageTextsFromLanguage()));
+  };
+  source.Configure = [](int index, const QString& argument) {
+    if (index < 0 || index >= PluginCount() || !Plugin(index + 1).Configure) return;
+    const TShortString text(argument.toStdString());
+    Plugin(index + 1).Configure(text.Data());
+  };
+  return source;
 }

@@ -41,3 +41,8 @@ void UnloadPlugins();
 
 // The host service table handed to plug-ins.
 const OrvServiceFn* HostServiceTable();
+
+// What the settings dialog's plug-in page shows of the loaded plug-ins (file names, the memo text
+// of one, its Configure call).
+struct TPluginPageSource;
+TPluginPageSource PluginPageSource();

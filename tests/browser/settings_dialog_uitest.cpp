@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -105,6 +106,30 @@ TEST_F(SettingsDialogTest, WithoutPluginsThePluginPageIsDisabled) {
   EXPECT_FALSE(form->ListB1->isEnabled());
   EXPECT_FALSE(form->Btt5->isEnabled());
   EXPECT_FALSE(form->Btt6->isEnabled());
+}
+
+TEST_F(SettingsDialogTest, ThePluginPageShowsTheChosenPluginAndConfiguresIt) {
+  std::vector<std::pair<int, QString>> calls;
+  TPluginPageSource source;
+  source.Names = [] { return QStringList{"first.so", "second.so"}; };
+  source.Info = [](int index) { return QStringLiteral("about plug-in %1").arg(index); };
+  source.Configure = [&calls](int index, const QString& argument) { calls.emplace_back(index, argument); };
+  SetPluginPageSource(source);
+  TFormProp page(nullptr, registry);
+  page.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(page.ListB1->isEnabled());
+  // With nothing selected, "Инф" first selects the first plug-in.
+  QTest::mouseClick(page.Btt5, Qt::LeftButton);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], std::make_pair(0, QString("i")));
+  EXPECT_EQ(page.Mem1->toPlainText(), "about plug-in 0");
+  page.ListB1->setCurrentRow(1);
+  EXPECT_EQ(page.Mem1->toPlainText(), "about plug-in 1");
+  QTest::mouseClick(page.Btt6, Qt::LeftButton);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1], std::make_pair(1, QString()));
+  SetPluginPageSource({});
 }
 
 }  // namespace
