@@ -15,6 +15,9 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "browser/ui/settings_dialog.h"
+#include "services/ui/picture_dialogs.h"
+#include "tools/compare/ui/compare_window.h"
 #include "services/settings.h"
 #include "services/ui/collection_access.h"
 #include "services/ui/window_services.h"
@@ -107,6 +110,9 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   ToolB15 = AddButton("ToolB15", 1, ThemeIcon({"insert-link", "emblem-symbolic-link"}, QStyle::SP_FileLinkIcon));
   Toolb16 = AddButton("Toolb16", 2, ThemeIcon({"insert-image", "list-add"}, QStyle::SP_FileDialogNewFolder));
   ToolB17 = AddButton("ToolB17", 0, ThemeIcon({"insert-image", "list-add"}, QStyle::SP_FileDialogNewFolder));
+  ToolB->addSeparator();
+  ToolB12 = AddButton("ToolB12", 0, ThemeIcon({"document-save-as", "document-save"}, QStyle::SP_DialogSaveButton));
+  ToolB9 = AddButton("ToolB9", 0, ThemeIcon({"preferences-system", "configure"}, QStyle::SP_FileDialogInfoView));
 
   Img = new TSavScrollBox(this);
   Img->setObjectName("Img");
@@ -145,6 +151,15 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   connect(ToolB15, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, false, fileName_); });
   connect(Toolb16, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, true, fileName_); });
   connect(ToolB17, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, true, fileName_); });
+  connect(ToolB12, &QToolButton::clicked, this, [this] {
+    // The overwrite question uses the comparison window: not while it is busy.
+    if (ComparisonBusy() || picture_.Empty()) return;
+    SavePictureAs(this, picture_, fileName_.toStdString());
+  });
+  connect(ToolB9, &QToolButton::clicked, this, [this] {
+    ShowSettingsDialog(this);
+    ApplySettings();
+  });
 
   Tim = new QTimer(this);
   Tim->setObjectName("Tim");

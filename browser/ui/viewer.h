@@ -64,6 +64,7 @@ class TFormPrev : public QDialog {
   QToolButton *ToolB5, *ToolB6, *ToolB7;
   QToolButton *ToolB19, *ToolB20, *ToolB21;
   QToolButton *ToolB14, *ToolB15, *Toolb16, *ToolB17;  // the collection's buttons
+  QToolButton *ToolB12, *ToolB9;                       // save as, settings
   TSavScrollBox* Img;
   QLabel* Lab;
   QTimer* Tim;

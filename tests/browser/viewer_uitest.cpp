@@ -16,6 +16,7 @@
 #include "services/ui/help_window.h"
 #include "services/ui/window_services.h"
 #include "tests/common/gui_app.h"
+#include "tests/common/when_modal.h"
 
 namespace {
 
@@ -250,4 +251,19 @@ TEST_F(ViewerTest, F1OpensTheViewersHelpPage) {
       << TFormHelp::Instance()->CurrentPage().toStdString();
   TFormHelp::Instance()->close();
   SetProgramFolder(before);
+}
+
+TEST_F(ViewerTest, TheSettingsButtonOpensTheSettingsDialog) {
+  Sequence seq{{QSize(10, 10)}};
+  Open(seq);
+  EXPECT_TRUE(view.ToolB9->isVisible());
+  EXPECT_TRUE(view.ToolB12->isVisible());
+  QString shown;
+  orvtest::WhenModal([&](QWidget* window) {
+    shown = window->objectName();
+    window->close();
+  });
+  QTest::mouseClick(view.ToolB9, Qt::LeftButton);
+  EXPECT_EQ(shown, "FormProp");
+  EXPECT_TRUE(view.isVisible());
 }
