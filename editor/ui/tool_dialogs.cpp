@@ -36,6 +36,16 @@ QPushButton* NamedButton(QWidget* parent, const char* name, const QString& capti
   return b;
 }
 
+// The colour-space choice (RGB, YUV, YCbCr) of the adjustment and mixer dialogs, RGB chosen.
+TRadioGroup* NewSpaceGroup(QWidget* panel) {
+  auto* group = new TRadioGroup(panel);
+  group->setObjectName(QStringLiteral("RadioG"));
+  group->setTitle(QStringLiteral("Формат"));
+  group->SetItems(SpaceItems());
+  group->SetItemIndex(0);
+  return group;
+}
+
 void ShowPanelColour(QFrame* panel, uint32_t colour) {
   // Pixel order 0xRRGGBB shown as a Qt colour.
   panel->setStyleSheet(QStringLiteral("background-color: #%1; border: 1px solid #606060;")
@@ -193,11 +203,7 @@ TFormRGB::TFormRGB(QWidget* parent) : TToolDialog(parent) {
     Clr[k]->installEventFilter(this);
     panels->addWidget(Clr[k]);
   }
-  RadioG = new TRadioGroup(Panel);
-  RadioG->setObjectName(QStringLiteral("RadioG"));
-  RadioG->setTitle(QStringLiteral("Формат"));
-  RadioG->SetItems(SpaceItems());
-  RadioG->SetItemIndex(0);
+  RadioG = NewSpaceGroup(Panel);
   layout->addWidget(RadioG);
   connect(RadioG, &TRadioGroup::Clicked, this, [this](int) {
     UpdateTexts();
@@ -431,11 +437,7 @@ TFormMix::TFormMix(QWidget* parent) : TToolDialog(parent) {
     grid->addWidget(Bt[c], 5, c + 1);
     connect(Bt[c], &QPushButton::clicked, this, [this, c] { SpE[c]->setValue(MixerColumnSum(Matrix(), c)); });
   }
-  RadioG = new TRadioGroup(Panel);
-  RadioG->setObjectName(QStringLiteral("RadioG"));
-  RadioG->setTitle(QStringLiteral("Формат"));
-  RadioG->SetItems(SpaceItems());
-  RadioG->SetItemIndex(0);
+  RadioG = NewSpaceGroup(Panel);
   layout->addWidget(RadioG);
   connect(RadioG, &TRadioGroup::Clicked, this, [this](int) {
     UpdateLabels();
