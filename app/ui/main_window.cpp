@@ -279,11 +279,7 @@ void TForm1::BuildMenu() {
   connect(N7, &QMenu::aboutToShow, this, [this] { N74->setVisible(HelpAvailable()); });
 
   // The editor takes the previewed picture (or opens empty).
-  connect(N4, &QAction::triggered, this, [this] {
-    hide();  // the browser hides while a tool window runs
-    OpenInEditor(browser_ ? browser_->PreviewedFile() : QString());
-    show();
-  });
+  connect(N4, &QAction::triggered, this, [this] { OpenEditor(browser_ ? browser_->PreviewedFile() : QString()); });
   connect(N16, &QAction::triggered, this, &TForm1::LanguageDialog);
   connect(N18, &QAction::triggered, this, &TForm1::TransliterateCommand);
   connect(CD1, &QAction::triggered, this, [this] { CdDoor(0); });
@@ -613,3 +609,9 @@ void TForm1::TransliterateCommand() {
 }
 
 void TForm1::CdDoor(int tag) { platform::SetCdDoor(tag == 0); }
+
+void TForm1::OpenEditor(const QString& fileName) {
+  hide();  // the browser hides while a tool window runs
+  OpenInEditor(fileName);
+  show();
+}

@@ -42,6 +42,7 @@ class TForm1 : public TMainFrame {
 
   // Window title from the preview (after picture, fit and size changes of Img1).
   void UpdateTitle() override;
+  void OpenEditor(const QString& fileName) override;
   // Column captions of the folder list (texts 11, 12, 13), the title and the transliteration item.
   void ApplyMainTexts();
   // Menu N3 is shown while at least one of its items is.

@@ -339,6 +339,12 @@ void TBrowser::UpdateFitButtons() {
 void TBrowser::BuildPopup() {
   popup_ = new QMenu(form_);
   popup_->setObjectName("PpM1");
+  auto* edit = popup_->addAction(QString());
+  edit->setObjectName("N14");
+  connect(edit, &QAction::triggered, this, [this] {
+    const int row = CurrentRow();
+    if (row >= 0 && !EntryIsFolder(list_, row)) form_->OpenEditor(Q(EntryPath(list_, row)));
+  });
   auto* copy = popup_->addAction(QString());
   copy->setObjectName("N17");
   connect(copy, &QAction::triggered, this, [this] {
@@ -379,6 +385,7 @@ void TBrowser::UpdatePopup() {
   const int row = CurrentRow();
   const bool picture = row >= 0 && !EntryIsFolder(list_, row) && IsPictureFile(list_.Entries[row].Sr.Name);
   if (auto* copy = popup_->findChild<QAction*>("N17")) copy->setEnabled(picture && previewShown_);
+  if (auto* edit = popup_->findChild<QAction*>("N14")) edit->setEnabled(picture);
   UpdateOpenWithMenu(popup_, row >= 0 && !EntryIsFolder(list_, row) ? Q(EntryPath(list_, row)) : QString());
 }
 

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -20,6 +19,7 @@
 
 #include "editor/ops/effects.h"
 #include "editor/ops/geometry.h"
+#include "editor/tool_apply.h"
 #include "editor/tool_modes.h"
 #include "editor/ui/colour_dialog.h"
 #include "editor/ui/matrix_dialogs.h"
@@ -32,8 +32,12 @@
 #include "platform/system.h"
 #include "services/settings.h"
 #include "services/ui/clipboard_component.h"
+#include "services/ui/collection_access.h"
 #include "services/ui/display_box.h"
+#include "services/ui/picture_dialogs.h"
 #include "services/ui/window_services.h"
+#include "tools/collection/collection.h"
+#include "tools/collection/ui/collection_window.h"
 
 TFormEd& EditorWindow() {
   static TFormEd* window = new TFormEd();
@@ -211,12 +215,10 @@ TFormEd::TFormEd(QWidget* parent) : QDialog(parent) {
       [this] { ZoomCommand(9); }, true);
   SpSel3 = button("SpSel3", ThemeIcon({"edit-select-none", "edit-clear"}, QStyle::SP_DialogDiscardButton),
                   [this] { ZoomCommand(10); });
-  SpB5 = button("SpB5", ThemeIcon({"folder-pictures"}, QStyle::SP_DirIcon), [] {});
-  SpB7 = button("SpB7", ThemeIcon({"go-previous"}, QStyle::SP_ArrowLeft), [] {});
-  SpB6 = button("SpB6", ThemeIcon({"list-add"}, QStyle::SP_FileDialogNewFolder), [] {});
-  SpB4 = button("SpB4", ThemeIcon({"view-refresh"}, QStyle::SP_BrowserReload), [] {});
-  // The collection arrives with its own window; until then its buttons stay hidden.
-  for (QToolButton* b : {SpB5, SpB7, SpB6, SpB4}) b->setVisible(false);
+  SpB5 = button("SpB5", ThemeIcon({"folder-pictures"}, QStyle::SP_DirIcon), [this] { ShowCollection(); });
+  SpB7 = button("SpB7", ThemeIcon({"go-previous"}, QStyle::SP_ArrowLeft), [this] { TakeFromCollection(); });
+  SpB6 = button("SpB6", ThemeIcon({"list-add"}, QStyle::SP_FileDialogNewFolder), [this] { AddToCollectionCommand(); });
+  SpB4 = button("SpB4", ThemeIcon({"view-refresh"}, QStyle::SP_BrowserReload), [this] { ReplaceInCollection(); });
   PClr = new QFrame(column);
   PClr->setObjectName(QStringLiteral("PClr"));
   PClr->setFixedHeight(28);
@@ -416,27 +418,77 @@ void TFormEd::openredimg(const QString& fileName) {
 }
 
 void TFormEd::OpenCommand() {
-  const QString name = QFileDialog::getOpenFileName(
-      this, QString(), QFileInfo(EditorFileName).absolutePath(),
-      QStringLiteral("*.jpg *.jpeg *.jpe *.bmp *.png *.gif *.tif *.tiff *.webp;;*"));
-  if (!name.isEmpty()) openredimg(name);
+  std::vector<std::string> files;
+  if (OpenPictureFiles(this, false, files) && !files.empty()) openredimg(QString::fromStdString(files.front()));
 }
 
 void TFormEd::SaveAsCommand() {
   if (!NeedPicture()) return;
-  SavePictureAsDialog(this, picture_,
-                      QFileInfo(EditorFileName.isEmpty() ? DefaultFileName() : EditorFileName).fileName());
+  const QString name = EditorFileName.isEmpty() ? DefaultFileName() : EditorFileName;
+  SavePictureAs(this, picture_, QFileInfo(name).fileName().toStdString());
+}
+
+bool TFormEd::SelectedPart(TPixelBuffer& part) {
+  const QRect r = SelectionRect();
+  if (!AllocPixelBuffer(part, uint32_t(r.width()), uint32_t(r.height()), 8)) {
+    ShowMessageBox(LangQ(15), LangQ(504), platform::MB_OK | platform::MB_ICONERROR);
+    return false;
+  }
+  CopyRect(picture_, 0, 0, part, r.height(), r.width(), r.y(), r.x());
+  return true;
+}
+
+bool TFormEd::ChooseOverlaySource(bool& fromCollection) {
+  fromCollection = false;
+  if (CollCount() == 0) return true;  // nothing to choose from but files
+  // The two sources, named by the hints of the open command and of the collection button.
+  QMenu menu(this);
+  QAction* file = menu.addAction(N23->icon(), N23->statusTip().isEmpty() ? N23->text() : N23->statusTip());
+  QAction* collection = menu.addAction(SpB7->icon(), SpB7->toolTip());
+  file->setObjectName(QStringLiteral("FromFile"));
+  collection->setObjectName(QStringLiteral("FromCollection"));
+  QAction* chosen = menu.exec(QCursor::pos());
+  if (!chosen) return false;
+  fromCollection = chosen == collection;
+  return true;
+}
+
+void TFormEd::ShowCollection() {
+  OpenCollectionWindow();
+  Img->SetBackgr(Settings().BackColour);
+  Img->Redraw();
+}
+
+void TFormEd::TakeFromCollection() {
+  TPixelBuffer picture;
+  std::string name;
+  if (!ChoosePicture(this, true, picture, name)) return;
+  EditorFileName = QString::fromStdString(name);
+  ReplacePicture(picture, true, true);
+  ResultWindow().FileName = EditorFileName;
+}
+
+void TFormEd::AddToCollectionCommand() {
+  if (!NeedPicture()) return;
+  TPixelBuffer part;
+  if (!SelectedPart(part)) return;
+  AddPictureToCollection(part, true, QString::fromStdString(NextCopyName(EditorFileName.toStdString())));
+  FreePixelBuffer(part);
+}
+
+void TFormEd::ReplaceInCollection() {
+  if (!NeedPicture() || CollectionWindowOpen()) return;
+  TPixelBuffer part;
+  if (!SelectedPart(part)) return;
+  const int n = PickFromCollection();
+  if (n >= 1) ReplaceCollEntryWithPicture(n, part);
+  FreePixelBuffer(part);
 }
 
 void TFormEd::CopyCommand() {
   if (!NeedPicture()) return;
-  const QRect r = SelectionRect();
   TPixelBuffer part;
-  if (!AllocPixelBuffer(part, uint32_t(r.width()), uint32_t(r.height()), 8)) {
-    ShowMessageBox(LangQ(15), LangQ(504), platform::MB_OK | platform::MB_ICONERROR);
-    return;
-  }
-  CopyRect(picture_, 0, 0, part, r.height(), r.width(), r.y(), r.x());
+  if (!SelectedPart(part)) return;
   QImage image;
   BufferToBitmap24(part, image);
   FreePixelBuffer(part);
@@ -545,11 +597,12 @@ void TFormEd::ToolDialogCommand(int code) {
   } else if (code >= 3 && code <= 25) {
     if (code == 17 || code == 25) {
       bool have = false;
+      bool fromCollection = false;
       if (code == 17) {
         have = PasteFromClipboard(overlay) && !overlay.Empty();
       } else {
-        const QString name = QFileDialog::getOpenFileName(this);
-        have = !name.isEmpty() && LoadPicture(name.toStdString(), overlay) && !overlay.Empty();
+        std::string name;
+        have = ChooseOverlaySource(fromCollection) && ChoosePicture(this, fromCollection, overlay, name);
       }
       if (!have) {
         FreePixelBuffer(overlay);

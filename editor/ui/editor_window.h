@@ -41,6 +41,15 @@ class TFormEd : public QDialog {
   void OpenCommand();
   void SaveAsCommand();
   void CopyCommand();
+  // The collection buttons: show the window, take a picture, add the selection, replace an entry.
+  void ShowCollection();
+  void TakeFromCollection();
+  void AddToCollectionCommand();
+  void ReplaceInCollection();
+  // The picture or its selected rectangle as a new buffer; false (reported) without memory.
+  bool SelectedPart(TPixelBuffer& part);
+  // Where the overlay of "paste from file or collection" comes from; false when cancelled.
+  bool ChooseOverlaySource(bool& fromCollection);
   void PasteCommand();
   void DropPicture();
   void MatrixFilterCommand();

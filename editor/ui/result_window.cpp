@@ -1,7 +1,6 @@
 #include "editor/ui/result_window.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,12 +9,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "editor/tool_apply.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
 #include "platform/message_box.h"
 #include "services/settings.h"
+#include "services/ui/collection_access.h"
 #include "services/ui/display_box.h"
+#include "services/ui/picture_dialogs.h"
 #include "services/ui/window_services.h"
+#include "tools/compare/ui/compare_window.h"
 
 TFormV& ResultWindow() {
   static TFormV* window = new TFormV();
@@ -61,9 +64,6 @@ TFormV::TFormV(QWidget* parent) : QDialog(parent), FileName(QStringLiteral("unti
   ToolB4 = button("ToolB4", 7, ThemeIcon({"view-split-left-right"}, QStyle::SP_FileDialogContentsView));
   ToolB5 = button("ToolB5", 8, ThemeIcon({"list-add"}, QStyle::SP_FileDialogNewFolder));
   ToolB6 = button("ToolB6", 9, ThemeIcon({"document-save-as"}, QStyle::SP_DialogSaveButton));
-  // Comparison and the collection come with their own windows.
-  SetButtonVisible(ToolB4, false);
-  SetButtonVisible(ToolB5, false);
   Img = new TSavScrollBox(this);
   Img->setObjectName(QStringLiteral("Img"));
   layout->addWidget(Img, 1);
@@ -115,6 +115,16 @@ void TFormV::ButtonCommand(int tag) {
     SaveResultAs();
     return;
   }
+  if (tag == 7) {
+    if (!ComparisonBusy() && !result_.Empty())
+      ComparePictures(source_, result_, LangQ(60), QString(), LangQ(61), QString());
+    return;
+  }
+  if (tag == 8) {
+    if (!result_.Empty())
+      AddPictureToCollection(result_, true, QString::fromStdString(NextCopyName(FileName.toStdString())));
+    return;
+  }
   // Tags 1..6 are the display box's commands; the zoom steps stop at -38 and +38.
   if (tag == 4 && Img->Zoom() < -38) return;
   if (tag == 5 && Img->Zoom() > 38) return;
@@ -123,8 +133,8 @@ void TFormV::ButtonCommand(int tag) {
 }
 
 void TFormV::SaveResultAs() {
-  if (result_.Empty()) return;
-  SavePictureAsDialog(this, result_, QFileInfo(FileName).fileName());
+  if (result_.Empty() || ComparisonBusy()) return;
+  SavePictureAs(this, result_, QFile::encodeName(QFileInfo(FileName).fileName()).toStdString());
 }
 
 void TFormV::UpdateButtons() {
@@ -141,16 +151,3 @@ void TFormV::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-bool SavePictureAsDialog(QWidget* parent, const TPixelBuffer& picture, const QString& proposed) {
-  if (picture.Empty()) return false;
-  const QString name = QFileDialog::getSaveFileName(parent, QString(), proposed,
-                                                    QStringLiteral("JPEG (*.jpg *.jpeg);;BMP (*.bmp)"));
-  if (name.isEmpty()) return false;
-  const QString suffix = QFileInfo(name).suffix().toLower();
-  const int type = (suffix == QLatin1String("bmp")) ? kBmpSaveType : kJpegSaveType;
-  if (SavePicture(name.toStdString(), picture, type, false) != 0) {
-    ShowMessageBox(LangQ(15), LangQ(24), platform::MB_OK | platform::MB_ICONERROR);
-    return false;
-  }
-  return true;
-}

@@ -45,7 +45,3 @@ class TFormV : public QDialog {
 };
 
 TFormV& ResultWindow();
-
-// Asks for a file name (proposing `proposed`) and saves the picture as BMP or JPEG by the name's
-// extension; failures are reported. True when saved.
-bool SavePictureAsDialog(QWidget* parent, const TPixelBuffer& picture, const QString& proposed);

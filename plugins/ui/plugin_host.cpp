@@ -238,24 +238,7 @@ int32_t SvcReplaceCollectionPicture(OrvBitmap* bitmap) {
   TPixelBuffer buffer;
   if (!bitmap || !BitmapToBuffer(*bitmap, buffer)) return Status(2), 0;
   const int n = PickFromCollection();
-  bool replaced = false;
-  if (n >= 1) {
-    // The entry becomes a picture entry holding the bitmap, in its place, with its name and mark.
-    const std::string name = CollEntry(n).FileName;
-    const uint8_t marked = CollEntry(n).Marked;
-    TAddResult added = AddToCollection(buffer, true, name);
-    if (added == TAddResult::Added) {
-      MoveCollEntry(CollCount(), n);  // the old entry moves to n + 1
-      DeleteCollEntry(n + 1);
-    } else if (added == TAddResult::Full) {
-      // A full table has room once the old entry is gone.
-      DeleteCollEntry(n);
-      added = AddToCollection(buffer, true, name);
-      if (added == TAddResult::Added) MoveCollEntry(CollCount(), n);
-    }
-    replaced = added == TAddResult::Added;
-    if (replaced) CollEntry(n).Marked = marked;
-  }
+  const bool replaced = n >= 1 && ReplaceCollEntryWithPicture(n, buffer);
   FreePixelBuffer(buffer);
   return replaced ? 1 : 0;
 }

@@ -57,6 +57,8 @@ class TMainFrame : public QMainWindow {
 
   // Window title from the preview (after picture, fit and size changes of Img1).
   virtual void UpdateTitle() = 0;
+  // Hides the frame while the editor runs on that file (empty: the editor opens as it is).
+  virtual void OpenEditor(const QString& fileName) { (void)fileName; }
 
   // Controls the folder list works with, by their names; the frame creates them.
   QToolBar* ToolBar2 = nullptr;

@@ -29,6 +29,8 @@
 #include "editor/ui/matrix_dialogs.h"
 #include "editor/ui/result_window.h"
 #include "editor/ui/tool_dialogs.h"
+#include "tools/collection/collection.h"
+#include "tools/collection/ui/collection_window.h"
 #include "imaging/qt/pixel_bridge.h"
 #include "services/settings.h"
 #include "services/ui/backdrop.h"
@@ -475,3 +477,36 @@ TEST(Backdrop, SameSizeAndStyleReusedOtherwiseReplacedAndStyleTwoIsFlat) {
 }
 
 }  // namespace
+
+// The collection buttons: SpB6 adds the selected rectangle under a "_copy" name, SpB4 puts the
+// selection in place of the entry picked in the collection window, SpB7 takes an entry's picture.
+TEST_F(Editor, CollectionButtonsExchangePicturesWithTheCollection) {
+  InstallCollection();
+  DeleteAllCollEntries();
+  const auto pick = [](int n) {
+    return [n](TFormColl* form) {
+      const QRect cell = form->DrGrid->CellRect((n - 1) / form->DrGrid->ColCount(), (n - 1) % form->DrGrid->ColCount());
+      QTest::mouseDClick(form->DrGrid->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+  };
+  PastePattern(120, 90);
+  Select(10, 20, 59, 59);
+  const int n = CopyCounter();
+  QTest::mouseClick(ed->SpB6, Qt::LeftButton);
+  ASSERT_EQ(CollCount(), 1);
+  EXPECT_EQ(CollEntry(1).FileName, "clipboard_copy" + std::to_string(n));
+  ASSERT_EQ(CollEntry(1).Picture.Width, 50u);
+  EXPECT_EQ(At(CollEntry(1).Picture, 0, 0), PatternAt(10, 20));
+
+  Select(0, 0, 9, 4);  // a 10 x 5 rectangle replaces entry 1, which keeps its name
+  WithModal<TFormColl>([&] { QTest::mouseClick(ed->SpB4, Qt::LeftButton); }, pick(1));
+  ASSERT_EQ(CollCount(), 1);
+  EXPECT_EQ(CollEntry(1).Picture.Width, 10u);
+  EXPECT_EQ(CollEntry(1).FileName, "clipboard_copy" + std::to_string(n));
+
+  WithModal<TFormColl>([&] { QTest::mouseClick(ed->SpB7, Qt::LeftButton); }, pick(1));
+  EXPECT_EQ(ed->EditorPicture().Width, 10u);
+  EXPECT_EQ(ed->EditorFileName.toStdString(), "clipboard_copy" + std::to_string(n));
+  EXPECT_NE(ed->EditorPicture().Pixels, CollEntry(1).Picture.Pixels);  // a copy
+  DeleteAllCollEntries();
+}

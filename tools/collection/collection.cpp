@@ -437,3 +437,21 @@ std::string RemainingTimeText(int64_t elapsedMs, int i, int total) {
     text = "0:";
   return text + two(s);
 }
+
+bool ReplaceCollEntryWithPicture(int n, const TPixelBuffer& picture) {
+  if (n < 1 || n > CollCount() || picture.Empty()) return false;
+  const std::string name = CollEntry(n).FileName;
+  const uint8_t marked = CollEntry(n).Marked;
+  TAddResult added = AddToCollection(picture, true, name);
+  if (added == TAddResult::Added) {
+    MoveCollEntry(CollCount(), n);  // the old entry moves to n + 1
+    DeleteCollEntry(n + 1);
+  } else if (added == TAddResult::Full) {
+    DeleteCollEntry(n);
+    added = AddToCollection(picture, true, name);
+    if (added == TAddResult::Added) MoveCollEntry(CollCount(), n);
+  }
+  if (added != TAddResult::Added) return false;
+  CollEntry(n).Marked = marked;
+  return true;
+}

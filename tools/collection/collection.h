@@ -78,6 +78,11 @@ int CountMarked();
 // an n that is not an entry.
 bool GetCollPicture(int n, TPixelBuffer& picture, bool& owned);
 
+// Puts a picture entry holding a copy of `picture` in entry n's place, keeping its name and mark
+// (a full table has room once the old entry is gone). False when n is not an entry or the copy
+// cannot be made; the entry is then unchanged, or removed when it had to make room.
+bool ReplaceCollEntryWithPicture(int n, const TPixelBuffer& picture);
+
 // Bytes of entry n: thumbnail plus, for a picture entry, picture (4 bytes per pixel).
 uint64_t CollEntryMemory(int n);
 

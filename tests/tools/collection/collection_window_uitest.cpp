@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -11,6 +16,7 @@
 #include "browser/ui/viewer.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/picture_io.h"
+#include "imaging/picture_types.h"
 #include "platform/message_box.h"
 #include "services/settings.h"
 #include "tests/common/gui_app.h"
@@ -18,6 +24,9 @@
 #include "tests/common/test_support.h"
 #include "tools/collection/ui/add_dialog.h"
 #include "tools/collection/ui/collection_window.h"
+#include "tools/compare/ui/compare_window.h"
+#include "services/ui/picture_dialogs.h"
+#include "tests/common/when_modal.h"
 
 namespace {
 
@@ -35,7 +44,6 @@ class CollectionWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     form_->ViewerRunner = nullptr;
-    form_->ChooseSaveName = nullptr;
     form_->close();
     delete form_;
     DeleteAllCollEntries();
@@ -197,11 +205,18 @@ TEST_F(CollectionWindowTest, SavingTheClipboardPictureProposesItsName) {
   ASSERT_EQ(AddToCollection(p, true, kClipboardName), TAddResult::Added);
   FreePixelBuffer(p);
   Open(2);
+  LastSaveFolder() = dir.path().string() + "/";
   QString proposal;
-  form_->ChooseSaveName = [&](const QString& offered) {
-    proposal = offered;
-    return QString::fromStdString((dir / "clipboard").string());
-  };
+  orvtest::WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    proposal = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+    auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+    types->setCurrentIndex(0);  // BMP
+    emit types->activated(0);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Save),
+                      Qt::LeftButton);
+  });
   Click(1);
   QTest::mouseClick(form_->ToolB8, Qt::LeftButton);
   EXPECT_EQ(proposal, "clipboard");
@@ -211,10 +226,9 @@ TEST_F(CollectionWindowTest, SavingTheClipboardPictureProposesItsName) {
   ASSERT_TRUE(LoadPicture(written, back));
   EXPECT_EQ(back.Width, 12u);
   FreePixelBuffer(back);
-  proposal.clear();
-  Click(2);  // a shortcut: the save set holds picture entries only
+  Click(2);  // a shortcut: the save set holds picture entries only, so no dialog opens
   QTest::mouseClick(form_->ToolB8, Qt::LeftButton);
-  EXPECT_TRUE(proposal.isEmpty());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(CollectionWindowTest, EmbeddingTheMarkedShortcutsSkipsAVanishedFile) {
@@ -263,7 +277,8 @@ TEST_F(CollectionWindowTest, AddingFilesKeepsOnlyPicturesAndGrowsTheGrid) {
   form_->ChooseFiles = nullptr;
 }
 
-TEST_F(CollectionWindowTest, SavingManyAsksBeforeOverwriting) {
+TEST_F(CollectionWindowTest, SavingManyAsksBeforeOverwritingInTheComparisonWindow) {
+  InstallComparisonWindow();
   orvtest::TempDir dir;
   for (const char* name : {"/pics/a.jpg", "clipboard"}) {
     TPixelBuffer p = orvtest::MakePatternPicture(30, 20);
@@ -271,43 +286,53 @@ TEST_F(CollectionWindowTest, SavingManyAsksBeforeOverwriting) {
     FreePixelBuffer(p);
   }
   Open(1);  // a shortcut: not saved
-  orvtest::WriteBytes(dir / "a.jpg", {'o', 'l', 'd'});
-  std::vector<int> answers;
+  const auto old = [&](const char* name, int type) {
+    TPixelBuffer p = orvtest::MakePatternPicture(7, 5);
+    ASSERT_EQ(SavePicture((dir / name).string(), p, type, false), 0);
+    FreePixelBuffer(p);
+  };
+  const auto width = [&](const char* name) {
+    TPixelBuffer back;
+    if (!LoadPicture((dir / name).string(), back)) return 0u;
+    const uint32_t w = back.Width;
+    FreePixelBuffer(back);
+    return w;
+  };
+  // Answers the comparison window's question with `button` and notes what it showed.
   QStringList asked;
-  platform::SetMessageBoxHandler([&](const QString&, const QString& text, unsigned) {
-    asked << text;
-    const int answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  });
+  const auto answer = [&](QPushButton* TFormCmp::*button) {
+    orvtest::WhenModal([&, button](QWidget* w) {
+      auto* form = qobject_cast<TFormCmp*>(w);
+      ASSERT_NE(form, nullptr);
+      asked << form->Lab6->text();
+      QTest::mouseClick(form->*button, Qt::LeftButton);
+    });
+  };
   form_->ChooseFolder = [&] { return QString::fromStdString(dir.path().string()); };
   int type = 0;
   form_->ChooseType = [&] { return type; };
 
-  answers = {platform::IDNO};  // as is: a.jpg exists and is kept
+  old("a.jpg", kJpegSaveType);  // "as is" meets it
+  answer(&TFormCmp::But5);  // skip: a.jpg is kept
   QTest::mouseClick(form_->ToolB8, Qt::LeftButton, Qt::ShiftModifier);
-  EXPECT_EQ(asked.size(), 1);
-  EXPECT_EQ(orvtest::ReadBytes(dir / "a.jpg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
-  EXPECT_TRUE(std::filesystem::exists(dir / "clipboard.bmp"));
+  EXPECT_EQ(asked, QStringList{"(7x5)"});
+  EXPECT_EQ(width("a.jpg"), 7u);
+  EXPECT_EQ(width("clipboard.bmp"), 30u);
   EXPECT_FALSE(std::filesystem::exists(dir / "1.bmp"));
 
   std::filesystem::remove(dir / "clipboard.bmp");
-  orvtest::WriteBytes(dir / "a.bmp", {'o', 'l', 'd'});
-  type = 1;  // BMP; cancel at the first question ends the command
-  answers = {platform::IDCANCEL};
+  old("a.bmp", kBmpSaveType);
+  type = kBmpSaveType;
+  answer(&TFormCmp::But6);  // cancel at the first question ends the command
   QTest::mouseClick(form_->ToolB8, Qt::LeftButton, Qt::ShiftModifier);
   EXPECT_EQ(asked.size(), 2);
-  EXPECT_EQ(orvtest::ReadBytes(dir / "a.bmp"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(width("a.bmp"), 7u);
   EXPECT_FALSE(std::filesystem::exists(dir / "clipboard.bmp"));
 
-  answers = {platform::IDYES};
+  answer(&TFormCmp::But3);  // write
   QTest::mouseClick(form_->ToolB8, Qt::LeftButton, Qt::ShiftModifier);
-  TPixelBuffer back;
-  ASSERT_TRUE(LoadPicture((dir / "a.bmp").string(), back));
-  EXPECT_EQ(back.Width, 30u);
-  FreePixelBuffer(back);
-  EXPECT_TRUE(std::filesystem::exists(dir / "clipboard.bmp"));
-  platform::SetMessageBoxHandler(nullptr);
+  EXPECT_EQ(width("a.bmp"), 30u);
+  EXPECT_EQ(width("clipboard.bmp"), 30u);
   form_->ChooseFolder = nullptr;
   form_->ChooseType = nullptr;
 }

@@ -28,8 +28,10 @@
 #include "platform/message_box.h"
 #include "services/settings.h"
 #include "services/ui/collection_access.h"
+#include "services/ui/picture_dialogs.h"
 #include "services/ui/window_services.h"
 #include "tools/compare/ui/compare_window.h"
+#include "browser/ui/file_dialogs.h"
 #include "browser/ui/settings_dialog.h"
 #include "tools/collection/ui/add_dialog.h"
 
@@ -40,10 +42,6 @@ namespace {
 bool g_collectionOpen = false;
 constexpr int kHelpTopic = 2;
 constexpr int kFullText = 810;
-constexpr int kAsIsText = 811;
-constexpr char kOpenFilter[] =
-    "Все поддерживаемые (*.jpeg *.jpg *.bmp *.frk);;Формат JPEG  (*.jpg *.jpeg);;Формат BMP  (*.bmp);;"
-    "Формат FRK  (*.frk)";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -64,29 +62,6 @@ TOperationKeys KeysOf(Qt::KeyboardModifiers keys) {
 Qt::KeyboardModifiers HeldKeys() { return QGuiApplication::queryKeyboardModifiers(); }
 
 // The save type for several pictures: 0 "as is", a save type number, or −1 when cancelled.
-int AskSaveType(QWidget* parent) {
-  QDialog dlg(parent);
-  dlg.setObjectName("FormCollType");
-  dlg.setWindowTitle(LangQ(720));
-  auto* list = new QListWidget(&dlg);
-  list->setObjectName("ListB1");
-  list->addItem(LangQ(kAsIsText));
-  for (int t = 1; t <= SaveTypeCount(); ++t) {
-    const std::string& filter = SaveType(t).Filter;
-    list->addItem(Q(filter.substr(0, filter.find('|'))));
-  }
-  list->setCurrentRow(0);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-  QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
-  auto* col = new QVBoxLayout(&dlg);
-  col->addWidget(list);
-  col->addWidget(buttons);
-  if (dlg.exec() != QDialog::Accepted) return -1;
-  return std::max(0, list->currentRow());
-}
-
 }  // namespace
 
 // ----- the grid
@@ -276,6 +251,36 @@ int PickFromCollection() {
   form.PickMode = false;
   const int chosen = form.Chosen;
   return chosen >= 1 && chosen <= CollCount() ? chosen : 0;
+}
+
+bool ChoosePicture(QWidget* caller, bool fromCollection, TPixelBuffer& picture, std::string& fileName) {
+  picture = TPixelBuffer();
+  if (fromCollection) {
+    const int n = PickFromCollection();
+    if (n < 1) return false;
+    TPixelBuffer source;
+    bool owned = false;
+    if (!GetCollPicture(n, source, owned) || source.Empty()) {
+      if (owned) FreePixelBuffer(source);
+      return false;
+    }
+    if (owned) {
+      picture = source;
+    } else if (!DuplicateBuffer(source, picture)) {
+      return false;
+    }
+    fileName = CollEntry(n).FileName;
+    return true;
+  }
+  std::vector<std::string> files;
+  if (!OpenPictureFiles(caller, false, files) || files.empty()) return false;
+  if (!LoadPicture(files.front(), picture) || picture.Empty()) {
+    FreePixelBuffer(picture);
+    ShowMessageBox(LangQ(15), LangQ(25), platform::MB_OK | platform::MB_ICONERROR);
+    return false;
+  }
+  fileName = files.front();
+  return true;
 }
 
 void InstallCollection() {
@@ -621,9 +626,14 @@ void TFormColl::GrowGrid() {
 }
 
 void TFormColl::AddFiles(bool pictures) {
-  QStringList chosen = ChooseFiles ? ChooseFiles()
-                                   : QFileDialog::getOpenFileNames(this, LangQ(2003), lastFolder_,
-                                                                   QString::fromUtf8(kOpenFilter));
+  QStringList chosen;
+  if (ChooseFiles) {
+    chosen = ChooseFiles();
+  } else {
+    std::vector<std::string> names;
+    if (!OpenPictureFiles(this, true, names)) return;
+    for (const std::string& name : names) chosen << QString::fromStdString(name);
+  }
   QStringList files;
   for (const QString& f : chosen)
     if (IsPictureFile(f.toStdString())) files << f;
@@ -768,24 +778,8 @@ void TFormColl::Save(Qt::KeyboardModifiers keys) {
 }
 
 void TFormColl::SaveOne(int n) {
-  const QString proposal = Q(FileNamePart(CollEntry(n).FileName));
-  const QString name =
-      ChooseSaveName ? ChooseSaveName(proposal)
-                     : QFileDialog::getSaveFileName(this, LangQ(2001), QDir(lastFolder_).filePath(proposal),
-                                                    QStringLiteral("BMP (*.bmp);;JPEG (*.jpg *.jpeg)"));
-  if (name.isEmpty()) return;
-  const QFileInfo info(name);
-  lastFolder_ = info.absolutePath();
-  const TSaveTarget target =
-      CollSaveTarget(info.absolutePath().toStdString() + "/", info.fileName().toStdString(), 0);
-  // A name of a type the program does not write becomes a .bmp: that file was not asked about yet.
-  const QString path = Q(target.Path);
-  if (path != info.absoluteFilePath() && QFileInfo::exists(path) &&
-      ShowMessageBox(LangQ(15), LangQ(2004) + QFileInfo(path).fileName() + LangQ(2005),
-                     MB_YESNO | MB_ICONQUESTION) != IDYES)
-    return;
-  if (SavePicture(target.Path, CollEntry(n).Picture, target.SaveType, true) != 0)
-    ShowMessageBox(LangQ(15), LangQ(24), MB_OK | MB_ICONERROR);
+  // The save-as flow brings the folder memory, the type from the filter and the overwrite question.
+  SavePictureAs(this, CollEntry(n).Picture, FileNamePart(CollEntry(n).FileName));
 }
 
 void TFormColl::SaveMany(const std::vector<int>& entries) {
@@ -794,28 +788,22 @@ void TFormColl::SaveMany(const std::vector<int>& entries) {
   if (folder.isEmpty()) return;
   lastFolder_ = folder;
   if (!folder.endsWith('/')) folder += '/';
-  const int type = ChooseType ? ChooseType() : AskSaveType(this);
+  const int type = ChooseType ? ChooseType() : ChooseSaveType(this, true);
   if (type < 0) return;
   QProgressDialog progress(this);
   progress.setWindowTitle(LangQ(809));
   progress.setRange(0, static_cast<int>(entries.size()));
   progress.setMinimumDuration(0);
-  bool failed = false;
-  for (size_t i = 0; i < entries.size() && !progress.wasCanceled(); ++i) {
+  // SavePictureChecked asks before overwriting in the comparison window and asks whether to go on
+  // after a failed write; cancel there ends the loop.
+  bool replaceAll = false, cancelled = false;
+  for (size_t i = 0; i < entries.size() && !cancelled && !progress.wasCanceled(); ++i) {
     const colltype& e = CollEntry(entries[i]);
     const TSaveTarget target = CollSaveTarget(folder.toStdString(), e.FileName, type);
-    const QString path = Q(target.Path);
-    progress.setLabelText(QFileInfo(path).fileName());
+    progress.setLabelText(DisplayPath(FileNamePart(target.Path)));
     progress.setValue(static_cast<int>(i));
     QApplication::processEvents();
-    if (QFileInfo::exists(path)) {
-      const int answer = ShowMessageBox(LangQ(15), LangQ(2004) + QFileInfo(path).fileName() + LangQ(2005),
-                                        MB_YESNOCANCEL | MB_ICONQUESTION);
-      if (answer == IDCANCEL) break;
-      if (answer != IDYES) continue;
-    }
-    if (SavePicture(target.Path, e.Picture, target.SaveType, false) != 0) failed = true;
+    SavePictureChecked(this, e.Picture, target.Path, target.SaveType, replaceAll, cancelled);
   }
   progress.setValue(static_cast<int>(entries.size()));
-  if (failed) ShowMessageBox(LangQ(15), LangQ(24), MB_OK | MB_ICONERROR);
 }

@@ -101,7 +101,6 @@ class TFormColl : public QDialog {
   std::function<void(TFormPrev&)> ViewerRunner;
   // Set by tests: the files, folder and save type the dialogs would ask for.
   std::function<QStringList()> ChooseFiles;
-  std::function<QString(const QString& proposal)> ChooseSaveName;
   std::function<QString()> ChooseFolder;
   std::function<int()> ChooseType;
 
@@ -146,6 +145,11 @@ bool CollectionOpen();
 // Lets the user choose an entry in the collection window (shown modally in pick mode): its index,
 // or 0 when the window is already open or the user closed it without choosing.
 int PickFromCollection();
+// The shared choice of a picture from the collection (fromCollection) or from a file (the open
+// dialog, the first chosen file loaded). On success `picture` is a new buffer the caller owns and
+// `fileName` the entry's or the file's name (raw bytes); false when the user chose nothing, the
+// collection window is in use, or the file could not be read.
+bool ChoosePicture(QWidget* caller, bool fromCollection, TPixelBuffer& picture, std::string& fileName);
 // The message that the collection is full.
 void ShowCollectionFull();
 // Installs the collection's calls for the windows below the frame (CollectionAccess).
