@@ -406,10 +406,15 @@ bool TQtFileCommandHost::Failed(const fileops::fs::path& source, const std::erro
 }
 
 bool FileCommand(QWidget* owner, int tag, const std::vector<TCommandEntry>& selection, bool listed) {
-  if (TargetFolder().empty()) TargetFolder() = QFile::encodeName(ProgramDriveRoot()).toStdString();
   const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+  return FileCommand(owner, tag, selection, listed, shift);
+}
+
+bool FileCommand(QWidget* owner, int tag, const std::vector<TCommandEntry>& selection, bool listed,
+                 bool permanent) {
+  if (TargetFolder().empty()) TargetFolder() = QFile::encodeName(ProgramDriveRoot()).toStdString();
   TQtFileCommandHost host(owner);
-  return RunFileCommand(tag, shift, selection, listed, host);
+  return RunFileCommand(tag, permanent, selection, listed, host);
 }
 
 bool SavePictureChecked(QWidget* owner, const TPixelBuffer& picture, const std::string& target, int saveType,

@@ -117,6 +117,9 @@ class TQtFileCommandHost : public TFileCommandHost {
 // Runs the file command `tag` (1 convert … 5 rename) on the selection; true when the list should
 // be refreshed. Shift is read from the keyboard.
 bool FileCommand(QWidget* owner, int tag, const std::vector<TCommandEntry>& selection, bool listed);
+// The same with the delete kind given: `permanent` deletes instead of moving to the trash.
+bool FileCommand(QWidget* owner, int tag, const std::vector<TCommandEntry>& selection, bool listed,
+                 bool permanent);
 
 // SavePictureChecked with the comparison window; `replaceAll` and `cancelled` carry the run.
 bool SavePictureChecked(QWidget* owner, const TPixelBuffer& picture, const std::string& target, int saveType,

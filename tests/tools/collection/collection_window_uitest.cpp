@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -384,3 +386,49 @@ TEST(AddDialog, AddsShortcutsAndStopsAfterTheCurrentFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clicks the item `name` of the drop-down menu of `button` with the given keys held.
+void ClickMenuItem(QToolButton* button, const char* name, Qt::KeyboardModifiers keys) {
+  bool clicked = false;
+  QTimer::singleShot(50, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* item = menu->findChild<QAction*>(name);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, keys, menu->actionGeometry(item).center());
+    clicked = true;
+  });
+  QTest::mouseClick(button, Qt::LeftButton);  // an instant pop-up: returns when the menu closes
+  EXPECT_TRUE(clicked);
+}
+
+}  // namespace
+
+TEST_F(CollectionWindowTest, FileOperationsActOnTheFilesOfTheMarkedShortcutsOnly) {
+  orvtest::TempDir dir;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+    TPixelBuffer p = orvtest::MakePatternPicture(16, 8);
+    const std::string file = (dir / name).string();
+    ASSERT_EQ(WriteBmp24(file, p), 0);
+    // b is a picture entry: file operations leave its file alone.
+    ASSERT_EQ(AddToCollection(p, std::string(name) == "b.bmp", file), TAddResult::Added);
+    FreePixelBuffer(p);
+  }
+  Open(0);
+  for (int n = 1; n <= 3; ++n) Click(n, Qt::LeftButton, Qt::ControlModifier);
+  Click(1, Qt::LeftButton, Qt::ControlModifier);  // a is unmarked again
+  int asked = 0;
+  platform::SetMessageBoxHandler([&](const QString&, const QString&, unsigned) {
+    ++asked;
+    return platform::IDYES;
+  });
+  ClickMenuItem(form_->ToolB9, "N4", Qt::ControlModifier);  // delete for good
+  platform::SetMessageBoxHandler(nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir / "a.bmp"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "b.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "c.bmp"));
+  EXPECT_EQ(CollCount(), 3);  // the entries are not changed
+}

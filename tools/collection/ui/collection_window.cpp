@@ -351,12 +351,19 @@ TFormColl::TFormColl(QWidget* parent) : QDialog(parent) {
   connect(compare, &QAction::triggered, this, [] { CompareTwoMarked(); });
   ToolB10->setMenu(PpM2);
   ToolB10->setPopupMode(QToolButton::InstantPopup);
-  // The file operations of PpM1 wait for the browser's file commands; the menu stays hidden.
+  // The browser's file operations on the files of the shortcut entries.
   PpM1 = new QMenu(this);
   PpM1->setObjectName("PpM1");
+  const char* fileNames[] = {"N1", "N2", "N3", "N4", "N5"};
+  const char* fileCaptions[] = {"Конв", "Копир", "Перем", "Уд", "Уд в кр"};
+  for (int tag = 1; tag <= 5; ++tag) {
+    QAction* item = PpM1->addAction(QString::fromUtf8(fileCaptions[tag - 1]));
+    item->setObjectName(fileNames[tag - 1]);
+    connect(item, &QAction::triggered, this,
+            [this, tag] { FileOperation(tag, QGuiApplication::keyboardModifiers()); });
+  }
   ToolB9->setMenu(PpM1);
   ToolB9->setPopupMode(QToolButton::InstantPopup);
-  ToolB9->setVisible(false);
   // The settings dialog; the thumbnails follow a changed size on the next paint.
   connect(Toolprop, &QToolButton::clicked, this, [this] {
     ShowSettingsDialog(this);
@@ -806,4 +813,14 @@ void TFormColl::SaveMany(const std::vector<int>& entries) {
     SavePictureChecked(this, e.Picture, target.Path, target.SaveType, replaceAll, cancelled);
   }
   progress.setValue(static_cast<int>(entries.size()));
+}
+
+void TFormColl::FileOperation(int tag, Qt::KeyboardModifiers keys) {
+  if (Select(false, true, keys) == 0) return;
+  std::vector<TCommandEntry> selection;
+  for (int n : OperationSetEntries()) selection.push_back({CollEntry(n).FileName});
+  // Tag 4 deletes for good, tag 5 moves to the trash; the entries stay as they are.
+  const int command = tag == 5 ? kCmdDelete : tag;
+  FileCommand(this, command, selection, true, tag == 4);
+  DrGrid->update();
 }

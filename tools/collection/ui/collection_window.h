@@ -128,6 +128,8 @@ class TFormColl : public QDialog {
   int Select(bool pictures, bool shortcuts, Qt::KeyboardModifiers keys);
   void RunViewer(int count, int start);
   void SaveOne(int n);
+  // PpM1: the browser's file operation `tag` (1 convert … 4 delete, 5 to the trash) on the shortcuts.
+  void FileOperation(int tag, Qt::KeyboardModifiers keys);
   void SaveMany(const std::vector<int>& entries);
   void GrowGrid();
 
