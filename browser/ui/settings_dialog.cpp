@@ -19,6 +19,7 @@
 #include "platform/registry.h"
 #include "services/settings.h"
 #include "services/ui/radio_group.h"
+#include "services/ui/backdrop.h"
 #include "services/ui/window_services.h"
 
 namespace {
@@ -57,6 +58,8 @@ TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry)
     l->addWidget(panel);
     PageCtr->addTab(tab, tabCaptions[i]);
     pages[i] = panel;
+    Pages[i] = panel;
+    panel->installEventFilter(this);  // a resized page panel draws its backdrop again
   }
   // Edit boxes: the number is the Tag and selects the range.
   const char* edLabels[] = {"Шир", "Выс",    "Кол гор", "По верт", "Шир изобр",
@@ -85,9 +88,10 @@ TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry)
     RadioGr[i]->setTitle(radioCaptions[i]);
     RadioGr[i]->SetItems(radioItems[i]);
   }
-  connect(RadioGr[4], &TRadioGroup::Clicked, this, [](int index) {
+  connect(RadioGr[4], &TRadioGroup::Clicked, this, [this](int index) {
     if (index != Settings().BackdropStyle) {
       Settings().BackdropStyle = index;
+      DrawBackdrops();
       if (g_backdropHook) g_backdropHook();
     }
   });
@@ -264,6 +268,10 @@ void TFormProp::ShowColour() {
 }
 
 bool TFormProp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && isVisible()) {
+    for (QFrame* page : Pages)
+      if (watched == page) DrawBackdrop(page);
+  }
   if (watched == Pan1 && event->type() == QEvent::MouseButtonRelease) {
     const QColor c = QColorDialog::getColor(FromWindows(Settings().BackColour), this, LangQ(730),
                                             QColorDialog::DontUseNativeDialog);
@@ -296,8 +304,19 @@ void TFormProp::done(int result) {
           SettingsEntryOnLeave(tag, edit->text().toStdString(), remembered_.toStdString())));
   }
   Store();
+  for (QFrame* page : Pages) RemoveBackdrop(page);
   QDialog::done(result);
 }
+
+void TFormProp::DrawBackdrops() {
+  for (QFrame* page : Pages) DrawBackdrop(page);
+}
+
+void TFormProp::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  DrawBackdrops();
+}
+
 
 void ShowSettingsDialog(QWidget* parent) {
   TFormProp form(parent, platform::Registry::Current());

@@ -50,6 +50,7 @@ class TFormProp : public QDialog {
   std::array<QCheckBox*, 16> CheckB;    // CheckB1..CheckB16
   std::array<QPushButton*, 3> But;      // But1..But3 (presets)
   QFrame* Pan1;
+  std::array<QFrame*, 4> Pages;  // Pan01, Pan02, Pan04, Pan03: the page panels with backdrops
   QPushButton *Btt1, *Btt2, *Btt3, *Btt4, *Btt5, *Btt6;
   QListWidget* ListB1;
   QPlainTextEdit* Mem1;
@@ -57,9 +58,11 @@ class TFormProp : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void done(int result) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void ShowColour();
+  void DrawBackdrops();
   platform::RegistryAccess& registry_;
   QString remembered_;
 };

@@ -4,6 +4,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -12,6 +16,8 @@
 
 #include "browser/ui/settings_dialog.h"
 #include "services/settings.h"
+#include "services/ui/backdrop.h"
+#include "services/ui/radio_group.h"
 #include "tests/common/gui_app.h"
 #include "tests/services/memory_registry.h"
 
@@ -133,3 +139,24 @@ TEST_F(SettingsDialogTest, ThePluginPageShowsTheChosenPluginAndConfiguresIt) {
 }
 
 }  // namespace
+
+TEST_F(SettingsDialogTest, ThePagePanelsCarryTheBackdropOfTheChosenStyle) {
+  for (QFrame* page : form->Pages) {
+    form->PageCtr->setCurrentWidget(page->parentWidget());
+    QApplication::processEvents();
+    QLabel* backdrop = BackdropOf(page);
+    ASSERT_NE(backdrop, nullptr) << page->objectName().toStdString();
+    EXPECT_EQ(backdrop->size(), page->size());
+    EXPECT_EQ(backdrop->property("Tag").toInt(), Settings().BackdropStyle);
+  }
+  for (QFrame* page : form->Pages)
+    if (page->isAncestorOf(form->RadioGr[4])) form->PageCtr->setCurrentWidget(page->parentWidget());
+  QApplication::processEvents();
+  auto radios = form->RadioGr[4]->findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 3);
+  QTest::mouseClick(radios[2], Qt::LeftButton, {}, QPoint(8, radios[2]->height() / 2));
+  EXPECT_EQ(Settings().BackdropStyle, 2);
+  for (QFrame* page : form->Pages) EXPECT_EQ(BackdropOf(page)->property("Tag").toInt(), 2);
+  form->close();
+  for (QFrame* page : form->Pages) EXPECT_EQ(BackdropOf(page), nullptr);
+}

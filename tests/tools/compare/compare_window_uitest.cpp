@@ -16,6 +16,7 @@
 
 #include "browser/ui/file_dialogs.h"
 #include "imaging/picture_types.h"
+#include "services/ui/backdrop.h"
 #include "services/ui/display_box.h"
 #include "services/ui/radio_group.h"
 #include "tests/common/gui_app.h"
@@ -178,3 +179,17 @@ TEST_F(CompareWindowShown, ScrollingIsLinkedOnlyWhileTheBoxIsTicked) {
 }
 
 }  // namespace
+
+TEST_F(CompareWindowShown, TheBandBelowTheBoxesCarriesTheBackdropAtEverySize) {
+  Show();
+  QLabel* backdrop = BackdropOf(form.Band);
+  ASSERT_NE(backdrop, nullptr);
+  EXPECT_EQ(form.Band->geometry().top(), form.Img->geometry().bottom() + 1);
+  EXPECT_EQ(backdrop->size(), form.Band->size());
+  form.resize(900, 600);
+  QApplication::processEvents();
+  backdrop = BackdropOf(form.Band);
+  ASSERT_NE(backdrop, nullptr);
+  EXPECT_EQ(backdrop->width(), 900);
+  EXPECT_EQ(form.Band->geometry().bottom(), form.height() - 1);
+}

@@ -13,6 +13,7 @@
 #include "browser/ui/file_dialogs.h"
 #include "browser/ui/viewer.h"
 #include "services/settings.h"
+#include "services/ui/backdrop.h"
 #include "services/ui/display_box.h"
 #include "services/ui/picture_dialogs.h"
 #include "services/ui/radio_group.h"
@@ -39,6 +40,8 @@ TFormCmp& FormCmp() {
 TFormCmp::TFormCmp(QWidget* parent) : QDialog(parent) {
   setObjectName("FormCmp");
   setMinimumSize(607, 350);
+  Band = new QWidget(this);
+  Band->setObjectName("Band");
   resize(800, 560);
   auto label = [this](const char* name) {
     auto* l = new QLabel(this);
@@ -179,11 +182,21 @@ int TFormCmp::Execute() {
 void TFormCmp::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Relayout();
+  DrawBand();
 }
 
 void TFormCmp::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   Relayout();
+  DrawBand();
+}
+
+void TFormCmp::DrawBand() {
+  // The band below the boxes carries the dialog backdrop, behind the labels and buttons.
+  const int top = Img->geometry().bottom() + 1;
+  Band->setGeometry(0, top, width(), std::max(1, height() - top));
+  Band->lower();
+  if (isVisible()) DrawBackdrop(Band);
 }
 
 void TFormCmp::Relayout() {
@@ -305,6 +318,7 @@ void TFormCmp::done(int result) {
   Img2->Freeze();
   loaded_ = false;
   g_busy = false;
+  RemoveBackdrop(Band);
   QDialog::done(result);
 }
 

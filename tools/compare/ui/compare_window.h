@@ -50,6 +50,7 @@ class TFormCmp : public QDialog {
   TRadioGroup* RdGr;
   QPushButton *But1, *But2, *But3, *But4, *But5, *But6, *But7;
   QCheckBox *CheckB1, *CheckB2;
+  QWidget* Band;  // the panel below the boxes that carries the backdrop
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -58,6 +59,7 @@ class TFormCmp : public QDialog {
 
  private:
   void ZoomCommand(int tag);
+  void DrawBand();
   void Sync(TSavScrollBox& from, TSavScrollBox& to);
   void NewName();
   void ShowInViewer();
