@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "browser/ui/settings_dialog.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
 #include "platform/message_box.h"
@@ -170,8 +171,14 @@ TFormImTp::TFormImTp(QWidget* parent) : QDialog(parent) {
   layout->addWidget(CheckB1);
   layout->addLayout(buttons);
   connect(CheckB1, &QCheckBox::toggled, ListB1, [this](bool on) { ListB1->setEnabled(!on); });
-  connect(ListB1, &QListWidget::currentRowChanged, this,
-          [this](int row) { But2->setEnabled(row >= 0 && SaveType(row + 1).Plugin != kBuiltInPlugin); });
+  connect(ListB1, &QListWidget::currentRowChanged, this, [this] { UpdateSettingsButton(); });
+  connect(CheckB1, &QCheckBox::toggled, this, [this] { UpdateSettingsButton(); });
+  // "Св": the format options of a plug-in's type, shown by the plug-in itself.
+  connect(But2, &QPushButton::clicked, this, [this] {
+    const int row = ListB1->currentRow();
+    if (row < 0 || row >= SaveTypeCount()) return;
+    ConfigurePlugin(SaveType(row + 1).Plugin, "." + QString::fromStdString(SaveType(row + 1).Name));
+  });
   connect(ListB1, &QListWidget::itemDoubleClicked, But1, &QPushButton::click);
   connect(But1, &QPushButton::clicked, this, [this] {
     if (CheckB1->isVisible() && CheckB1->isChecked()) {
@@ -200,9 +207,14 @@ void TFormImTp::Fill(bool allowByExtension) {
   CheckB1->setVisible(allowByExtension);
   CheckB1->setChecked(false);
   ListB1->setEnabled(true);
-  // Plug-in format options belong to the plug-in host; without it the button stays disabled.
-  But2->setEnabled(false);
+  UpdateSettingsButton();
   Result = -1;
+}
+
+void TFormImTp::UpdateSettingsButton() {
+  const int row = ListB1->currentRow();
+  But2->setEnabled(ListB1->isEnabled() && row >= 0 && row < SaveTypeCount() &&
+                   SaveType(row + 1).Plugin != kBuiltInPlugin);
 }
 
 int ChooseSaveType(QWidget* parent, bool allowByExtension) {

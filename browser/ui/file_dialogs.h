@@ -66,6 +66,10 @@ class TFormImTp : public QDialog {
   QCheckBox* CheckB1;
   QPushButton *But1, *But2, *But3;
   int Result = -1;
+
+ private:
+  // But2 is enabled for a type of a plug-in while the list is in use.
+  void UpdateSettingsButton();
 };
 
 // The progress dialog of the picture operation (non-modal).

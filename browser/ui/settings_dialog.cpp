@@ -36,6 +36,9 @@ uint32_t ToWindows(const QColor& c) {
 }  // namespace
 
 void SetPluginPageSource(TPluginPageSource source) { g_plugins = std::move(source); }
+void ConfigurePlugin(int plugin, const QString& argument) {
+  if (plugin >= 1 && g_plugins.Configure) g_plugins.Configure(plugin - 1, argument);
+}
 void SetBackdropStyleHook(std::function<void()> hook) { g_backdropHook = std::move(hook); }
 
 TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry)

@@ -30,6 +30,8 @@ struct TPluginPageSource {
   std::function<void(int index, const QString& argument)> Configure;
 };
 void SetPluginPageSource(TPluginPageSource source);
+// Calls Configure of plug-in `plugin` (numbered from 1, as in the picture type tables) with `argument`.
+void ConfigurePlugin(int plugin, const QString& argument);
 // Called when the backdrop style changed, so the open dialogs redraw their backdrops.
 void SetBackdropStyleHook(std::function<void()> hook);
 

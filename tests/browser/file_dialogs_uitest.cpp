@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <functional>
 
 #include "browser/ui/file_dialogs.h"
+#include "browser/ui/settings_dialog.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
 #include "tests/common/gui_app.h"
@@ -150,3 +153,29 @@ TEST_F(FileDialogsTest, RenameOneRefusesAnExistingNameAndAcceptsANewOne) {
 }
 
 }  // namespace
+
+// "Св" of the type chooser asks the plug-in that owns the chosen type for its format options.
+TEST_F(FileDialogsTest, TypeChooserSettingsButtonConfiguresThePluginOfTheType) {
+  const int png = AddSaveType("PNG  (*.png)|*.png;", "png", 2);
+  std::vector<std::pair<int, QString>> calls;
+  TPluginPageSource source;
+  source.Configure = [&](int index, const QString& argument) { calls.emplace_back(index, argument); };
+  SetPluginPageSource(source);
+  TFormImTp form(nullptr);
+  form.Fill(true);
+  form.show();
+  QApplication::processEvents();
+  form.ListB1->setCurrentRow(0);  // BMP: built in, nothing to configure
+  EXPECT_FALSE(form.But2->isEnabled());
+  QTest::mouseClick(form.ListB1->viewport(), Qt::LeftButton, {},
+                    form.ListB1->visualItemRect(form.ListB1->item(png - 1)).center());
+  ASSERT_TRUE(form.But2->isEnabled());
+  QTest::mouseClick(form.But2, Qt::LeftButton);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, 1);  // plug-in 2 is the second of the page's list
+  EXPECT_EQ(calls[0].second, ".png");
+  QTest::mouseClick(form.CheckB1, Qt::LeftButton, {}, QPoint(8, form.CheckB1->height() / 2));  // by extension
+  ASSERT_TRUE(form.CheckB1->isChecked());
+  EXPECT_FALSE(form.But2->isEnabled());
+  SetPluginPageSource({});
+}
