@@ -21,6 +21,7 @@
 #include "plugins/plugin_table.h"
 #include "services/settings.h"
 #include "services/ui/collection_access.h"
+#include "services/ui/display_box.h"
 #include "services/ui/window_services.h"
 #include "tools/collection/collection.h"
 #include "tools/collection/ui/collection_window.h"
@@ -28,6 +29,7 @@
 #include "browser/ui/file_dialogs.h"
 #include "browser/ui/settings_dialog.h"
 #include "editor/ui/colour_dialog.h"
+#include "editor/ui/result_window.h"
 #include "services/ui/picture_dialogs.h"
 
 namespace {
@@ -329,6 +331,65 @@ int32_t SvcUnavailable() { return Status(1), 0; }
 
 int32_t SvcConvertPixelFormat(OrvBitmap* source, OrvBitmap* target, int32_t format);
 
+// The result preview a plug-in keeps open while it works (services 14-16): the window of the
+// editor's dialogs, shown without a modal loop and without its close button; the host owns both
+// pictures until the plug-in closes it.
+TPixelBuffer g_previewSource, g_previewResult;
+
+void FreePreviewPictures() {
+  FreePixelBuffer(g_previewSource);
+  FreePixelBuffer(g_previewResult);
+  g_previewSource = g_previewResult = TPixelBuffer{};
+}
+
+int32_t SvcOpenResultPreview(OrvBitmap* source, OrvBitmap* result, const unsigned char* title, void** window) {
+  g_lastStatus = 0;
+  TFormV& form = ResultWindow();
+  if (form.isVisible()) return Status(1), 0;
+  TPixelBuffer s, r;
+  if (!source || !result || !BitmapToBuffer(*source, s) || !BitmapToBuffer(*result, r)) {
+    FreePixelBuffer(s);
+    return Status(2), 0;
+  }
+  FreePreviewPictures();
+  g_previewSource = s;
+  g_previewResult = r;
+  const QString caption = QString::fromStdString(FromShortString(title));
+  form.setWindowTitle(caption.isEmpty() ? LangQ(61) : caption);
+  form.SetPictures(g_previewSource, g_previewResult, true);
+  form.SetCloseable(false);
+  form.show();
+  form.raise();
+  if (window) *window = reinterpret_cast<void*>(form.winId());
+  return 1;
+}
+
+int32_t SvcCloseResultPreview() {
+  g_lastStatus = 0;
+  TFormV& form = ResultWindow();
+  form.Forget();
+  form.hide();
+  form.SetCloseable(true);
+  form.setWindowTitle(LangQ(61));
+  FreePreviewPictures();
+  return 1;
+}
+
+int32_t SvcUpdateResultPreview(OrvBitmap* bitmap, int32_t result) {
+  g_lastStatus = 0;
+  TFormV& form = ResultWindow();
+  if (!form.isVisible() || g_previewResult.Empty()) return Status(1), 0;
+  TPixelBuffer picture;
+  if (!bitmap || !BitmapToBuffer(*bitmap, picture)) return Status(2), 0;
+  form.Forget();
+  TPixelBuffer& replaced = result ? g_previewResult : g_previewSource;
+  FreePixelBuffer(replaced);
+  replaced = picture;
+  form.SetPictures(g_previewSource, g_previewResult, false);
+  if (result) form.Img->Redraw();
+  return 1;
+}
+
 OrvServiceFn g_services[ORV_SERVICE_COUNT] = {};
 
 void FillServices() {
@@ -352,6 +413,9 @@ void FillServices() {
   put(ORV_SVC_PICK_FROM_COLLECTION, &SvcPickFromCollection);
   put(ORV_SVC_COUNT_MARKED, &SvcCountMarked);
   put(ORV_SVC_GET_MARKED, &SvcGetMarked);
+  put(ORV_SVC_OPEN_RESULT_PREVIEW, &SvcOpenResultPreview);
+  put(ORV_SVC_CLOSE_RESULT_PREVIEW, &SvcCloseResultPreview);
+  put(ORV_SVC_UPDATE_RESULT_PREVIEW, &SvcUpdateResultPreview);
 }
 
 int32_t SvcConvertPixelFormat(OrvBitmap* source, OrvBitmap* target, int32_t format) {

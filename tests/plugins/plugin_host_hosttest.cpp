@@ -19,6 +19,7 @@
 #include "plugins/host_bitmap.h"
 #include "plugins/orv_plugin.h"
 #include "plugins/plugin_table.h"
+#include "editor/ui/result_window.h"
 #include "plugins/ui/plugin_host.h"
 #include "services/language.h"
 #include "tools/collection/collection.h"
@@ -301,10 +302,33 @@ TEST_F(PluginHost, ServicesThroughTheTable) {
   EXPECT_EQ(colour(&c, 1), 0);
   EXPECT_EQ(colourWindow, "FormColor");
   EXPECT_EQ(c, 0x123456u);
-  // The result preview is not offered to plug-ins yet: "not available".
+  // Services 14-16: the result preview stays open without a modal loop while the plug-in works.
+  auto openPreview = reinterpret_cast<OrvSvcOpenResultPreview>(table[ORV_SVC_OPEN_RESULT_PREVIEW]);
+  auto updatePreview = reinterpret_cast<OrvSvcUpdateResultPreview>(table[ORV_SVC_UPDATE_RESULT_PREVIEW]);
   auto closePreview = reinterpret_cast<OrvSvcCloseResultPreview>(table[ORV_SVC_CLOSE_RESULT_PREVIEW]);
-  closePreview();
-  EXPECT_EQ(status(), 1);
+  EXPECT_EQ(updatePreview(reduced, 1), 0);
+  EXPECT_EQ(status(), 1);  // not visible
+  void* handle = nullptr;
+  EXPECT_EQ(openPreview(picture, reduced, TShortString("plug-in result").Data(), &handle), 1);
+  TFormV& preview = ResultWindow();
+  EXPECT_TRUE(preview.isVisible());
+  EXPECT_EQ(handle, reinterpret_cast<void*>(preview.winId()));
+  EXPECT_EQ(preview.windowTitle(), "plug-in result");
+  EXPECT_FALSE(preview.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_EQ(preview.Result().Width, 224u);
+  EXPECT_EQ(openPreview(picture, reduced, TShortString("again").Data(), &handle), 0);
+  EXPECT_EQ(status(), 1);  // already visible
+  OrvBitmap* small = NewHostBitmap();
+  ASSERT_EQ(load(TShortString(ORV_SOURCE_DIR "/samples/squares.bmp").Data(), small), 1);
+  EXPECT_EQ(updatePreview(small, 1), 1);
+  EXPECT_EQ(preview.Result().Width, 128u);
+  EXPECT_EQ(updatePreview(small, 0), 1);  // the source: the result shown stays
+  EXPECT_EQ(preview.Result().Width, 128u);
+  FreeHostBitmap(small);
+  EXPECT_EQ(closePreview(), 1);
+  EXPECT_FALSE(preview.isVisible());
+  EXPECT_TRUE(preview.Result().Empty());
+  EXPECT_TRUE(preview.windowFlags().testFlag(Qt::WindowCloseButtonHint));
   // Service 8 shows the picture in the viewer.
   auto show = reinterpret_cast<OrvSvcShowPicture>(table[ORV_SVC_SHOW_PICTURE]);
   TModalWatcher watcher;
