@@ -95,12 +95,28 @@ void TFormV::Forget() {
 }
 
 void TFormV::PlaceBeside(QWidget* dialog) {
-  if (!dialog) return;
+  if (!dialog || placing_) return;
+  companion_ = dialog;
   const QRect frame = dialog->frameGeometry();
   QRect area = dialog->screen() ? dialog->screen()->availableGeometry() : QRect(0, 0, 1280, 800);
   int left = frame.right() + 1;
   if (left + width() > area.right() && frame.left() - width() >= area.left()) left = frame.left() - width();
+  placing_ = true;
   move(left, frame.top());
+  placing_ = false;
+}
+
+void TFormV::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  // Moved by the user, the window takes its dialog along, on the side the dialog was.
+  QWidget* dialog = companion_.data();
+  if (placing_ || !dialog || !dialog->isVisible() || !isVisible()) return;
+  const QRect mine = frameGeometry();
+  const QRect theirs = dialog->frameGeometry();
+  const bool dialogLeft = theirs.center().x() < mine.center().x();
+  placing_ = true;
+  dialog->move(dialogLeft ? mine.left() - theirs.width() : mine.right() + 1, mine.top());
+  placing_ = false;
 }
 
 void TFormV::SetCloseable(bool on) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include "imaging/pixel_buffer.h"
@@ -38,10 +39,13 @@ class TFormV : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void UpdateButtons();
   TPixelBuffer source_, result_;
+  QPointer<QWidget> companion_;  // the dialog the window was placed beside
+  bool placing_ = false;
 };
 
 TFormV& ResultWindow();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -101,6 +102,31 @@ void WithModal(const std::function<void()>& trigger, const std::function<void(T*
   EXPECT_TRUE(done) << "the dialog was not shown";
 }
 
+// Chooses a menu item with the mouse: the menu bar's title, then each submenu, then the item.
+void ClickMenuItem(QMenuBar* bar, QAction* item) {
+  // The menu an action is shown in.
+  const auto menuOf = [](QAction* action) -> QMenu* {
+    for (QObject* o : action->associatedObjects())
+      if (auto* menu = qobject_cast<QMenu*>(o)) return menu;
+    return nullptr;
+  };
+  std::vector<QAction*> chain = {item};  // from the item up to the bar's title
+  for (QMenu* menu = menuOf(item); menu; menu = menuOf(menu->menuAction())) {
+    chain.insert(chain.begin(), menu->menuAction());
+    if (bar->actions().contains(menu->menuAction())) break;
+  }
+  ASSERT_TRUE(bar->actions().contains(chain.front())) << "not in the menu bar";
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(chain.front()).center());
+  for (size_t i = 1; i < chain.size(); ++i) {
+    QApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->actions().contains(chain[i]));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chain[i]).center());
+  }
+  QApplication::processEvents();
+}
+
 class Editor : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -148,11 +174,11 @@ TEST_F(Editor, CropAndFillWithoutSelectionTakeTheWholePicture) {
   PastePattern(30, 20);
   ASSERT_TRUE(ed->PicturePresent());
   EXPECT_EQ(ed->EditorFileName, QStringLiteral("clipboard"));
-  ed->N32->trigger();
+  ClickMenuItem(ed->Menu, ed->N32);
   ASSERT_EQ(ed->EditorPicture().Width, 30u);
   ASSERT_EQ(ed->EditorPicture().Height, 20u);
   EXPECT_EQ(At(ed->EditorPicture(), 29, 19), PatternAt(29, 19));
-  ed->N904->trigger();
+  ClickMenuItem(ed->Menu, ed->N904);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 30; ++x) ASSERT_EQ(At(ed->EditorPicture(), x, y), 0xFFFFFFu);
 }
@@ -163,7 +189,7 @@ TEST_F(Editor, QuarterTurnWithSelectionTurnsTheWholePicture) {
   ASSERT_TRUE(ed->Img->Selected());
   EXPECT_TRUE(ed->windowTitle().contains(QStringLiteral("X:10  Y:10"))) << ed->windowTitle().toStdString();
   Shot(QStringLiteral("editor"), {ed.get()});
-  ed->Nrot->trigger();
+  ClickMenuItem(ed->Menu, ed->Nrot);
   EXPECT_EQ(ed->EditorPicture().Width, 200u);
   EXPECT_EQ(ed->EditorPicture().Height, 300u);
   EXPECT_FALSE(ed->Img->Selected());
@@ -176,7 +202,7 @@ TEST_F(Editor, HalfTurnOfASelectedRectangleLeavesTheRest) {
   Select(10, 20, 59, 59);
   const QRect r = ed->SelectionRect();
   ASSERT_EQ(r, QRect(10, 20, 50, 40));
-  ed->N1801->trigger();
+  ClickMenuItem(ed->Menu, ed->N1801);
   const TPixelBuffer& p = ed->EditorPicture();
   EXPECT_EQ(At(p, 10, 20), PatternAt(59, 59));
   EXPECT_EQ(At(p, 59, 59), PatternAt(10, 20));
@@ -221,7 +247,7 @@ TEST_F(Editor, EyedropperThenRedLines) {
 
 TEST_F(Editor, NewPictureCancelledLeavesTheEditorEmpty) {
   ASSERT_FALSE(ed->PicturePresent());
-  WithModal<TFormRGB>([&] { ed->N301->trigger(); },
+  WithModal<TFormRGB>([&] { ClickMenuItem(ed->Menu, ed->N301); },
                       [](TFormRGB* d) {
                         // The nudge made a first result from the smallest size.
                         EXPECT_EQ(d->Result().Width, 1u);
@@ -230,7 +256,7 @@ TEST_F(Editor, NewPictureCancelledLeavesTheEditorEmpty) {
   EXPECT_FALSE(ed->PicturePresent());
   EXPECT_FALSE(ed->N30->isEnabled());
   // Accepted, the new picture takes the chosen size.
-  WithModal<TFormRGB>([&] { ed->N301->trigger(); },
+  WithModal<TFormRGB>([&] { ClickMenuItem(ed->Menu, ed->N301); },
                       [](TFormRGB* d) {
                         d->SpinEd[0]->selectAll();
                         QTest::keyClicks(d->SpinEd[0], QStringLiteral("40"));
@@ -246,7 +272,7 @@ TEST_F(Editor, NewPictureCancelledLeavesTheEditorEmpty) {
 TEST_F(Editor, AutoApplyAndParametersResetOnEachRun) {
   PastePattern(40, 30);
   // Auto-apply on: typing a value shows a result at once.
-  WithModal<TFormRGB>([&] { ed->N14->trigger(); },
+  WithModal<TFormRGB>([&] { ClickMenuItem(ed->Menu, ed->N14); },
                       [](TFormRGB* d) {
                         EXPECT_EQ(d->SpinEd[0]->value(), 0);
                         EXPECT_FALSE(d->But2->isEnabled());
@@ -261,7 +287,7 @@ TEST_F(Editor, AutoApplyAndParametersResetOnEachRun) {
                       });
   EXPECT_EQ(At(ed->EditorPicture(), 1, 1), PatternAt(1, 1));
   // The next run starts at the default; with auto-apply off nothing happens until "Пр ->".
-  WithModal<TFormRGB>([&] { ed->N14->trigger(); },
+  WithModal<TFormRGB>([&] { ClickMenuItem(ed->Menu, ed->N14); },
                       [](TFormRGB* d) {
                         EXPECT_EQ(d->SpinEd[0]->value(), 0);
                         QTest::mouseClick(d->CheckB, Qt::LeftButton);
@@ -284,7 +310,7 @@ TEST_F(Editor, HslModeBesideTheResultWindow) {
   red.fill(qRgb(255, 0, 0));
   QGuiApplication::clipboard()->setImage(red);
   QTest::keyClick(ed.get(), Qt::Key_V, Qt::ControlModifier);
-  WithModal<TFormRGB>([&] { ed->N1403->trigger(); },
+  WithModal<TFormRGB>([&] { ClickMenuItem(ed->Menu, ed->N1403); },
                       [](TFormRGB* d) {
                         EXPECT_TRUE(ResultWindow().isVisible());
                         EXPECT_GE(ResultWindow().x(), d->frameGeometry().right());
@@ -298,6 +324,11 @@ TEST_F(Editor, HslModeBesideTheResultWindow) {
                         EXPECT_EQ(d->TrkB[0]->value(), -255);
                         EXPECT_EQ(At(d->Result(), 3, 3), 0x00FFFFu);
                         Shot(QStringLiteral("rgb-hsl"), {d, &ResultWindow()});
+                        // Moving the result window takes the dialog along, on its left.
+                        ResultWindow().move(ResultWindow().pos() + QPoint(30, 20));
+                        QApplication::processEvents();
+                        EXPECT_EQ(d->frameGeometry().right() + 1, ResultWindow().frameGeometry().left());
+                        EXPECT_EQ(d->frameGeometry().top(), ResultWindow().frameGeometry().top());
                         QTest::mouseClick(d->But3, Qt::LeftButton);
                       });
 }
@@ -306,12 +337,12 @@ TEST_F(Editor, UndoAndRedoOfEveryKindOfAcceptedResult) {
   PastePattern(20, 10);  // into an empty editor: nothing to undo yet
   EXPECT_FALSE(ed->NUndo->isEnabled());
   PastePattern(40, 30);  // 1: paste
-  ed->N902->trigger();   // 2: geometry, whole picture
+  ClickMenuItem(ed->Menu, ed->N902);   // 2: geometry, whole picture
   ASSERT_EQ(ed->EditorPicture().Width, 30u);
-  ed->N21->trigger();  // 3: size
+  ClickMenuItem(ed->Menu, ed->N21);  // 3: size
   ASSERT_EQ(ed->EditorPicture().Width, 15u);
   const uint32_t halved = At(ed->EditorPicture(), 0, 0);
-  WithModal<TFormClrPrc>([&] { ed->N12->trigger(); },  // 4: tool dialog
+  WithModal<TFormClrPrc>([&] { ClickMenuItem(ed->Menu, ed->N12); },  // 4: tool dialog
                          [](TFormClrPrc* d) {
                            QTest::mouseClick(d->But4, Qt::LeftButton);
                            QTest::mouseClick(d->But2, Qt::LeftButton);
@@ -342,13 +373,13 @@ TEST_F(Editor, UndoAndRedoOfEveryKindOfAcceptedResult) {
   EXPECT_EQ(ed->EditorPicture().Width, 30u);
   EXPECT_TRUE(ed->NRedo->isEnabled());
   // A new change drops the redo side.
-  ed->N6->trigger();
+  ClickMenuItem(ed->Menu, ed->N6);
   EXPECT_FALSE(ed->NRedo->isEnabled());
 }
 
 TEST_F(Editor, ResizeDialogProportionalMode) {
   PastePattern(100, 75);
-  WithModal<TFormRsz>([&] { ed->N11->trigger(); },
+  WithModal<TFormRsz>([&] { ClickMenuItem(ed->Menu, ed->N11); },
                       [](TFormRsz* d) {
                         d->SpinEd1->selectAll();
                         QTest::keyClicks(d->SpinEd1, QStringLiteral("40"));
@@ -364,7 +395,7 @@ TEST_F(Editor, MatrixEditorEditsTheList) {
   MatrixList().Count = 0;
   ASSERT_EQ(AppendMatrix(DefaultBlurMatrix()), MatrixStatus::Ok);
   PastePattern(40, 30);
-  WithModal<TFormMEd>([&] { ed->N20->trigger(); },
+  WithModal<TFormMEd>([&] { ClickMenuItem(ed->Menu, ed->N20); },
                       [](TFormMEd* d) {
                         ASSERT_EQ(d->ListB->count(), 1);
                         EXPECT_EQ(d->StrGrd->item(7, 7)->text(), QStringLiteral("1"));
@@ -390,7 +421,7 @@ TEST_F(Editor, MatrixEditorEditsTheList) {
   EXPECT_EQ(MatrixRadius(MatrixList().Items[0]), 7);
   // The filter dialog applies the first matrix to the selection.
   Select(0, 0, 9, 9);
-  WithModal<TFormMtx>([&] { ed->N18->trigger(); },
+  WithModal<TFormMtx>([&] { ClickMenuItem(ed->Menu, ed->N18); },
                       [](TFormMtx* d) {
                         ASSERT_EQ(d->ListB->count(), 1);
                         QTest::mouseClick(d->ListB->viewport(), Qt::LeftButton, {},
