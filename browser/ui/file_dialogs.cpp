@@ -23,6 +23,7 @@
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
 #include "platform/message_box.h"
+#include "services/ui/backdrop.h"
 #include "services/ui/window_services.h"
 #include "tools/compare/ui/compare_window.h"
 
@@ -46,6 +47,7 @@ QString DisplayPath(const std::string& path) { return QFile::decodeName(QByteArr
 // ----- rename one
 
 TFormRenam::TFormRenam(QWidget* parent, const std::string& path) : QDialog(parent), path_(path) {
+  AttachBackdrop(this);
   setObjectName("FormRenam");
   setWindowTitle(LangQ(520));
   Ed1 = new QLineEdit(DisplayPath(FileNameOf(path)), this);
@@ -93,6 +95,7 @@ std::optional<std::string> RenameOne(QWidget* parent, const std::string& path) {
 
 TFormRenM::TFormRenM(QWidget* parent, const std::vector<std::string>& paths)
     : QDialog(parent), paths_(paths) {
+  AttachBackdrop(this);
   setObjectName("FormRenM");
   setWindowTitle(LangPluralQ(524, static_cast<int>(paths.size())));
   Ed1 = new QLineEdit(this);
@@ -244,6 +247,7 @@ bool EnsureFolder(const QString& path, bool ask) {
 // ----- progress dialog
 
 TFormCpy::TFormCpy(QWidget* parent) : QDialog(parent) {
+  AttachBackdrop(this);
   setObjectName("FormCpy");
   auto label = [this](const char* name) {
     auto* l = new QLabel(this);

@@ -62,7 +62,7 @@ TFormProp::TFormProp(QWidget* parent, platform::RegistryAccess& registry)
     PageCtr->addTab(tab, tabCaptions[i]);
     pages[i] = panel;
     Pages[i] = panel;
-    panel->installEventFilter(this);  // a resized page panel draws its backdrop again
+    AttachBackdrop(panel);
   }
   // Edit boxes: the number is the Tag and selects the range.
   const char* edLabels[] = {"Шир", "Выс",    "Кол гор", "По верт", "Шир изобр",
@@ -271,10 +271,6 @@ void TFormProp::ShowColour() {
 }
 
 bool TFormProp::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize && isVisible()) {
-    for (QFrame* page : Pages)
-      if (watched == page) DrawBackdrop(page);
-  }
   if (watched == Pan1 && event->type() == QEvent::MouseButtonRelease) {
     const QColor c = QColorDialog::getColor(FromWindows(Settings().BackColour), this, LangQ(730),
                                             QColorDialog::DontUseNativeDialog);
@@ -307,17 +303,12 @@ void TFormProp::done(int result) {
           SettingsEntryOnLeave(tag, edit->text().toStdString(), remembered_.toStdString())));
   }
   Store();
-  for (QFrame* page : Pages) RemoveBackdrop(page);
   QDialog::done(result);
 }
 
 void TFormProp::DrawBackdrops() {
-  for (QFrame* page : Pages) DrawBackdrop(page);
-}
-
-void TFormProp::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  DrawBackdrops();
+  for (QFrame* page : Pages)
+    if (page->isVisible()) DrawBackdrop(page);
 }
 
 

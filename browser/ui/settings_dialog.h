@@ -60,7 +60,6 @@ class TFormProp : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void done(int result) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void ShowColour();

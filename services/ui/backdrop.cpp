@@ -1,5 +1,6 @@
 #include "services/ui/backdrop.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -60,3 +61,28 @@ void DrawBackdrop(QWidget* panel) {
 }
 
 void RemoveBackdrop(QWidget* panel) { delete BackdropOf(panel); }
+
+namespace {
+
+class TBackdropKeeper : public QObject {
+ public:
+  explicit TBackdropKeeper(QWidget* panel) : QObject(panel), panel_(panel) { panel->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == panel_) {
+      if (event->type() == QEvent::Show || (event->type() == QEvent::Resize && panel_->isVisible()))
+        DrawBackdrop(panel_);
+      else if (event->type() == QEvent::Hide)
+        RemoveBackdrop(panel_);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* panel_;
+};
+
+}  // namespace
+
+void AttachBackdrop(QWidget* panel) {
+  if (panel) new TBackdropKeeper(panel);
+}

@@ -13,3 +13,6 @@ void DrawBackdrop(QWidget* panel);
 void RemoveBackdrop(QWidget* panel);
 // The panel's backdrop label, or nullptr.
 QLabel* BackdropOf(QWidget* panel);
+// Keeps a backdrop on `panel` for its life: drawn when it is shown or resized, removed when it is
+// hidden (the dialog closing).
+void AttachBackdrop(QWidget* panel);

@@ -18,6 +18,7 @@
 
 #include "browser/ui/file_dialogs.h"
 #include "browser/ui/settings_dialog.h"
+#include "services/ui/backdrop.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
 #include "tests/common/gui_app.h"
@@ -139,6 +140,9 @@ TEST_F(FileDialogsTest, RenameOneRefusesAnExistingNameAndAcceptsANewOne) {
   WriteBytes(src / "b.txt", {2});
   TFormRenam form(nullptr, (src / "a.txt").string());
   form.show();
+  QApplication::processEvents();
+  ASSERT_NE(BackdropOf(&form), nullptr);  // the dialog's backdrop, at its size
+  EXPECT_EQ(BackdropOf(&form)->size(), form.size());
   EXPECT_EQ(form.Ed1->text(), "a.txt");
   form.Ed1->selectAll();
   QTest::keyClicks(form.Ed1, "b.txt");
@@ -150,6 +154,7 @@ TEST_F(FileDialogsTest, RenameOneRefusesAnExistingNameAndAcceptsANewOne) {
   QTest::keyClick(form.Ed1, Qt::Key_Return);
   ASSERT_TRUE(form.Result);
   EXPECT_EQ(*form.Result, (src / "c.txt").string());
+  EXPECT_EQ(BackdropOf(&form), nullptr);  // removed when the dialog closed
 }
 
 }  // namespace
