@@ -33,6 +33,7 @@
 #include "services/ui/display_box.h"
 #include "editor/ops/convolution.h"
 #include "editor/ui/editor_window.h"
+#include "tools/morph/ui/morph_window.h"
 #include "imaging/decode_limits.h"
 #include "imaging/picture_io.h"
 #include "platform/message_box.h"
@@ -282,6 +283,13 @@ void TForm1::BuildMenu() {
   connect(N4, &QAction::triggered, this, [this] {
     hide();  // the browser hides while a tool window runs
     OpenInEditor(browser_ ? browser_->PreviewedFile() : QString());
+    show();
+  });
+  // The morph window (Alt+M) works on its own pictures; the browser hides meanwhile.
+  N5->setVisible(true);
+  connect(N5, &QAction::triggered, this, [this] {
+    hide();
+    OpenMorphWindow();
     show();
   });
   connect(N16, &QAction::triggered, this, &TForm1::LanguageDialog);
