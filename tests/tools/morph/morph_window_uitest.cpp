@@ -280,4 +280,33 @@ TEST_F(MorphWindowTest, ExchangeAndDoubleDensityKeepBothMeshesAlike) {
   EXPECT_EQ(form_->Setup().Result.Mesh.W, 9u);
 }
 
+TEST_F(MorphWindowTest, TheSampleProjectOpensAndRenders) {
+  const std::filesystem::path project = std::filesystem::path(ORV_SOURCE_DIR) / "samples/morph/faces.mpr";
+  form_->ChooseFile = [&](int kind) {
+    EXPECT_EQ(kind, 3);
+    return QString::fromStdString(project.string());
+  };
+  form_->Page->setCurrentWidget(form_->TabSh2);
+  QTest::mouseClick(form_->SpSB4, Qt::LeftButton);
+  ASSERT_TRUE(messages_.empty()) << messages_[0].toStdString();
+  ASSERT_EQ(form_->Setup().Source.Mesh.W, 4u);
+  EXPECT_EQ(form_->Setup().Result.Picture.Width, 128u);
+  EXPECT_EQ(form_->SpEd1->value(), 10);
+  EXPECT_EQ(form_->RdGr2->ItemIndex(), 1);  // render, then view
+  QTest::mouseClick(form_->But1, Qt::LeftButton);
+  ASSERT_EQ(viewerRuns_, 1);
+  EXPECT_EQ(first_, 1);
+  EXPECT_EQ(last_, 12);
+  EXPECT_EQ(shownName_, QStringLiteral("frame_001"));
+  ClickItem(form_->RdGr2, 2);
+  QTest::mouseClick(form_->But1, Qt::LeftButton);
+  ASSERT_EQ(CollCount(), 12);
+  // The face's centre goes from the yellow face to the green one.
+  auto centre = [](int n) { return PixelRow(CollEntry(n).Picture, 64)[64] & 0xFFFFFF; };
+  EXPECT_EQ(centre(1), 0xF2C744u);
+  EXPECT_EQ(centre(12), 0x5CB85Cu);
+  EXPECT_NE(centre(6), centre(1));
+  EXPECT_NE(centre(6), centre(12));
+}
+
 }  // namespace
