@@ -309,4 +309,27 @@ TEST_F(MorphWindowTest, TheSampleProjectOpensAndRenders) {
   EXPECT_NE(centre(6), centre(12));
 }
 
+TEST_F(MorphWindowTest, TheProgressWindowsStopButtonEndsTheRun) {
+  LoadBoth();
+  ClickItem(form_->RdGr2, 2);
+  TypeInto(form_->SpEd1, QStringLiteral("20"));
+  int frames = 0;
+  bool closable = true;
+  form_->OnProgressFrame = [&](TFormMorpTs& progress) {
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_FALSE(form_->isVisible());
+    if (++frames == 3) {
+      // The window refuses to close while the run goes on; its button asks for the stop.
+      progress.close();
+      closable = !progress.isVisible();
+      QTest::mouseClick(progress.But, Qt::LeftButton);
+    }
+  };
+  QTest::mouseClick(form_->But1, Qt::LeftButton);
+  EXPECT_FALSE(closable);
+  // Frames are made two at a time: the stop is seen before the frame after the third.
+  EXPECT_EQ(CollCount(), 3);
+  EXPECT_TRUE(form_->isVisible());
+}
+
 }  // namespace

@@ -63,6 +63,7 @@ QSpinBox* Spin(QWidget* parent, const char* name, int lo, int hi, int value) {
 TFormMorpTs::TFormMorpTs(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormMorpTs"));
   setWindowTitle(LangQ(856));
+  setWindowModality(Qt::ApplicationModal);  // nothing else takes input while a run goes on
   auto* layout = new QVBoxLayout(this);
   auto label = [&](const char* name) {
     auto* l = new QLabel(this);
@@ -415,6 +416,15 @@ void TFormMorp::ApplyBoxSettings() {
 void TFormMorp::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) ApplyBoxSettings();
+}
+
+// The language may have changed since the window was last open.
+void TFormMorp::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  ApplyLanguageToForm(this);
+  UpdateCaptions();
+  UpdateTypeLabels();
+  ApplyBoxSettings();
 }
 
 void TFormMorp::closeEvent(QCloseEvent* event) {

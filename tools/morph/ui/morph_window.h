@@ -134,6 +134,7 @@ class TFormMorp : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void LoadIntoSlot(int tag, TPixelBuffer& picture, const std::string& name, const std::string& lastFile);
