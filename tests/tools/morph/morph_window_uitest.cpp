@@ -16,7 +16,9 @@
 #include "services/language.h"
 #include "services/settings.h"
 #include "services/ui/display_box.h"
+#include "services/ui/help_window.h"
 #include "services/ui/radio_group.h"
+#include "services/ui/window_services.h"
 #include "tests/common/gui_app.h"
 #include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
@@ -330,6 +332,19 @@ TEST_F(MorphWindowTest, TheProgressWindowsStopButtonEndsTheRun) {
   // Frames are made two at a time: the stop is seen before the frame after the third.
   EXPECT_EQ(CollCount(), 3);
   EXPECT_TRUE(form_->isVisible());
+}
+
+TEST_F(MorphWindowTest, F1OpensTheHelpOfTheChosenKind) {
+  SetProgramFolder(QStringLiteral(ORV_SOURCE_DIR "/resources/"));
+  for (int kind : {0, 1}) {
+    ClickItem(form_->RdGr1, kind);
+    form_->activateWindow();
+    QTest::keyClick(form_, Qt::Key_F1);
+    ASSERT_NE(TFormHelp::Instance(), nullptr);
+    EXPECT_TRUE(TFormHelp::Instance()->CurrentPage().endsWith(kind == 0 ? "morphm.htm" : "morphd.htm"))
+        << TFormHelp::Instance()->CurrentPage().toStdString();
+  }
+  TFormHelp::Instance()->close();
 }
 
 }  // namespace
