@@ -347,4 +347,36 @@ TEST_F(MorphWindowTest, F1OpensTheHelpOfTheChosenKind) {
   TFormHelp::Instance()->close();
 }
 
+TEST_F(MorphWindowTest, DoubleResolutionKeepsTheFrameSize) {
+  TPixelBuffer a = orvtest::MakePatternPicture(60, 40);
+  LoadPictureFile(1, a, "one.bmp");
+  form_->Page->setCurrentWidget(form_->TabSh2);
+  QTest::mouseClick(form_->But11, Qt::LeftButton);  // one picture only: refused
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], QString::fromStdString(LangText(857)));
+  EXPECT_EQ(form_->Setup().Source.Picture.Width, 60u);
+  LoadPictureFile(2, a, "two.bmp");
+  FreePixelBuffer(a);
+  QTest::mouseClick(form_->But11, Qt::LeftButton);
+  EXPECT_EQ(form_->Setup().Source.Picture.Width, 120u);
+  EXPECT_EQ(form_->Setup().Result.Picture.Height, 80u);
+  EXPECT_EQ(form_->Setup().Source.Mesh.At(2, 2), MakeNode(119, 79));
+  EXPECT_TRUE(form_->Setup().Source.LastFile.empty());
+  EXPECT_EQ(form_->SpEd6->value(), 2);
+  QTest::mouseClick(form_->But10, Qt::LeftButton);
+  ASSERT_EQ(viewerRuns_, 1);
+  EXPECT_EQ(shownWidth_, 60u);
+  EXPECT_EQ(shownHeight_, 40u);
+}
+
+TEST_F(MorphWindowTest, AltEnterSwitchesToABorderlessMaximisedWindowAndBack) {
+  const QRect before = form_->geometry();
+  QTest::keyClick(form_, Qt::Key_Return, Qt::AltModifier);
+  EXPECT_TRUE(form_->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(form_->isMaximized());
+  QTest::keyClick(form_, Qt::Key_Return, Qt::AltModifier);
+  EXPECT_FALSE(form_->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(form_->geometry(), before);
+}
+
 }  // namespace
