@@ -2,7 +2,7 @@
 // moved by a smooth wave (so the quads are general, not parallelograms), by the exact method and
 // by the search method at precision 4 (a = 7) and 10 (a = 13). Counters: ms per frame and
 // Mpixels/s of the output. The solver benchmarks set the parameter search against trying every t,
-// which is how the search is defined.
+// which is how the search is defined. The frame loop is timed with one worker and with two.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "imaging/pixel_buffer.h"
+#include "tools/morph/morph_frames.h"
 #include "tools/morph/morph_mesh.h"
 #include "tools/morph/morph_warp.h"
 
@@ -104,6 +105,27 @@ void BM_RunFrames(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RunFrames)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The window's frame loop over the same run: frames made off the calling thread, `workers` at a
+// time, each delivered (and freed) in order, as for output to the collection or to files.
+void BM_FrameLoop(benchmark::State& state) {
+  static Scene scene;
+  MorphRunInput in;
+  in.Source = &scene.P1;
+  in.SourceMesh = &scene.M1;
+  in.Result = &scene.P2;
+  in.ResultMesh = &scene.M2;
+  in.Frames = 6;
+  MorphRun run;
+  run.Prepare(in);
+  MorphFrameLoopHooks hooks;
+  hooks.Deliver = [](uint32_t, TPixelBuffer&) { return true; };
+  for (auto _ : state) benchmark::DoNotOptimize(RunFrameLoop(run, unsigned(state.range(0)), hooks).Done);
+  state.counters["Mpix/s"] =
+      benchmark::Counter(double(state.iterations()) * 8 * run.OutputWidth() * run.OutputHeight() * 1e-6,
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FrameLoop)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The parameter of one pixel: coefficients of real pixels of the scene's quads.
 std::vector<MorphCoefficients> SolverInputs() {

@@ -33,6 +33,7 @@
 #include "services/ui/display_box.h"
 #include "editor/ops/convolution.h"
 #include "editor/ui/editor_window.h"
+#include "tools/morph/ui/morph_window.h"
 #include "imaging/decode_limits.h"
 #include "imaging/picture_io.h"
 #include "platform/message_box.h"
@@ -280,6 +281,13 @@ void TForm1::BuildMenu() {
 
   // The editor takes the previewed picture (or opens empty).
   connect(N4, &QAction::triggered, this, [this] { OpenEditor(browser_ ? browser_->PreviewedFile() : QString()); });
+  // The morph window (Alt+M) works on its own pictures; the browser hides meanwhile.
+  N5->setVisible(true);
+  connect(N5, &QAction::triggered, this, [this] {
+    hide();
+    OpenMorphWindow();
+    show();
+  });
   connect(N16, &QAction::triggered, this, &TForm1::LanguageDialog);
   connect(N18, &QAction::triggered, this, &TForm1::TransliterateCommand);
   connect(CD1, &QAction::triggered, this, [this] { CdDoor(0); });

@@ -101,6 +101,7 @@ TEST_F(MainWindowTest, StartsInRussianAndSwitchesToEnglish) {
   EXPECT_TRUE(f->N3->menuAction()->isVisible());
   EXPECT_TRUE(f->N9->isVisible());
   EXPECT_TRUE(f->N4->isVisible());  // the editor
+  EXPECT_TRUE(f->N5->isVisible());  // the morph window
   EXPECT_FALSE(f->N11->menuAction()->isVisible());
   // Qt's own buttons and dialogs speak the interface's language.
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
