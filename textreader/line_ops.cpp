@@ -132,6 +132,12 @@ std::vector<std::string> LinesOf(const TTextDoc& doc, size_t first, size_t last)
 }
 
 size_t DeleteSelectedLines(TTextDoc& doc, size_t first, size_t last) {
+  if (first <= 1 && last >= doc.Count() && doc.Count() > 0) {
+    // A document keeps one line: deleting everything leaves it empty.
+    DeleteLines(doc, 2, doc.Count());
+    SetLine(doc, 1, "");
+    return 1;
+  }
   DeleteLines(doc, first, last);
   if (doc.Count() == 0) return 0;
   return std::min(std::max<size_t>(first, 1), doc.Count());

@@ -29,7 +29,7 @@ bool EnsureRoom(TTextDoc& doc, size_t line, size_t room);
 // The texts of lines first..last (clamped).
 std::vector<std::string> LinesOf(const TTextDoc& doc, size_t first, size_t last);
 // Removes lines first..last and answers the line to select afterwards: the one that now stands at
-// `first`, or the last line.
+// `first`, or the last line. Deleting every line leaves one empty line.
 size_t DeleteSelectedLines(TTextDoc& doc, size_t first, size_t last);
 
 // ----- single lines

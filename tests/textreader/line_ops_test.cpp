@@ -126,7 +126,8 @@ TEST(DocumentLines, DeletingSelectsTheLineNowInPlace) {
   EXPECT_EQ(DeleteSelectedLines(doc, 2, 3), 2u);
   EXPECT_EQ(All(doc), (std::vector<std::string>{"1", "4"}));
   EXPECT_EQ(DeleteSelectedLines(doc, 2, 2), 1u);
-  EXPECT_EQ(DeleteSelectedLines(doc, 1, 1), 0u);
+  EXPECT_EQ(DeleteSelectedLines(doc, 1, 1), 1u);
+  EXPECT_EQ(All(doc), (std::vector<std::string>{""}));
 }
 
 }  // namespace
