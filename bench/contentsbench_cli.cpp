@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path DefaultBook() {
-  if (const char* dir = std::getenv("ORV_CORPORA_DIR")) return fs::path(dir) / "books" / "anna_karenina.utf8.txt";
+  if (const char* dir = std::getenv("ORV_CORPORA_DIR"))
+    return fs::path(dir) / "books" / "anna_karenina.utf8.txt";
   // <root>/build/bench/contentsbench -> <root>/../shared/corpora
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);

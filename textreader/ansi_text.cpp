@@ -16,10 +16,9 @@ struct TCaseTables {
     for (int c = 'A'; c <= 'Z'; ++c) pair(c, c + 32);
     for (int c = 0xC0; c <= 0xDF; ++c) pair(c, c + 32);
     // Ё, and the letters of the other Cyrillic languages in the upper half of the page.
-    static constexpr int kPairs[][2] = {{0xA8, 0xB8}, {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A},
-                                        {0x8C, 0x9C}, {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F},
-                                        {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4}, {0xAA, 0xBA},
-                                        {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE}};
+    static constexpr int kPairs[][2] = {{0xA8, 0xB8}, {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C},
+                                        {0x8D, 0x9D}, {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC},
+                                        {0xA5, 0xB4}, {0xAA, 0xBA}, {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE}};
     for (const auto& p : kPairs) pair(p[0], p[1]);
   }
 };
@@ -32,6 +31,8 @@ const TCaseTables& Tables() {
 uint8_t U(char c) { return static_cast<uint8_t>(c); }
 
 }  // namespace
+
+const std::array<uint8_t, 256>& AnsiLowerTable() { return Tables().Lower; }
 
 char AnsiLower(char c) { return static_cast<char>(Tables().Lower[U(c)]); }
 char AnsiUpper(char c) { return static_cast<char>(Tables().Upper[U(c)]); }

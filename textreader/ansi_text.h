@@ -5,10 +5,13 @@
 // upper-case letter is a character that differs from its lower-case form.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+// The lower-case table (byte -> byte) behind AnsiLower.
+const std::array<uint8_t, 256>& AnsiLowerTable();
 char AnsiLower(char c);
 char AnsiUpper(char c);
 void AnsiLowerInPlace(std::string& text);

@@ -48,7 +48,8 @@ bool AskBookmarkUpdate(std::vector<TBookmark>& list, const TBookmark& current,
   return true;
 }
 
-std::string ShortenedName(const std::string& path, int room, const std::function<int(const std::string&)>& width) {
+std::string ShortenedName(const std::string& path, int room,
+                          const std::function<int(const std::string&)>& width) {
   const size_t slash = path.find_last_of("/\\");
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (width(name) <= room) return name;

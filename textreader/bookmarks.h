@@ -41,7 +41,8 @@ bool AskBookmarkUpdate(std::vector<TBookmark>& list, const TBookmark& current,
 
 // The file name without its folder, shortened from the end with "..." until `width` answers that
 // it fits in `room`, never below four characters before the "...".
-std::string ShortenedName(const std::string& name, int room, const std::function<int(const std::string&)>& width);
+std::string ShortenedName(const std::string& name, int room,
+                          const std::function<int(const std::string&)>& width);
 
 struct TGridColumns {
   int Number = 0, Name = 0, Position = 0, Path = 0;

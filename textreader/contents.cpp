@@ -15,27 +15,27 @@ struct TChapterWord {
 };
 
 constexpr TChapterWord kChapterWords[] = {
-    {"том", 1, false},          {"книга", 2, false},   {"часть", 3, false},     {"история", 3, false},
-    {"введение", 4, true},      {"пролог", 4, true},   {"глава", 4, false},     {"эпилог", 4, true},
-    {"volume", 1, false},       {"book", 2, false},    {"part", 3, false},      {"story", 3, false},
-    {"introduction", 4, true},  {"prologue", 4, true}, {"chapter", 4, false},   {"epilogue", 4, true},
+    {"том", 1, false},         {"книга", 2, false},   {"часть", 3, false},   {"история", 3, false},
+    {"введение", 4, true},     {"пролог", 4, true},   {"глава", 4, false},   {"эпилог", 4, true},
+    {"volume", 1, false},      {"book", 2, false},    {"part", 3, false},    {"story", 3, false},
+    {"introduction", 4, true}, {"prologue", 4, true}, {"chapter", 4, false}, {"epilogue", 4, true},
 };
 
 constexpr const char* kNumberStems[] = {
-    "тысяч",     "сто",       "двест",       "трист",       "четырест",    "пятьсот",    "шестьсот",
-    "семьсот",   "восемьсот", "девятьсот",   "миллион",     "один",        "первый",     "первая",
-    "два",       "второй",    "вторая",      "три",         "третий",      "третья",     "четыре",
-    "четвертый", "четвертая", "пять",        "пятый",       "пятая",       "шесть",      "шестой",
-    "шестая",    "семь",      "седьмой",     "седьмая",     "восемь",      "восьмой",    "восьмая",
-    "девят",     "девятый",   "девятая",     "десять",      "десятый",     "десятая",    "одиннадцат",
-    "двенадцат", "тринадцат", "четырнадцат", "пятнадцат",   "шестнадцат",  "семнадцат",  "восемнадцат",
-    "девятнадцат", "двадцат", "тридцат",     "сорок",       "пятьдесят",   "пятидесят",  "шестьдесят",
-    "шестидесят", "семьдесят", "семидесят",  "восемьдесят", "восьмидесят", "девяност",   "thousand",
-    "hundred",   "first",     "second",      "third",       "one",         "two",        "three",
-    "four",      "five",      "six",         "seven",       "eight",       "nine",       "ten",
-    "eleven",    "twelve",    "thirteen",    "fourteen",    "fifteen",     "sixteen",    "sevent",
-    "eighteen",  "nineteen",  "twent",       "thirt",       "fort",        "fift",       "sixt",
-    "sevent",    "ninet",
+    "тысяч",       "сто",       "двест",       "трист",       "четырест",    "пятьсот",   "шестьсот",
+    "семьсот",     "восемьсот", "девятьсот",   "миллион",     "один",        "первый",    "первая",
+    "два",         "второй",    "вторая",      "три",         "третий",      "третья",    "четыре",
+    "четвертый",   "четвертая", "пять",        "пятый",       "пятая",       "шесть",     "шестой",
+    "шестая",      "семь",      "седьмой",     "седьмая",     "восемь",      "восьмой",   "восьмая",
+    "девят",       "девятый",   "девятая",     "десять",      "десятый",     "десятая",   "одиннадцат",
+    "двенадцат",   "тринадцат", "четырнадцат", "пятнадцат",   "шестнадцат",  "семнадцат", "восемнадцат",
+    "девятнадцат", "двадцат",   "тридцат",     "сорок",       "пятьдесят",   "пятидесят", "шестьдесят",
+    "шестидесят",  "семьдесят", "семидесят",   "восемьдесят", "восьмидесят", "девяност",  "thousand",
+    "hundred",     "first",     "second",      "third",       "one",         "two",       "three",
+    "four",        "five",      "six",         "seven",       "eight",       "nine",      "ten",
+    "eleven",      "twelve",    "thirteen",    "fourteen",    "fifteen",     "sixteen",   "sevent",
+    "eighteen",    "nineteen",  "twent",       "thirt",       "fort",        "fift",      "sixt",
+    "sevent",      "ninet",
 };
 static_assert(std::size(kNumberStems) == 93);
 
@@ -76,7 +76,8 @@ bool IsNumberText(std::string_view rest) {
   if (words.size() == 1) {
     const std::string_view w = words.front();
     if (AllDigits(w)) return true;
-    if (std::all_of(w.begin(), w.end(), [](char c) { return std::string_view("cimvx").find(c) != std::string_view::npos; }))
+    if (std::all_of(w.begin(), w.end(),
+                    [](char c) { return std::string_view("cimvx").find(c) != std::string_view::npos; }))
       return true;
   }
   for (std::string_view w : words)
@@ -85,7 +86,8 @@ bool IsNumberText(std::string_view rest) {
 }
 
 bool OnlyNumberCharacters(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '-' || (c >= '0' && c <= '9'); });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return c == ' ' || c == '-' || (c >= '0' && c <= '9'); });
 }
 
 bool IsRomanLetter(char c) { return std::string_view("IVXLCDM").find(c) != std::string_view::npos; }
@@ -256,7 +258,8 @@ std::vector<TContentsEntry> ScanContents(const TTextDoc& doc, TPageNumberRecogni
     if (line.empty()) continue;
     const bool roman = std::count_if(line.begin(), line.end(), IsWordChar) == 1 &&
                        std::any_of(line.begin(), line.end(), IsRomanLetter);
-    if (AllWordCharsUpper(line, 2) || (roman && AllWordCharsUpper(line, 1))) entries.push_back({" " + line, b});
+    if (AllWordCharsUpper(line, 2) || (roman && AllWordCharsUpper(line, 1)))
+      entries.push_back({" " + line, b});
   }
   return entries;
 }

@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string_view Cut(std::string_view text) { return text.substr(0, std::min<size_t>(text.size(), kMaxLineLength)); }
+std::string_view Cut(std::string_view text) {
+  return text.substr(0, std::min<size_t>(text.size(), kMaxLineLength));
+}
 
 // Rebuilds the block in index order: line n gets texts[n] (or its own text) and room
 // max(length + 1, rooms[n]), so that at least one zero byte follows each line.
@@ -36,7 +38,7 @@ constexpr struct {
   const char* Symbol;
   uint64_t Value;
 } kRoman[] = {{"M", 1000}, {"CM", 900}, {"D", 500}, {"CD", 400}, {"C", 100}, {"XC", 90}, {"L", 50},
-              {"XL", 40},  {"X", 10},   {"IX", 9},   {"V", 5},    {"IV", 4},  {"I", 1}};
+              {"XL", 40},  {"X", 10},   {"IX", 9},  {"V", 5},    {"IV", 4},  {"I", 1}};
 
 bool IsRomanChar(char c) { return std::string_view("IVXLCDM").find(c) != std::string_view::npos; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -65,11 +67,11 @@ std::string ReplaceRuns(std::string_view line, InRun inRun, Convert convert) {
 }
 
 // Lower-case Cyrillic 0xE0..0xFF to Latin.
-constexpr const char* kToLatin[32] = {"a",  "b",  "v",  "g",   "d", "e",  "zh", "z", "i",  "y", "k",
-                                      "l",  "m",  "n",  "o",   "p", "r",  "s",  "t", "u",  "f", "h",
-                                      "c",  "ch", "sh", "sh'", "'", "ji", "'",  "e", "yu", "ya"};
+constexpr const char* kToLatin[32] = {"a", "b",  "v",  "g",   "d", "e",  "zh", "z", "i",  "y", "k",
+                                      "l", "m",  "n",  "o",   "p", "r",  "s",  "t", "u",  "f", "h",
+                                      "c", "ch", "sh", "sh'", "'", "ji", "'",  "e", "yu", "ya"};
 // Latin a..z to Cyrillic (UTF-8, converted once).
-constexpr const char* kToCyrillic[26] = {"а", "б", "ц", "д", "е",  "ф", "г", "х", "и", "дж", "к", "л",  "м",
+constexpr const char* kToCyrillic[26] = {"а", "б", "ц", "д",  "е", "ф", "г", "х", "и", "дж", "к",  "л", "м",
                                          "н", "о", "п", "кв", "р", "с", "т", "у", "в", "в",  "кс", "й", "з"};
 
 std::string Capitalised(std::string s, bool all) {
@@ -88,7 +90,8 @@ size_t LineRoom(const TTextDoc& doc, size_t line) {
   if (line == 0 || line > doc.Lines.size() || !doc.Text) return 0;
   const TLineRef& ref = doc.Lines[line - 1];
   const char* end = doc.Text.get() + doc.Size;
-  if (line < doc.Lines.size() && doc.Lines[line].Ptr > ref.Ptr) end = std::min(end, static_cast<const char*>(doc.Lines[line].Ptr));
+  if (line < doc.Lines.size() && doc.Lines[line].Ptr > ref.Ptr)
+    end = std::min(end, static_cast<const char*>(doc.Lines[line].Ptr));
   return end > ref.Ptr ? static_cast<size_t>(end - ref.Ptr) : 0;
 }
 
@@ -156,8 +159,8 @@ std::string JoinSpacedLetters(std::string_view s) {
   out.reserve(s.size());
   const size_t n = s.size();
   for (size_t i = 0; i < n; ++i) {
-    if (s[i] == ' ' && i >= 1 && i + 1 < n && s[i - 1] != ' ' && s[i + 1] != ' ' && (i < 2 || s[i - 2] == ' ') &&
-        (i + 2 >= n || s[i + 2] == ' '))
+    if (s[i] == ' ' && i >= 1 && i + 1 < n && s[i - 1] != ' ' && s[i + 1] != ' ' &&
+        (i < 2 || s[i - 2] == ' ') && (i + 2 >= n || s[i + 2] == ' '))
       continue;
     out.push_back(s[i]);
   }
@@ -169,7 +172,8 @@ std::string SpreadLetters(std::string_view s) {
   doubled.reserve(s.size() * 2);
   for (size_t i = 0; i < s.size(); ++i) {
     doubled.push_back(s[i]);
-    if (s[i] == ' ' && i >= 1 && i + 1 < s.size() && s[i - 1] != ' ' && s[i + 1] != ' ') doubled.push_back(' ');
+    if (s[i] == ' ' && i >= 1 && i + 1 < s.size() && s[i - 1] != ' ' && s[i + 1] != ' ')
+      doubled.push_back(' ');
   }
   std::string out;
   out.reserve(doubled.size() * 2);
@@ -340,10 +344,10 @@ std::string FormatLine(std::string_view raw, size_t width, bool heading) {
   const size_t d = words.size();
   const size_t len = line.size();
   if (d == 0) return line;
-  if (heading || IsSceneSeparator(line) ||
-      (d >= 2 && lead > 0 && lead >= width / 4 && len + 10 < width)) {
+  if (heading || IsSceneSeparator(line) || (d >= 2 && lead > 0 && lead >= width / 4 && len + 10 < width)) {
     const long centred = (static_cast<long>(width) + static_cast<long>(lead) - static_cast<long>(len)) / 2;
-    if (centred > static_cast<long>(lead)) return std::string(static_cast<size_t>(centred), ' ') + line.substr(lead);
+    if (centred > static_cast<long>(lead))
+      return std::string(static_cast<size_t>(centred), ' ') + line.substr(lead);
     return line;
   }
   if (len >= width || len + 2 * d < width || d < 2) return line;

@@ -7,11 +7,17 @@
 
 namespace {
 
+// Hash and equality through the lower-case table, held by the functors so that the searcher's
+// inner loop does no function-local static look-up.
 struct TLowerHash {
-  size_t operator()(char c) const { return static_cast<uint8_t>(AnsiLower(c)); }
+  const std::array<uint8_t, 256>* Lower = &AnsiLowerTable();
+  size_t operator()(char c) const { return (*Lower)[static_cast<uint8_t>(c)]; }
 };
 struct TLowerEqual {
-  bool operator()(char a, char b) const { return AnsiLower(a) == AnsiLower(b); }
+  const std::array<uint8_t, 256>* Lower = &AnsiLowerTable();
+  bool operator()(char a, char b) const {
+    return (*Lower)[static_cast<uint8_t>(a)] == (*Lower)[static_cast<uint8_t>(b)];
+  }
 };
 
 }  // namespace
@@ -31,7 +37,8 @@ size_t FindLine(const TTextDoc& doc, std::string_view text, bool case_sensitive,
     const std::boyer_moore_horspool_searcher searcher(text.begin(), text.end());
     for (size_t n = from;; n += static_cast<size_t>(step)) {
       const std::string_view line = doc.Line(n);
-      if (line.size() >= text.size() && std::search(line.begin(), line.end(), searcher) != line.end()) return n;
+      if (line.size() >= text.size() && std::search(line.begin(), line.end(), searcher) != line.end())
+        return n;
       if (n == to) break;
     }
     return 0;
@@ -49,7 +56,8 @@ TFindOutcome FindNext(const TTextDoc& doc, std::string_view text, bool case_sens
   const long count = static_cast<long>(doc.Count());
   if (cursor >= count) return {TFindResult::kBeep, cursor};
   const long from = std::max(cursor + 1, 1L);
-  const size_t hit = FindLine(doc, text, case_sensitive, static_cast<size_t>(from), static_cast<size_t>(count));
+  const size_t hit =
+      FindLine(doc, text, case_sensitive, static_cast<size_t>(from), static_cast<size_t>(count));
   if (hit != 0) return {TFindResult::kFound, static_cast<long>(hit)};
   return {TFindResult::kNotFound, cursor};
 }

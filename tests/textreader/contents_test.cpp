@@ -44,15 +44,15 @@ TEST(HeadingRecogniser, ChapterWordsAndTheirLevels) {
       {"Том 1", true, 1},
       {"Книга вторая", true, 2},
       {"Глава пятьдесят вторая", true, 4},
-      {"Главари банды", false, 0},       // the word runs on into a letter: no further word tried
+      {"Главари банды", false, 0},  // the word runs on into a letter: no further word tried
       {"Пролог", true, 4},
       {"Prologue", true, 4},
       {"  Эпилог  ", true, 4},
-      {"Пролог к роману", false, 0},     // word characters remain
-      {"Глава", false, 0},               // a chapter word needs a number
-      {"Глава 5 и 6", false, 0},         // short words other than one number
+      {"Пролог к роману", false, 0},  // word characters remain
+      {"Глава", false, 0},            // a chapter word needs a number
+      {"Глава 5 и 6", false, 0},      // short words other than one number
       {"Глава XIVth", false, 0},
-      {"Глава ML", false, 0},            // l is not among the accepted numeral letters
+      {"Глава ML", false, 0},  // l is not among the accepted numeral letters
       {"в том числе", false, 0},
       {"", false, 0},
   };
@@ -116,8 +116,8 @@ TEST(ContentsScan, NumberedParagraphsNeedATailInCapitals) {
 }
 
 TEST(ContentsScan, LevelsSubtitlesAndIndentation) {
-  TTextDoc doc = Doc({"ЧАСТЬ ПЕРВАЯ", "", "Утро. Начало", "", "Глава 1", "", "Текст.", "", "Глава 2",
-                      "", "Текст.", "........ 5", "Глава 3 .......... 7", "", "Эпилог", "", "конец"});
+  TTextDoc doc = Doc({"ЧАСТЬ ПЕРВАЯ", "", "Утро. Начало", "", "Глава 1", "", "Текст.", "", "Глава 2", "",
+                      "Текст.", "........ 5", "Глава 3 .......... 7", "", "Эпилог", "", "конец"});
   TPageNumberRecogniser pages;
   EXPECT_EQ(Texts(ScanContents(doc, pages)),
             (std::vector<std::string>{" ЧАСТЬ ПЕРВАЯ.    Утро", "  Глава 1", "  Глава 2", "  Эпилог"}));
@@ -188,8 +188,9 @@ TEST(ContentsScan, NovelsListTheirChapters) {
     const char* file;
     std::vector<std::string> chapters;  // UTF-8
   } books[] = {
-      {"detstvo.utf8.txt", {"Глава I", "Глава II", "Глава III", "Глава IV", "Глава V", "Глава VI", "Глава VII",
-                            "Глава VIII", "Глава IX", "Глава X", "Глава XI"}},
+      {"detstvo.utf8.txt",
+       {"Глава I", "Глава II", "Глава III", "Глава IV", "Глава V", "Глава VI", "Глава VII", "Глава VIII",
+        "Глава IX", "Глава X", "Глава XI"}},
       {"anna_karenina.utf8.txt", {"I", "II", "III", "IV", "V", "VI", "VII"}},
   };
   for (const auto& book : books) {

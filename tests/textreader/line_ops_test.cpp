@@ -27,7 +27,7 @@ TEST(RomanNumerals, BothWays) {
     const char* toRoman;
   } cases[] = {
       {"XIV", "14", "XIV"},
-      {"XIVth", "XIVth", "XIVth"},           // letters attached: kept
+      {"XIVth", "XIVth", "XIVth"},  // letters attached: kept
       {"1999", "1999", "MCMXCIX"},
       {"0 and 00", "0 and 00", "0 and 00"},  // no value: kept
       {"4000", "4000", "MMMM"},
@@ -58,7 +58,7 @@ TEST(Transliteration, BothWays) {
     const char* cyr;
     const char* lat;
   } toLatin[] = {
-      {"Щи", "Sh'i"}, {"ЩИ", "SH'I"}, {"Ёж ёж", "Yozh yozh"}, {"съел, объём.", "s'el, ob'yom."},
+      {"Щи", "Sh'i"},      {"ЩИ", "SH'I"},    {"Ёж ёж", "Yozh yozh"}, {"съел, объём.", "s'el, ob'yom."},
       {"Жизнь", "Zhizn'"}, {"Юрий", "Yuriy"},
   };
   for (const auto& c : toLatin) EXPECT_EQ(TransliterateToLatin(W(c.cyr)), c.lat) << c.cyr;
@@ -66,8 +66,8 @@ TEST(Transliteration, BothWays) {
     const char* lat;
     const char* cyr;
   } toCyrillic[] = {
-      {"Sh'i", "Щи"}, {"Zhizn'", "Жизнь"}, {"Yuriy", "Юрий"}, {"Jack", "Джацк"}, {"JACK", "ДЖАЦК"},
-      {"quiz, x.", "квуиз, кс."}, {"'a", "'а"},
+      {"Sh'i", "Щи"},    {"Zhizn'", "Жизнь"},        {"Yuriy", "Юрий"}, {"Jack", "Джацк"},
+      {"JACK", "ДЖАЦК"}, {"quiz, x.", "квуиз, кс."}, {"'a", "'а"},
   };
   for (const auto& c : toCyrillic) EXPECT_EQ(U(TransliterateToCyrillic(c.lat)), c.cyr) << c.lat;
 }
@@ -94,7 +94,7 @@ TEST(LineRanges, SortReverseCentreAndFormat) {
   EXPECT_EQ(FormatLine("too short line", w, false), "too    short    line");
   EXPECT_EQ(FormatLine("too short line", 22, false), "too short line");  // too far from the width
   EXPECT_EQ(FormatLine("ends in space ", 16, false), "ends  in   space");
-  EXPECT_EQ(FormatLine("Chapter 1", w, true), "     Chapter 1");            // headings are centred
+  EXPECT_EQ(FormatLine("Chapter 1", w, true), "     Chapter 1");  // headings are centred
   EXPECT_EQ(FormatLine("* * *", w, false), "       * * *");
   EXPECT_EQ(FormatLine("exactly twenty chars", w, false), "exactly twenty chars");
 }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -250,6 +251,46 @@ TEST_F(ReaderTools, LineEditorCutsTheTextToTheRoom) {
   ReplaceLines(form.Reader.Doc, 3, {Utf8ToCp1251("КОНЕЦ")});
   form.OtherOp[7]->trigger();
   EXPECT_EQ(Cp1251ToUtf8(std::string(form.Reader.Doc.Line(3))), "конец");
+  form.close();
+}
+
+TEST_F(ReaderTools, FullTextEditorAppliesOrAsksBeforeDroppingChanges) {
+  TFormM form;
+  Load(form, "one\r\ntwo");
+  Show(form);
+  // Typing and closing: message 130; No stays in the editor, Yes leaves without applying.
+  int asked = 0;
+  OnModal(&form, [&](QWidget* w) {
+    auto* ed = qobject_cast<TFormEd*>(w);
+    ASSERT_NE(ed, nullptr);
+    EXPECT_FALSE(ed->Apply1->isEnabled());  // nothing changed yet
+    QTest::keyClick(ed->Memo1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(ed->Memo1, "X");
+    answer_ = platform::IDNO;
+    QTest::keyClick(ed, Qt::Key_Escape);
+    asked = static_cast<int>(boxes_.size());
+    EXPECT_TRUE(ed->isVisible());
+    answer_ = platform::IDYES;
+    QTest::keyClick(ed, Qt::Key_Escape);
+  });
+  form.EditAll1->trigger();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(boxes_.size(), 2);
+  EXPECT_EQ(form.Reader.Doc.Line(2), "two");
+  // Apply replaces the document, split into lines again.
+  OnModal(&form, [&](QWidget* w) {
+    auto* ed = qobject_cast<TFormEd*>(w);
+    ASSERT_NE(ed, nullptr);
+    QTest::keyClick(ed->Memo1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(ed->Memo1, Qt::Key_Return);
+    QTest::keyClicks(ed->Memo1, "three");
+    ASSERT_TRUE(ed->Apply1->isEnabled());
+    ed->Apply1->trigger();
+  });
+  form.EditAll1->trigger();
+  ASSERT_EQ(form.Reader.Doc.Count(), 3u);
+  EXPECT_EQ(form.Reader.Doc.Line(3), "three");
+  EXPECT_EQ(boxes_.size(), 2);
   form.close();
 }
 

@@ -49,9 +49,9 @@ void TFormM::WireTools() {
   Find1 = item(Search1, "Find1", "Найти", QKeySequence(Qt::Key_F7));
   FindPrev1 = item(Search1, "FindPrev1", "Назад", QKeySequence(Qt::Key_F2));
   FindNext1 = item(Search1, "FindNext1", "Далее", QKeySequence(Qt::Key_F3));
-  const char* names[kLineOperations] = {"Format1", "Centre1", "RusEng1", "EngRus1", "RomAr1",  "ArRom1",
-                                        "Upper1",  "Lower1",  "Join1",   "Spread1", "Sort1",   "Reverse1"};
-  const char* stubs[kLineOperations] = {"Формат", "Центр", "Рус>Eng", "Eng>Рус", "V>5", "5>V",
+  const char* names[kLineOperations] = {"Format1", "Centre1", "RusEng1", "EngRus1", "RomAr1", "ArRom1",
+                                        "Upper1",  "Lower1",  "Join1",   "Spread1", "Sort1",  "Reverse1"};
+  const char* stubs[kLineOperations] = {"Формат", "Центр", "Рус>Eng", "Eng>Рус", "V>5",  "5>V",
                                         "ABC",    "abc",   "Abc",     "A b c",   "Сорт", "Обр"};
   for (int i = 0; i < kLineOperations; ++i) {
     OtherOp[i] = item(Other1, names[i], stubs[i]);
@@ -191,7 +191,8 @@ void ShowFindOutcome(TFormM& form, const TFindOutcome& outcome) {
     form.RefreshTitle();
   }
   if (outcome.Result == TFindResult::kNotFound)
-    ShowMessageBox(LangQ(11), LangQ(80) + "\n\"" + FromCp1251Q(state.Text) + "\"", platform::MB_ICONINFORMATION);
+    ShowMessageBox(LangQ(11), LangQ(80) + "\n\"" + FromCp1251Q(state.Text) + "\"",
+                   platform::MB_ICONINFORMATION);
   form.Page->SetSelection(outcome.Cursor, outcome.Cursor);
 }
 
@@ -293,15 +294,32 @@ void TFormM::LineOperationCommand(int op) {
     default:
       for (std::string& l : lines) {
         switch (op) {
-          case kRusEng: l = TransliterateToLatin(l); break;
-          case kEngRus: l = TransliterateToCyrillic(l); break;
-          case kRomanArabic: l = RomanToArabic(l); break;
-          case kArabicRoman: l = ArabicToRoman(l); break;
-          case kUpper: l = ToUpperCase(l); break;
-          case kLower: l = ToLowerCase(l); break;
-          case kJoinLetters: l = JoinSpacedLetters(l); break;
-          case kSpreadLetters: l = SpreadLetters(l); break;
-          default: return;
+          case kRusEng:
+            l = TransliterateToLatin(l);
+            break;
+          case kEngRus:
+            l = TransliterateToCyrillic(l);
+            break;
+          case kRomanArabic:
+            l = RomanToArabic(l);
+            break;
+          case kArabicRoman:
+            l = ArabicToRoman(l);
+            break;
+          case kUpper:
+            l = ToUpperCase(l);
+            break;
+          case kLower:
+            l = ToLowerCase(l);
+            break;
+          case kJoinLetters:
+            l = JoinSpacedLetters(l);
+            break;
+          case kSpreadLetters:
+            l = SpreadLetters(l);
+            break;
+          default:
+            return;
         }
       }
   }

@@ -118,8 +118,9 @@ TFormOgl::TFormOgl(QWidget* parent, const TTextDoc& doc, TPageNumberRecogniser& 
   Grid1->setModel(new TLinesModel(doc_, Grid1));
   Grid1->setUniformItemSizes(true);
   Grid1->setFont(mono);
-  Grid1->setStyleSheet(QStringLiteral("QListView { background: palette(button); color: palette(window-text); }"
-                                      " QListView::item { padding-left: 5px; }"));
+  Grid1->setStyleSheet(
+      QStringLiteral("QListView { background: palette(button); color: palette(window-text); }"
+                     " QListView::item { padding-left: 5px; }"));
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setTextVisible(false);
@@ -173,7 +174,8 @@ void TFormOgl::Scan() {
 
 void TFormOgl::ShowEntryLine(int row) {
   if (row < 0 || row >= static_cast<int>(entries_.size())) return;
-  const QModelIndex index = Grid1->model()->index(static_cast<int>(entries_[static_cast<size_t>(row)].Line) - 1, 0);
+  const QModelIndex index =
+      Grid1->model()->index(static_cast<int>(entries_[static_cast<size_t>(row)].Line) - 1, 0);
   Grid1->setCurrentIndex(index);
   Grid1->scrollTo(index, QAbstractItemView::PositionAtTop);
 }
@@ -296,18 +298,18 @@ void TFormZ::LayoutColumns() {
     widestPath = std::max(widestPath, fm.horizontalAdvance(path));
   }
   const int client = Grid1->viewport()->width();
-  const TGridColumns c = BookmarkColumns(fm.horizontalAdvance(QString::number(bookmarks_.size()) + "0"),
-                                         fm.horizontalAdvance(QStringLiteral("100.0%")), widestName, widestPath,
-                                         client);
+  const TGridColumns c =
+      BookmarkColumns(fm.horizontalAdvance(QString::number(bookmarks_.size()) + "0"),
+                      fm.horizontalAdvance(QStringLiteral("100.0%")), widestName, widestPath, client);
   Grid1->setColumnWidth(0, c.Number);
   Grid1->setColumnWidth(1, c.Name);
   Grid1->setColumnWidth(2, c.Position);
   Grid1->setColumnWidth(3, c.Path);
   const int room = c.Name - 6;
   for (int r = 0; r < Grid1->rowCount() && r < static_cast<int>(bookmarks_.size()); ++r) {
-    const std::string name = ShortenedName(bookmarks_[static_cast<size_t>(r)].FileName, room, [&](const std::string& s) {
-      return fm.horizontalAdvance(QString::fromStdString(s));
-    });
+    const std::string name =
+        ShortenedName(bookmarks_[static_cast<size_t>(r)].FileName, room,
+                      [&](const std::string& s) { return fm.horizontalAdvance(QString::fromStdString(s)); });
     if (QTableWidgetItem* item = Grid1->item(r, 1)) item->setText(QString::fromStdString(name));
   }
 }
@@ -412,8 +414,8 @@ void TFormSch::paintEvent(QPaintEvent*) { PaintToolBackdrop(this); }
 
 // ----- TFormEd
 
-TFormEd::TFormEd(QWidget* parent, const QString& text, long top_line, const QFont& font, const QColor& background,
-                 const QColor& colour)
+TFormEd::TFormEd(QWidget* parent, const QString& text, long top_line, const QFont& font,
+                 const QColor& background, const QColor& colour)
     : QDialog(parent) {
   setObjectName(QStringLiteral("FormEd"));
   setWindowTitle(QStringLiteral("Редактор"));
@@ -510,7 +512,8 @@ void TFormEd::Apply() {
 
 void TFormEd::reject() {
   if (!applied_ && Memo1->document()->isModified() &&
-      ShowMessageBox(LangQ(11), LangQ(130), platform::MB_ICONQUESTION | platform::MB_YESNO) != platform::IDYES)
+      ShowMessageBox(LangQ(11), LangQ(130), platform::MB_ICONQUESTION | platform::MB_YESNO) !=
+          platform::IDYES)
     return;
   QDialog::reject();
 }
@@ -538,7 +541,8 @@ TFormSt::TFormSt(QWidget* parent, const QString& text, int room) : QDialog(paren
   connect(But2, &QPushButton::clicked, this, &TFormSt::reject);
   connect(Edit1, &QLineEdit::returnPressed, this, &TFormSt::accept);
   ApplyLanguageToForm(this);
-  resize(std::min(900, std::max(360, QFontMetrics(Edit1->font()).horizontalAdvance(text) + 60)), sizeHint().height());
+  resize(std::min(900, std::max(360, QFontMetrics(Edit1->font()).horizontalAdvance(text) + 60)),
+         sizeHint().height());
 }
 
 QString TFormSt::Text() const { return Edit1->text(); }

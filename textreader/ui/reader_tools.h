@@ -55,11 +55,11 @@ class TFormOgl : public QDialog {
   // Runs the scan now (normally started by a 10 ms timer after the window is shown).
   void Scan();
 
-  QListWidget* ListB1;   // headings
-  QListView* Grid1;      // every line of the document
+  QListWidget* ListB1;  // headings
+  QListView* Grid1;     // every line of the document
   QProgressBar* ProgressBar1;
-  QPushButton* But1;     // go to
-  QPushButton* But2;     // close
+  QPushButton* But1;  // go to
+  QPushButton* But2;  // close
 
  protected:
   void showEvent(QShowEvent* event) override;
