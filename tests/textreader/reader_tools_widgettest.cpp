@@ -18,6 +18,7 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "services/language.h"
+#include "services/ui/window_services.h"
 #include "tests/common/test_support.h"
 #include "textreader/code_pages.h"
 #include "textreader/line_ops.h"
@@ -292,6 +293,32 @@ TEST_F(ReaderTools, FullTextEditorAppliesOrAsksBeforeDroppingChanges) {
   EXPECT_EQ(form.Reader.Doc.Line(3), "three");
   EXPECT_EQ(boxes_.size(), 2);
   form.close();
+}
+
+// Both language files of the plug-in hold the texts and captions of the tool windows.
+TEST_F(ReaderTools, LanguageFilesCarryTheToolTexts) {
+  for (const char* file : {"RUV_English.lng", "RUV_Russian.lng"}) {
+    LanguageTable().Clear();
+    ASSERT_TRUE(LanguageTable().LoadFile(std::string(ORV_SOURCE_DIR "/lang/") + file)) << file;
+    for (int n : {49, 80, 130}) EXPECT_FALSE(LangQ(n).isEmpty()) << file << " " << n;
+    EXPECT_TRUE(LangPluralQ(50, 26).contains(QStringLiteral("26"))) << file;
+    std::vector<TBookmark> none;
+    TFormZ z(nullptr, none);
+    EXPECT_FALSE(z.windowTitle().isEmpty());
+    TFormM form;
+    ApplyLanguageToForm(&form);
+    for (QAction* a : {form.Find1, form.FindNext1, form.OtherOp[0], form.OtherOp[11]})
+      EXPECT_FALSE(a->text().isEmpty()) << file;
+  }
+  LanguageTable().Clear();
+  ASSERT_TRUE(LanguageTable().LoadFile(ORV_SOURCE_DIR "/lang/RUV_English.lng"));
+  std::vector<TBookmark> none;
+  TFormZ z(nullptr, none);
+  EXPECT_EQ(z.But2->text(), QStringLiteral("Add"));
+  TFormM form;
+  ApplyLanguageToForm(&form);
+  EXPECT_EQ(form.FindNext1->text(), QStringLiteral("Find next"));
+  LanguageTable().Clear();
 }
 
 }  // namespace
