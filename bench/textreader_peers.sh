@@ -8,6 +8,9 @@
 #               median of RUNS (>= 5) alternating runs.
 #   scroll_frame  one automatic-scrolling frame (one-pixel shift) against a full repaint of the
 #               same page (textframe, offscreen, medians inside the process).
+#   contents_scan / find_next_book  the table-of-contents scan (lines per second) and a find-next
+#               through the whole larger novel against one 16 ms frame (contentsbench, medians
+#               inside the process).
 #
 # Usage: bench/textreader_peers.sh [BUILD_DIR]   (BUILD_DIR configured with -DORV_BENCH=ON, Release;
 # default $BUILD_DIR or build). Environment: RUNS (>= 5), SIZE_MB (default 50).
@@ -55,4 +58,12 @@ if [ -x "$textframe" ]; then
   QT_QPA_PLATFORM=offscreen "$textframe" "$runs" 300
 else
   echo "textreader_peers: no $textframe (needs a Qt build with -DORV_BENCH=ON); scroll_frame skipped" >&2
+fi
+
+# contents_scan and find_next_book: the table-of-contents scan and a find-next through the whole
+# larger novel of the corpora, against one 16 ms frame (bench/contentsbench_cli.cpp).
+if [ -x "$build/bench/contentsbench" ]; then
+  RUNS="$runs" "$build/bench/contentsbench" || echo "textreader_peers: contentsbench failed (corpora missing?)" >&2
+else
+  echo "textreader_peers: no $build/bench/contentsbench; contents_scan skipped" >&2
 fi

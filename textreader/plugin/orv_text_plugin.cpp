@@ -22,6 +22,7 @@
 #include "services/ui/window_services.h"
 #include "textreader/reader_config.h"
 #include "textreader/ui/page_view.h"
+#include "textreader/ui/reader_tools.h"
 #include "textreader/ui/reader_window.h"
 #include "textreader/ui/scheme_dialog.h"
 
@@ -185,6 +186,8 @@ ORV_PLUGIN_EXPORT void Configure(const unsigned char* text) {
   const QLocale system = QLocale::system();
   s.cyrillic = CyrillicArea(LanguageId(system), LanguageId(QLocale()));
   s.areaSuffix = s.cyrillic ? QStringLiteral(" (Rus/Eng)") : QStringLiteral(" (English)");
+  SetReaderLanguageArea(s.cyrillic, s.areaSuffix);
+  ReaderSearch().Text.clear();
   SetHostColourChooser(ChooseColourThroughHost);
   SetReaderClosing(false);
   s.initialised = true;

@@ -115,6 +115,12 @@ class TPageView : public QWidget {
   long SelectionFirst() const { return sel_first_; }
   long SelectionLast() const { return sel_last_; }
   void ClearSelection();
+  // Selects lines first..last (the search and the line commands set it).
+  void SetSelection(long first, long last) {
+    sel_first_ = first;
+    sel_last_ = last;
+    DrawFrame();
+  }
   void SelectAll();
   // A click at height `y` of the reading area; `extend` = Shift held or the right button.
   void ClickAt(int y, bool extend);

@@ -224,10 +224,9 @@ void TFormM::BuildMenu() {
   About1 = item(nullptr, "About1", "?", QKeySequence(Qt::Key_F1));
 
   // Commands of later parts stay hidden until they are built.
-  for (QAction* a :
-       {Analysis1, Contents1, CompareReg1, Language1, EditAll1, EditLine1, DeleteSel1, Bookmarks1})
-    a->setVisible(false);
-  for (QMenu* m : {Other1, Search1, Speech1}) m->menuAction()->setVisible(false);
+  for (QAction* a : {Analysis1, CompareReg1, Language1}) a->setVisible(false);
+  for (QMenu* m : {Speech1}) m->menuAction()->setVisible(false);
+  WireTools();
   LessTransp1->setVisible(TPageView::WindowAlphaSupported());
   MoreTransp1->setVisible(TPageView::WindowAlphaSupported());
 
@@ -370,6 +369,7 @@ void TFormM::OpenCommand(bool append) {
       "(*.NFO)|*.nfo|" + LangQ(24) + "(*.LZTXT)|*.lztxt|" + LangQ(25) + "(*.*)|*.*";
   const QString path = OpenDialog ? OpenDialog(filter) : QString();
   if (path.isEmpty()) return;
+  if (!BookmarkUpdateQuestion()) return;
   OpenFile(path, append);
 }
 
@@ -620,6 +620,10 @@ void TFormM::changeEvent(QEvent* event) {
 }
 
 void TFormM::closeEvent(QCloseEvent* event) {
+  if (!BookmarkUpdateQuestion()) {
+    event->ignore();
+    return;
+  }
   Page->StopAutoScroll();
   Page->SetSuspended(true);
   Page->SetDocument(nullptr);

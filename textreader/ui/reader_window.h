@@ -3,8 +3,8 @@
 // bookmarks, which it reads from the value "Config" when it is created and writes back when it
 // closes. The window is run modally by the plug-in's Run and Openmod.
 //
-// Commands of later parts (contents, bookmarks, search, editor, speech, analysis, the HTML, PDF
-// and GIF exports, registry comparison, the plug-in's language choice) are in the menu but hidden.
+// Commands of later parts (speech, analysis, the HTML, PDF and GIF exports, registry comparison,
+// the plug-in's language choice) are in the menu but hidden.
 #pragma once
 
 #include <QDialog>
@@ -68,6 +68,27 @@ class TFormM : public QDialog {
   QAction* Cp[3];
   QAction *Bookmarks1, *About1;
 
+  // ----- contents, bookmarks, search and editing (reader_commands.cpp)
+  void ContentsCommand();
+  void BookmarksCommand();
+  void FindCommand();
+  void FindNextCommand();
+  void FindPreviousCommand();
+  void EditAllCommand();
+  void EditLineCommand();
+  void DeleteSelectionCommand();
+  // Edit > Other operations, by the index into OtherOp.
+  void LineOperationCommand(int op);
+  TBookmark TakeBookmark() const;
+  // The question whether to update the bookmark opened from the list; false: stop the action.
+  bool BookmarkUpdateQuestion();
+  void ApplyBookmark(const TBookmark& bookmark);
+  QAction *Find1, *FindPrev1, *FindNext1;
+  // Format, Centre, Rus->Eng, Eng->Rus, Roman->Arabic, Arabic->Roman, upper case, lower case,
+  // "A b c -> Abc", "Abc -> A b c", Sort, Reverse.
+  static constexpr int kLineOperations = 12;
+  QAction* OtherOp[kLineOperations];
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -77,6 +98,8 @@ class TFormM : public QDialog {
 
  private:
   void BuildMenu();
+  void WireTools();
+  void LineOperationDone();
   void OpenCommand(bool append);
   void SaveAsCommand(long first, long last);
   void PasteCommand();
