@@ -911,3 +911,49 @@ TAlbumResult GenerateAlbum(const TAlbumSettings& s, const TAlbumRun& run) {
   if (s.Slideshow && n > 0) WriteText(folder / "slidshow.htm", SlideshowPageText(s, links, sizes.Text()), result);
   return result;
 }
+
+// ---------------------------------------------------------------------------------- window texts
+
+namespace {
+
+size_t Utf8Length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string PadTo(std::string s, size_t width) {
+  const size_t len = Utf8Length(s);
+  if (len < width) s.append(width - len, ' ');
+  return s;
+}
+
+}  // namespace
+
+std::string DelayClockText(int32_t milliseconds) {
+  const int64_t seconds = std::max<int32_t>(milliseconds, 0) / 1000;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return buf;
+}
+
+std::string SlideLabelLine(const std::string& description, const std::string& label) {
+  return PadTo(description, 16) + label;
+}
+
+std::string DelayLine(const TAlbumDelay& delay, const std::string& unit) {
+  return PadTo(delay.Label + " ", 16) + PadTo(DelayClockText(delay.Milliseconds) + " ", 25) +
+         Num(delay.Milliseconds) + " " + unit;
+}
+
+std::vector<std::string> CollectionAlbumPictures(const std::function<bool(const std::string&)>& exists) {
+  std::vector<std::string> marked, all;
+  for (int i = 1; i <= CollCount(); ++i) {
+    const colltype& e = CollEntry(i);
+    if (e.FileName.empty() || !exists(e.FileName)) continue;
+    all.push_back(e.FileName);
+    if (e.Marked) marked.push_back(e.FileName);
+  }
+  return marked.empty() ? all : marked;
+}

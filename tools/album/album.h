@@ -165,3 +165,14 @@ struct TAlbumResult {
   std::vector<std::string> Written;  // every file written, in order
 };
 TAlbumResult GenerateAlbum(const TAlbumSettings& settings, const TAlbumRun& run);
+
+// Lines of the slideshow texts list: a label as its description padded to 16 characters and the
+// label; a delay entry as its label and a space padded to 16, hours:minutes:seconds and a space
+// padded to 25, the milliseconds, a space and `unit`. Padding counts characters, not bytes.
+std::string SlideLabelLine(const std::string& description, const std::string& label);
+std::string DelayLine(const TAlbumDelay& delay, const std::string& unit);
+std::string DelayClockText(int32_t milliseconds);
+
+// The pictures of the collection for the album: the file names of the marked entries whose file
+// exists, or, when none is marked, of every entry whose file exists.
+std::vector<std::string> CollectionAlbumPictures(const std::function<bool(const std::string&)>& exists);
