@@ -368,7 +368,9 @@ TEST_F(AlbumFiles, HostileNamesAndTextsCannotChangeThePages) {
         for (const char* name : {"a\"onload=\"x.bmp", "script>.bmp", "b'&amp;<i>.bmp"}) {
           EXPECT_TRUE(fs::exists(out_ / name)) << name;
         }
-        if (method == 0) EXPECT_TRUE(fs::exists(out_ / "TN_a\"onload=\"x.jpg"));
+        if (method == 0) {
+          EXPECT_TRUE(fs::exists(out_ / "TN_a\"onload=\"x.jpg"));
+        }
       }
       const std::string slides = ReadText(out_ / "slidshow.htm");
       EXPECT_NE(slides.find("document.title=\"T\\\"\\x3C/TITLE>\\x3C/script>"), std::string::npos);
