@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -587,7 +588,8 @@ bool TFormHTML::Generate() {
 }
 
 void OpenAlbumWindow(QWidget* parent, const QStringList& browserPictures) {
-  static TFormHTML* form = nullptr;
+  // One window kept with its settings for the session; made again when its parent has gone.
+  static QPointer<TFormHTML> form;
   if (!form) form = new TFormHTML(parent);
   form->SetBrowserPictures(browserPictures);
   CentreOnScreen(form);
