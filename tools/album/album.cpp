@@ -77,8 +77,9 @@ void LoadSlideTextDefaults(TAlbumSettings& settings) {
   for (int k = 0; k < kAlbumDelayEntries; ++k) {
     settings.Delays[k].Label = LangTextPart(2710 + k, 0);
     int64_t ms = 0;
-    settings.Delays[k].Milliseconds =
-        ParseInt(LangTextPart(2710 + k, 1), ms) && ms >= 0 && ms <= 100000000 ? static_cast<int32_t>(ms) : 1000;
+    settings.Delays[k].Milliseconds = ParseInt(LangTextPart(2710 + k, 1), ms) && ms >= 0 && ms <= 100000000
+                                          ? static_cast<int32_t>(ms)
+                                          : 1000;
   }
 }
 
@@ -117,7 +118,8 @@ std::string AlbumSettingsText(const TAlbumSettings& s) {
   Line(out, "6");
   for (uint32_t c : s.Colours) Line(out, Num(c));
   Line(out, "5");
-  for (const std::string* t : {&s.Folder, &s.Title, &s.PageLabel, &s.PrevLabel, &s.NextLabel}) Line(out, bars(*t));
+  for (const std::string* t : {&s.Folder, &s.Title, &s.PageLabel, &s.PrevLabel, &s.NextLabel})
+    Line(out, bars(*t));
   Line(out, "2");
   Line(out, bars(s.TextAbove));
   Line(out, bars(s.TextBelow));
@@ -202,7 +204,8 @@ bool ReadAlbumSettingsText(std::string_view text, TAlbumSettings& s) {
   };
   auto number = [](const std::string& t, auto& target) {
     int64_t x = 0;
-    if (ParseInt(t, x) && x >= INT32_MIN && x <= INT32_MAX) target = static_cast<std::remove_reference_t<decltype(target)>>(x);
+    if (ParseInt(t, x) && x >= INT32_MIN && x <= INT32_MAX)
+      target = static_cast<std::remove_reference_t<decltype(target)>>(x);
   };
   int32_t* spins[] = {&s.ThumbWidth, &s.ThumbHeight, &s.Columns, &s.Rows, &s.FastStep};
   std::string* edits[] = {&s.Folder, &s.Title, &s.PageLabel, &s.PrevLabel, &s.NextLabel};
@@ -266,11 +269,20 @@ std::string HtmlEscape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -281,12 +293,23 @@ std::string ScriptEscape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '<': out += "\\x3C"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '<':
+        out += "\\x3C";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -310,8 +333,9 @@ std::string UrlForm(std::string_view name) {
   static const char* hex = "0123456789ABCDEF";
   for (size_t i = start; i < raw.size(); ++i) {
     const auto c = static_cast<unsigned char>(raw[i]);
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       std::string_view("-._~/:!$()*+,;=@").find(static_cast<char>(c)) != std::string_view::npos;
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+        std::string_view("-._~/:!$()*+,;=@").find(static_cast<char>(c)) != std::string_view::npos;
     if (plain) {
       out += static_cast<char>(c);
     } else {
@@ -352,7 +376,11 @@ std::string NavigationText(const TAlbumSettings& s, int32_t page, int32_t pages)
     std::string line = "<TR><TD><BR>";
     if (pages > 1) {
       if (!s.PageLabel.empty()) line += "<B>" + HtmlEscape(s.PageLabel) + ":</B>&nbsp;&nbsp;";
-      const int32_t group = pages >= 1000 ? 100 : pages >= 500 ? 50 : pages >= 200 ? 25 : pages > 30 ? 10 : pages;
+      const int32_t group = pages >= 1000  ? 100
+                            : pages >= 500 ? 50
+                            : pages >= 200 ? 25
+                            : pages > 30   ? 10
+                                           : pages;
       const int32_t ownFirst = (page - 1) / group * group + 1;
       int items = 0;
       auto item = [&](const std::string& text) {
@@ -366,13 +394,14 @@ std::string NavigationText(const TAlbumSettings& s, int32_t page, int32_t pages)
             item(p == page ? "<B>" + Num(p) + "</B>"
                            : "<A HREF=\"" + PageFileName(p) + "\">" + Num(p) + "</A>");
         } else {
-          item("<A HREF=\"" + PageFileName(first) + "\">" + Num(first) + (last > first ? "-" + Num(last) : "") +
-               "</A>");
+          item("<A HREF=\"" + PageFileName(first) + "\">" + Num(first) +
+               (last > first ? "-" + Num(last) : "") + "</A>");
         }
       }
     }
     if (s.Slideshow)
-      line += " <A HREF=\"slidshow.htm\">" + ReplaceAll(HtmlEscape(s.SlideLabels[0]), " ", "&nbsp;") + "</A>&nbsp;";
+      line += " <A HREF=\"slidshow.htm\">" + ReplaceAll(HtmlEscape(s.SlideLabels[0]), " ", "&nbsp;") +
+              "</A>&nbsp;";
     line += "</TD></TR><P>";
     Line(out, line);
     if (pages > 1) {
@@ -399,7 +428,8 @@ TFrameMode FrameModeOf(const TAlbumSettings& s) {
   return TFrameMode::None;
 }
 
-std::string PageHeadText(const TAlbumSettings& s, TFrameMode mode, bool tableStyle, std::string_view bodyExtra) {
+std::string PageHeadText(const TAlbumSettings& s, TFrameMode mode, bool tableStyle,
+                         std::string_view bodyExtra) {
   std::string out;
   Line(out, "<HTML><HEAD><META name=\"GENERATOR\" content=\"Orvane v0.70\">");
   Line(out, "<META charset=\"utf-8\"><TITLE>" + HtmlEscape(s.Title) + "</TITLE>");
@@ -411,15 +441,15 @@ std::string PageHeadText(const TAlbumSettings& s, TFrameMode mode, bool tableSty
     if (s.FrameWidth == 0 || mode == TFrameMode::ThreeD)
       Line(out, "IMG{border-width:0pt;}");
     else
-      Line(out, "IMG{border-width:" + Num(s.FrameWidth) + "pt;border-color:" + HtmlColour(s.Colours[kColFrame]) +
-                    ";}");
+      Line(out, "IMG{border-width:" + Num(s.FrameWidth) +
+                    "pt;border-color:" + HtmlColour(s.Colours[kColFrame]) + ";}");
   }
   Line(out, "--></STYLE>");
   auto attr = [&](int c) { return "=\"" + HtmlColour(s.Colours[c]) + "\""; };
   Line(out, "</HEAD><BODY text" + attr(kColText) + " link" + attr(kColLink) + " vlink" + attr(kColVisited) +
                 " alink" + attr(kColActive) + " bgcolor" + attr(kColBackground) +
-                " leftmargin=\"4\" topmargin=\"2\" marginwidth=\"4\" marginheight=\"0\"" + std::string(bodyExtra) +
-                ">");
+                " leftmargin=\"4\" topmargin=\"2\" marginwidth=\"4\" marginheight=\"0\"" +
+                std::string(bodyExtra) + ">");
   return out;
 }
 
@@ -430,7 +460,8 @@ bool FrameThumbnail(const TPixelBuffer& thumb, int32_t b, int32_t s, int32_t k, 
   result = TPixelBuffer{};
   if (thumb.Empty()) return false;
   const auto w = static_cast<int32_t>(thumb.Width), h = static_cast<int32_t>(thumb.Height);
-  if (!AllocPixelBuffer(result, static_cast<uint32_t>(w + 2 * b + s), static_cast<uint32_t>(h + 2 * b + s), 0))
+  if (!AllocPixelBuffer(result, static_cast<uint32_t>(w + 2 * b + s), static_cast<uint32_t>(h + 2 * b + s),
+                        0))
     return false;
   FillRect(0, 0, static_cast<int32_t>(result.Width), result, background, static_cast<int32_t>(result.Height));
   ShadowFrame(result, b, b, w, h, b, s, k, frameColour);
@@ -461,8 +492,9 @@ bool FrameSample(const TAlbumSettings& s, int32_t width, int32_t height, TPixelB
   }
   FreePixelBuffer(sample);
   if (!ok) return true;
-  CopyRect(framed, (width - static_cast<int32_t>(framed.Width)) / 2, (height - static_cast<int32_t>(framed.Height)) / 2,
-           result, static_cast<int32_t>(framed.Height), static_cast<int32_t>(framed.Width), 0, 0);
+  CopyRect(framed, (width - static_cast<int32_t>(framed.Width)) / 2,
+           (height - static_cast<int32_t>(framed.Height)) / 2, result, static_cast<int32_t>(framed.Height),
+           static_cast<int32_t>(framed.Width), 0, 0);
   FreePixelBuffer(framed);
   return true;
 }
@@ -499,7 +531,8 @@ TNameList BuildNameList(const std::vector<std::string>& names) {
       list.Entries.push_back(middle);
     } else {
       size_t shared = 0;
-      while (shared < 99 && shared < middle.size() && shared < previous.size() && middle[shared] == previous[shared])
+      while (shared < 99 && shared < middle.size() && shared < previous.size() &&
+             middle[shared] == previous[shared])
         ++shared;
       char digits[4];
       std::snprintf(digits, sizeof digits, "%02zu", shared);
@@ -553,37 +586,44 @@ std::string SlideshowPageText(const TAlbumSettings& s, const std::vector<std::st
   Line(out, "sz=new Array(0" + sizeList + ");");
   Line(out, "var i=1;d=1;j=0;v=" + Num(s.Delays[0].Milliseconds) + ";z=" + Num(n) +
                 ";opx=0;opy=0;isAll=document.all!=null;");
-  for (const char* fixed : {
-           "function _el(id){return (isAll)?document.all[id]:document.getElementById(id);}",
-           "function StTp(){d=document.fr1.seltp.value}",
-           "function StDl(){v=document.fr1.seldl.value;if(j==1){window.clearTimeout(y);Nx()}}",
-           "function StSz(){mx=_el(\"id1\").clientWidth-2;my=_el(\"id1\").clientHeight-2;",
-           "if((my>document.body.clientHeight-50)&&(my>57))my=document.body.clientHeight-57;x=opx;y=opy;",
-           "if((opx>mx)||(opy>my)){if((mx*opy)<(my*opx)){m=mx;dt=opx;}else{m=my;dt=opy;}x=Math.floor((opx*m)/dt);",
-           "y=Math.floor((opy*m)/(dt));}_el(\"iPic\").width=x;_el(\"iPic\").height=y;}",
-           "function ShIm(j){x=opx;y=opy;dt=(j-1)&63;ad=j-dt;op=nm[ad];opx=sz[ad*2-1];opy=sz[ad*2];",
-           "for(j1=ad;j1++<j;){op=op.substring(0,nm[j1].substring(0,2))+nm[j1].substring(2,nm[j1].length)",
-           "j2=j1*2;if(sz[j2-1]!=0)opx=sz[j2-1];if(sz[j2]!=0)opy=sz[j2];}"})
+  for (const char* fixed :
+       {"function _el(id){return (isAll)?document.all[id]:document.getElementById(id);}",
+        "function StTp(){d=document.fr1.seltp.value}",
+        "function StDl(){v=document.fr1.seldl.value;if(j==1){window.clearTimeout(y);Nx()}}",
+        "function StSz(){mx=_el(\"id1\").clientWidth-2;my=_el(\"id1\").clientHeight-2;",
+        "if((my>document.body.clientHeight-50)&&(my>57))my=document.body.clientHeight-57;x=opx;y=opy;",
+        "if((opx>mx)||(opy>my)){if((mx*opy)<(my*opx)){m=mx;dt=opx;}else{m=my;dt=opy;}x=Math.floor((opx*m)/"
+        "dt);",
+        "y=Math.floor((opy*m)/(dt));}_el(\"iPic\").width=x;_el(\"iPic\").height=y;}",
+        "function ShIm(j){x=opx;y=opy;dt=(j-1)&63;ad=j-dt;op=nm[ad];opx=sz[ad*2-1];opy=sz[ad*2];",
+        "for(j1=ad;j1++<j;){op=op.substring(0,nm[j1].substring(0,2))+nm[j1].substring(2,nm[j1].length)",
+        "j2=j1*2;if(sz[j2-1]!=0)opx=sz[j2-1];if(sz[j2]!=0)opy=sz[j2];}"})
     Line(out, fixed);
   std::string title = "document.title=";
   if (!s.Title.empty()) title += "\"" + ScriptEscape(s.Title) + " \"+";
   title += "j+\"/" + Num(n) + "\";s=nm[0]+op";
   if (!names.Suffix.empty()) title += "+\"" + names.Suffix + "\"";
   Line(out, title + ";");
-  Line(out, "if(_el(\"iPic\").src!=s){if((x!=opx)||(y!=opy))_el(\"iPic\").src=\"\";StSz();_el(\"iPic\").src=s;}else{StSz();}");
+  Line(out,
+       "if(_el(\"iPic\").src!=s){if((x!=opx)||(y!=opy))_el(\"iPic\").src=\"\";StSz();_el(\"iPic\").src=s;}"
+       "else{StSz();}");
   Line(out, "_el(\"iPic\").alt=s;document.links[0].href=s}");
   // With a single picture the random order keeps it (there is no other to choose).
-  Line(out, n > 1 ? "function ChkI(){if(d==0){s=i;do{i=Math.round(Math.random()*(z-1))+1}while(s==i)}else{i-=-d;"
-                    "if(i<1){i=1;PlCl()}if(i>z){i=z;PlCl()}}}"
-                  : "function ChkI(){if(d==0){i=1}else{i-=-d;if(i<1){i=1;PlCl()}if(i>z){i=z;PlCl()}}}");
+  Line(out,
+       n > 1 ? "function ChkI(){if(d==0){s=i;do{i=Math.round(Math.random()*(z-1))+1}while(s==i)}else{i-=-d;"
+               "if(i<1){i=1;PlCl()}if(i>z){i=z;PlCl()}}}"
+             : "function ChkI(){if(d==0){i=1}else{i-=-d;if(i<1){i=1;PlCl()}if(i>z){i=z;PlCl()}}}");
   Line(out, "function Nx(){ChkI();ShIm(i);if(j==1)y=window.setTimeout('Nx()',v)}");
   Line(out, "function PlCl(){if(j==1){window.clearTimeout(y);j=0;document.fr1.Pl.value=\"" +
-                ScriptEscape(s.SlideLabels[1]) + "\"}else{j=1;document.fr1.Pl.value=\"" + ScriptEscape(s.SlideLabels[2]) +
-                "\";Nx()}}");
-  Line(out, "function AdCl(x){if(j==1)window.clearTimeout(y);i-=-x;if(i<1){i=1}if(i>z){i=z}ShIm(i);if(j==1)y=window."
-            "setTimeout('Nx()',v);}");
-  Line(out, "function KeCl(){switch(window.event.keyCode){case 19:PlCl();break;case 37:AdCl(-1);break;case "
-            "39:AdCl(1);break;");
+                ScriptEscape(s.SlideLabels[1]) + "\"}else{j=1;document.fr1.Pl.value=\"" +
+                ScriptEscape(s.SlideLabels[2]) + "\";Nx()}}");
+  Line(out,
+       "function "
+       "AdCl(x){if(j==1)window.clearTimeout(y);i-=-x;if(i<1){i=1}if(i>z){i=z}ShIm(i);if(j==1)y=window."
+       "setTimeout('Nx()',v);}");
+  Line(out,
+       "function KeCl(){switch(window.event.keyCode){case 19:PlCl();break;case 37:AdCl(-1);break;case "
+       "39:AdCl(1);break;");
   Line(out, "case 33:AdCl(" + Num(-f) + ");break;case 34:AdCl(" + Num(f) + ");break;case 36:AdCl(" + Num(-n) +
                 ");break;case 35:AdCl(" + Num(n) + ");}}");
   Line(out, "//-->");
@@ -592,14 +632,17 @@ std::string SlideshowPageText(const TAlbumSettings& s, const std::vector<std::st
                       " onload=\"ShIm(1)\" onresize=\"StSz()\" onkeyup=\"KeCl()\"")
              .substr(PageHeadText(s, FrameModeOf(s), s.Method == 0, {}).rfind("</HEAD><BODY"));
   Line(out,
-       "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" height=\"100%\"><tr><td ID=\"id1\" "
+       "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\" height=\"100%\"><tr><td "
+       "ID=\"id1\" "
        "height=\"100%\" align=\"center\">");
-  Line(out, "<a NAME=\"iLin\" href=\" \" target=\"_blank\"><img id=\"iPic\" border=\"0\" src=\"\" height=\"\" "
-            "width=\"\"></a>");
+  Line(out,
+       "<a NAME=\"iLin\" href=\" \" target=\"_blank\"><img id=\"iPic\" border=\"0\" src=\"\" height=\"\" "
+       "width=\"\"></a>");
   Line(out, "</td></tr><tr height=\"8\"><td></td></tr><tr><td>");
   Line(out, "<form name=\"fr1\" method=\"post\" action=\"\">");
   auto button = [&](const std::string& name, const std::string& caption, const std::string& action) {
-    Line(out, "<input type=\"button\" name=\"" + name + "\" value=\"" + caption + "\" OnClick=\"" + action + "\">");
+    Line(out, "<input type=\"button\" name=\"" + name + "\" value=\"" + caption + "\" OnClick=\"" + action +
+                  "\">");
   };
   button("Pl", HtmlEscape(s.SlideLabels[1]), "PlCl()");
   button("mn1", " &lt; ", "AdCl(-1)");
@@ -609,9 +652,10 @@ std::string SlideshowPageText(const TAlbumSettings& s, const std::vector<std::st
     button("mn2", "&lt;&lt; " + Num(-fs), "AdCl(" + Num(-fs) + ")");
     button("pl2", "+" + Num(fs) + " &gt;&gt;", "AdCl(" + Num(fs) + ")");
   }
-  auto select = [&](const std::string& caption, const char* name, const char* action, const std::string& options) {
-    out += "&nbsp;&nbsp;&nbsp;&nbsp;<B>" + HtmlEscape(caption) + "</B><select name=\"" + name + "\" OnChange=\"" +
-           action + "\">" + kCrLf + options;
+  auto select = [&](const std::string& caption, const char* name, const char* action,
+                    const std::string& options) {
+    out += "&nbsp;&nbsp;&nbsp;&nbsp;<B>" + HtmlEscape(caption) + "</B><select name=\"" + name +
+           "\" OnChange=\"" + action + "\">" + kCrLf + options;
     Line(out, "</select>");
   };
   std::string delays;
@@ -625,8 +669,8 @@ std::string SlideshowPageText(const TAlbumSettings& s, const std::vector<std::st
   if (!delays.empty()) select(s.SlideLabels[4], "seldl", "StDl()", delays);
   select(s.SlideLabels[5], "seltp", "StTp()",
          "<option value=\"1\" selected>" + HtmlEscape(s.SlideLabels[6]) + "</option>" + kCrLf +
-             "<option value=\"-1\">" + HtmlEscape(s.SlideLabels[7]) + "</option>" + kCrLf + "<option value=\"0\">" +
-             HtmlEscape(s.SlideLabels[8]) + "</option>" + kCrLf);
+             "<option value=\"-1\">" + HtmlEscape(s.SlideLabels[7]) + "</option>" + kCrLf +
+             "<option value=\"0\">" + HtmlEscape(s.SlideLabels[8]) + "</option>" + kCrLf);
   out += "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
   button("Bk1", HtmlEscape(s.SlideLabels[3]), "history.back()");
   Line(out, "</form></td></tr></TABLE></BODY></HTML>");
@@ -781,8 +825,8 @@ TAlbumResult GenerateAlbum(const TAlbumSettings& s, const TAlbumRun& run) {
       }
       sizes.Add(t.TrueWidth, t.TrueHeight);
       if (drawFrame) {
-        const bool ok = FrameThumbnail(plain, s.FrameWidth, s.ShadowWidth, s.ShadowContrast, s.Colours[kColFrame],
-                                       s.Colours[kColBackground], t.Picture);
+        const bool ok = FrameThumbnail(plain, s.FrameWidth, s.ShadowWidth, s.ShadowContrast,
+                                       s.Colours[kColFrame], s.Colours[kColBackground], t.Picture);
         FreePixelBuffer(plain);
         if (!ok) {
           fail(path);
@@ -838,7 +882,8 @@ TAlbumResult GenerateAlbum(const TAlbumSettings& s, const TAlbumRun& run) {
           text(s.ShowFileSize, t.SizeText, t.SizeText);
           row += "<TD><A HREF=\"" + UrlForm(t.Link) + "\" target=\"_blank\"><IMG SRC=\"" +
                  UrlForm("TN_" + WithExtension(t.FileName, ext)) + "\" ALT=\"" + alt + "\" width=\"" +
-                 Num(t.Picture.Width) + "\" height=\"" + Num(t.Picture.Height) + "\">" + caption + "</A></TD>";
+                 Num(t.Picture.Width) + "\" height=\"" + Num(t.Picture.Height) + "\">" + caption +
+                 "</A></TD>";
         }
         const bool lastRow = i / static_cast<size_t>(s.Columns) + 1 == static_cast<size_t>(s.Rows);
         row += lastRow ? "</TR>" : "</TR><TR><TD><BR></TD></TR>";
@@ -852,9 +897,11 @@ TAlbumResult GenerateAlbum(const TAlbumSettings& s, const TAlbumRun& run) {
       std::vector<int32_t> colW(static_cast<size_t>(cols)), rowH(static_cast<size_t>(rows));
       for (int32_t i = 0; i < m; ++i) {
         colW[static_cast<size_t>(i % cols)] =
-            std::max(colW[static_cast<size_t>(i % cols)], static_cast<int32_t>(thumbs[static_cast<size_t>(i)].Picture.Width));
+            std::max(colW[static_cast<size_t>(i % cols)],
+                     static_cast<int32_t>(thumbs[static_cast<size_t>(i)].Picture.Width));
         rowH[static_cast<size_t>(i / cols)] =
-            std::max(rowH[static_cast<size_t>(i / cols)], static_cast<int32_t>(thumbs[static_cast<size_t>(i)].Picture.Height));
+            std::max(rowH[static_cast<size_t>(i / cols)],
+                     static_cast<int32_t>(thumbs[static_cast<size_t>(i)].Picture.Height));
       }
       int64_t cw = 8 * (cols - 1), ch = 10 * (rows - 1);
       for (int32_t v : colW) cw += v;
@@ -864,7 +911,9 @@ TAlbumResult GenerateAlbum(const TAlbumSettings& s, const TAlbumRun& run) {
                     "\" border=\"0\" USEMAP=\"#navig\"><MAP NAME=\"navig\">");
       TPixelBuffer composite;
       bool ok = AllocPixelBuffer(composite, static_cast<uint32_t>(cw), static_cast<uint32_t>(ch), 0);
-      if (ok) FillRect(0, 0, static_cast<int32_t>(cw), composite, s.Colours[kColBackground], static_cast<int32_t>(ch));
+      if (ok)
+        FillRect(0, 0, static_cast<int32_t>(cw), composite, s.Colours[kColBackground],
+                 static_cast<int32_t>(ch));
       int32_t y = 0;
       for (int32_t r = 0; r < rows; ++r) {
         int32_t x = 0;
@@ -873,7 +922,8 @@ TAlbumResult GenerateAlbum(const TAlbumSettings& s, const TAlbumRun& run) {
           if (i >= m) break;
           const TThumb& t = thumbs[static_cast<size_t>(i)];
           const auto tw = static_cast<int32_t>(t.Picture.Width), th = static_cast<int32_t>(t.Picture.Height);
-          const int32_t x1 = x + (colW[static_cast<size_t>(c)] - tw) / 2, y1 = y + (rowH[static_cast<size_t>(r)] - th) / 2;
+          const int32_t x1 = x + (colW[static_cast<size_t>(c)] - tw) / 2,
+                        y1 = y + (rowH[static_cast<size_t>(r)] - th) / 2;
           if (ok) CopyRect(t.Picture, x1, y1, composite, th, tw, 0, 0);
           std::string alt;
           auto add = [&](bool on, const std::string& text) {
@@ -884,8 +934,8 @@ TAlbumResult GenerateAlbum(const TAlbumSettings& s, const TAlbumRun& run) {
           add(s.ShowName, HtmlEscape(t.FileName));
           add(s.ShowSize, Num(t.TrueWidth) + "x" + Num(t.TrueHeight));
           add(s.ShowFileSize, t.SizeText);
-          std::string area = "<AREA SHAPE=\"rect\" COORDS=\"" + Num(x1) + "," + Num(y1) + "," + Num(x1 + tw) + "," +
-                             Num(y1 + th) + "\" HREF=\"" + UrlForm(t.Link) + "\"";
+          std::string area = "<AREA SHAPE=\"rect\" COORDS=\"" + Num(x1) + "," + Num(y1) + "," + Num(x1 + tw) +
+                             "," + Num(y1 + th) + "\" HREF=\"" + UrlForm(t.Link) + "\"";
           if (!alt.empty()) area += " ALT=\"" + alt + "\"";
           Line(out, area + " target=\"_blank\">");
           x += colW[static_cast<size_t>(c)] + 8;
@@ -908,7 +958,8 @@ TAlbumResult GenerateAlbum(const TAlbumSettings& s, const TAlbumRun& run) {
     Line(out, "</TABLE></BODY></HTML>");
     WriteText(folder / PageFileName(page), out, result);
   }
-  if (s.Slideshow && n > 0) WriteText(folder / "slidshow.htm", SlideshowPageText(s, links, sizes.Text()), result);
+  if (s.Slideshow && n > 0)
+    WriteText(folder / "slidshow.htm", SlideshowPageText(s, links, sizes.Text()), result);
   return result;
 }
 

@@ -19,7 +19,7 @@
 
 #include "imaging/pixel_buffer.h"
 
-constexpr int kAlbumSlideLabels = 9;   // link, play, stop, back, delay, order, forward, backward, random
+constexpr int kAlbumSlideLabels = 9;  // link, play, stop, back, delay, order, forward, backward, random
 constexpr int kAlbumDelayEntries = 10;
 
 struct TAlbumDelay {
@@ -31,31 +31,31 @@ struct TAlbumDelay {
 enum TAlbumColour { kColText, kColLink, kColVisited, kColActive, kColBackground, kColFrame, kAlbumColours };
 
 struct TAlbumSettings {
-  int Source = 0;                 // RG1: 0 the browser's selected files, 1 the collection
-  std::string Folder;             // Ed1, the output folder (ends with a separator or not)
-  bool CopyPictures = true;       // ChB1
-  bool OpenWhenDone = true;       // ChB2
-  bool ShowName = true;           // ChB3
-  bool ShowSize = false;          // ChB4
-  bool ShowFileSize = false;      // ChB5
-  bool Slideshow = false;         // ChB6
-  int32_t ThumbWidth = 128;       // SpEd1, 16..384
-  int32_t ThumbHeight = 96;       // SpEd2, 16..384
-  int32_t Columns = 3;            // SpEd3, 1..50
-  int32_t Rows = 2;               // SpEd4, 1..200
-  int32_t FastStep = 10;          // SpEd5, 0..1000
-  int ThumbType = 2;              // save type of the thumbnails (2 = JPEG)
-  int Method = 0;                 // RG2: 0 table, 1 image map
-  std::string Title;              // Ed2
+  int Source = 0;                  // RG1: 0 the browser's selected files, 1 the collection
+  std::string Folder;              // Ed1, the output folder (ends with a separator or not)
+  bool CopyPictures = true;        // ChB1
+  bool OpenWhenDone = true;        // ChB2
+  bool ShowName = true;            // ChB3
+  bool ShowSize = false;           // ChB4
+  bool ShowFileSize = false;       // ChB5
+  bool Slideshow = false;          // ChB6
+  int32_t ThumbWidth = 128;        // SpEd1, 16..384
+  int32_t ThumbHeight = 96;        // SpEd2, 16..384
+  int32_t Columns = 3;             // SpEd3, 1..50
+  int32_t Rows = 2;                // SpEd4, 1..200
+  int32_t FastStep = 10;           // SpEd5, 0..1000
+  int ThumbType = 2;               // save type of the thumbnails (2 = JPEG)
+  int Method = 0;                  // RG2: 0 table, 1 image map
+  std::string Title;               // Ed2
   std::string PageLabel = "Page";  // Ed3
   std::string PrevLabel = "Prev";  // Ed4
   std::string NextLabel = "Next";  // Ed5
-  std::string TextAbove;          // Mem1 (line breaks "\n")
-  std::string TextBelow;          // Mem2
+  std::string TextAbove;           // Mem1 (line breaks "\n")
+  std::string TextBelow;           // Mem2
   std::array<uint32_t, kAlbumColours> Colours = {0x000000, 0x0000FF, 0x70B0FF, 0x40E000, 0xFFFFFF, 0x000000};
-  int32_t FrameWidth = 1;         // B, 0..8 (TrkB1)
-  int32_t ShadowWidth = 4;        // S, 0..30 (TrkB2)
-  int32_t ShadowContrast = 155;   // K, 0..255 (TrkB3)
+  int32_t FrameWidth = 1;        // B, 0..8 (TrkB1)
+  int32_t ShadowWidth = 4;       // S, 0..30 (TrkB2)
+  int32_t ShadowContrast = 155;  // K, 0..255 (TrkB3)
   std::array<std::string, kAlbumSlideLabels> SlideLabels;
   std::array<TAlbumDelay, kAlbumDelayEntries> Delays;
 };
@@ -82,8 +82,8 @@ bool SaveAlbumSettings(const std::string& path, const TAlbumSettings& settings);
 bool LoadAlbumSettings(const std::string& path, TAlbumSettings& settings);
 
 // Escapes.
-std::string HtmlEscape(std::string_view text);        // & < > "
-std::string ScriptEscape(std::string_view text);      // \ " < and line breaks, for "..." in a script
+std::string HtmlEscape(std::string_view text);    // & < > "
+std::string ScriptEscape(std::string_view text);  // \ " < and line breaks, for "..." in a script
 // A file name or path as a link: a path with ":" as its second character ("C:\A\b.jpg") gets
 // "file:///" in front and its backslashes become "/"; an absolute path of this system
 // ("/home/a/b.jpg") gets "file://"; then every byte outside A-Z a-z 0-9 - . _ ~ / : ! $ ( ) * + , ; = @
@@ -158,9 +158,9 @@ struct TAlbumRun {
   std::function<void(int32_t done)> Progress;
 };
 struct TAlbumResult {
-  bool Ok = false;            // false: a copy or a thumbnail could not be written (language text 24)
-  std::string FailedFile;     // the file that could not be written
-  std::string FirstPage;      // the path of page_001.htm
+  bool Ok = false;         // false: a copy or a thumbnail could not be written (language text 24)
+  std::string FailedFile;  // the file that could not be written
+  std::string FirstPage;   // the path of page_001.htm
   int32_t Pages = 0;
   std::vector<std::string> Written;  // every file written, in order
 };

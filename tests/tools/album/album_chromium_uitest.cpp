@@ -52,10 +52,10 @@ class TChromium {
       dup2(devnull, 1);
       dup2(devnull, 2);
       const std::string dir = "--user-data-dir=" + profile.string();
-      execl(kChromium, kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--allow-file-access-from-files", "--window-size=1000,800", "--remote-debugging-pipe", dir.c_str(),
-            "about:blank", static_cast<char*>(nullptr));
+      execl(kChromium, kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+            "--no-first-run", "--disable-background-networking", "--disable-component-update",
+            "--disable-sync", "--allow-file-access-from-files", "--window-size=1000,800",
+            "--remote-debugging-pipe", dir.c_str(), "about:blank", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(toChrome[0]);
@@ -90,7 +90,8 @@ class TChromium {
     while (std::chrono::steady_clock::now() < deadline) {
       const size_t end = buffer_.find('\0');
       if (end != std::string::npos) {
-        const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(buffer_.substr(0, end))).object();
+        const QJsonObject reply =
+            QJsonDocument::fromJson(QByteArray::fromStdString(buffer_.substr(0, end))).object();
         buffer_.erase(0, end + 1);
         if (reply.value("id").toInt() == id_) return reply;
         continue;
@@ -134,25 +135,33 @@ struct TPage {
     chrome.Call("Page.navigate", {{"url", "file://" + QString::fromStdString(file.string())}}, session);
   }
   void Click(const QString& selector) {
-    const QJsonObject box =
-        Eval("(()=>{const r=document.querySelector('" + selector + "').getBoundingClientRect();"
-             "return {x:r.left+r.width/2,y:r.top+r.height/2};})()")
-            .toObject();
+    const QJsonObject box = Eval("(()=>{const r=document.querySelector('" + selector +
+                                 "').getBoundingClientRect();"
+                                 "return {x:r.left+r.width/2,y:r.top+r.height/2};})()")
+                                .toObject();
     for (const char* type : {"mousePressed", "mouseReleased"})
       chrome.Call("Input.dispatchMouseEvent",
-                  {{"type", type}, {"x", box.value("x")}, {"y", box.value("y")}, {"button", "left"}, {"clickCount", 1}},
+                  {{"type", type},
+                   {"x", box.value("x")},
+                   {"y", box.value("y")},
+                   {"button", "left"},
+                   {"clickCount", 1}},
                   session);
   }
   void Key(const QString& key, int code) {
     for (const char* type : {"keyDown", "keyUp"})
       chrome.Call("Input.dispatchKeyEvent",
-                  {{"type", type}, {"key", key}, {"code", key}, {"windowsVirtualKeyCode", code},
+                  {{"type", type},
+                   {"key", key},
+                   {"code", key},
+                   {"windowsVirtualKeyCode", code},
                    {"nativeVirtualKeyCode", code}},
                   session);
   }
   bool Screenshot(const std::string& path) {
     const QJsonObject r = chrome.Call("Page.captureScreenshot", {{"format", "png"}}, session);
-    const QByteArray png = QByteArray::fromBase64(r.value("result").toObject().value("data").toString().toLatin1());
+    const QByteArray png =
+        QByteArray::fromBase64(r.value("result").toObject().value("data").toString().toLatin1());
     if (png.isEmpty()) return false;
     std::ofstream out(path, std::ios::binary);
     out.write(png.constData(), png.size());
@@ -187,7 +196,8 @@ TEST(AlbumInChromium, PageOneShowsThumbnailsAndTheSlideshowPlaysAndSteps) {
   s.Slideshow = true;
   s.ShowSize = true;
   s.TextAbove = "Our summer";
-  const char* labels[] = {"Slide show", "Play", "Stop", "Back", "Delay:", "Order:", "Forward", "Backward", "Random"};
+  const char* labels[] = {
+      "Slide show", "Play", "Stop", "Back", "Delay:", "Order:", "Forward", "Backward", "Random"};
   for (int k = 0; k < kAlbumSlideLabels; ++k) s.SlideLabels[k] = labels[k];
   s.Delays[0] = {"0.3 s", 300};
   for (int k = 1; k < kAlbumDelayEntries; ++k) s.Delays[k] = {std::to_string(k) + " s", 1000 * k};
@@ -200,8 +210,7 @@ TEST(AlbumInChromium, PageOneShowsThumbnailsAndTheSlideshowPlaysAndSteps) {
       chrome.Call("Target.createTarget", {{"url", "about:blank"}}).value("result").toObject();
   ASSERT_FALSE(target.value("targetId").toString().isEmpty());
   const QString session =
-      chrome
-          .Call("Target.attachToTarget", {{"targetId", target.value("targetId")}, {"flatten", true}})
+      chrome.Call("Target.attachToTarget", {{"targetId", target.value("targetId")}, {"flatten", true}})
           .value("result")
           .toObject()
           .value("sessionId")
@@ -227,8 +236,10 @@ TEST(AlbumInChromium, PageOneShowsThumbnailsAndTheSlideshowPlaysAndSteps) {
   // The slideshow: picture 1 on load, scaled down to the window.
   page.Navigate(out.path() / "slidshow.htm");
   ASSERT_TRUE(page.WaitFor("document.readyState=='complete'"));
-  ASSERT_TRUE(page.WaitFor("document.title=='Holiday 1/7'")) << page.Eval("document.title").toString().toStdString();
-  EXPECT_TRUE(page.WaitFor("document.getElementById('iPic').complete&&document.getElementById('iPic').naturalWidth==600"));
+  ASSERT_TRUE(page.WaitFor("document.title=='Holiday 1/7'"))
+      << page.Eval("document.title").toString().toStdString();
+  EXPECT_TRUE(page.WaitFor(
+      "document.getElementById('iPic').complete&&document.getElementById('iPic').naturalWidth==600"));
   EXPECT_TRUE(page.Eval("document.getElementById('iPic').src.endsWith('/photo%201.jpg')").toBool());
   EXPECT_LE(page.Eval("document.getElementById('iPic').width").toInt(), 600);
   if (shots) {

@@ -33,7 +33,8 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
@@ -50,7 +51,8 @@ std::string MakePicture(const fs::path& folder, const std::string& name, int w, 
 TAlbumSettings TestSettings(const fs::path& out) {
   TAlbumSettings s;
   s.Folder = out.string();
-  const char* labels[] = {"Slide show", "Play", "Stop", "Back", "Delay:", "Order:", "Forward", "Backward", "Random"};
+  const char* labels[] = {
+      "Slide show", "Play", "Stop", "Back", "Delay:", "Order:", "Forward", "Backward", "Random"};
   for (int k = 0; k < kAlbumSlideLabels; ++k) s.SlideLabels[k] = labels[k];
   for (int k = 0; k < kAlbumDelayEntries; ++k) s.Delays[k] = {std::to_string(k + 1) + " s", 1000 * (k + 1)};
   return s;
@@ -71,7 +73,8 @@ class AlbumFiles : public ::testing::Test {
 TEST_F(AlbumFiles, SevenPicturesAtThreeByTwoMakeTwoPagesWithThumbnailsAndCopies) {
   TAlbumRun run;
   for (int i = 1; i <= 7; ++i)
-    run.Pictures.push_back(MakePicture(src_.path(), "p" + std::to_string(i) + (i == 1 ? ".jpg" : ".bmp"), 300, 200));
+    run.Pictures.push_back(
+        MakePicture(src_.path(), "p" + std::to_string(i) + (i == 1 ? ".jpg" : ".bmp"), 300, 200));
   std::vector<int32_t> progress;
   run.Progress = [&](int32_t done) { progress.push_back(done); };
   const TAlbumSettings s = TestSettings(out_.path());
@@ -111,7 +114,8 @@ TEST(AlbumNavigation, PageGroupsFollowThePageCount) {
   TAlbumSettings s;
   const std::string nav = NavigationText(s, 37, 250);
   // 26..50 listed with 37 in bold; the other groups as one link each.
-  EXPECT_NE(nav.find("<B>Page:</B>&nbsp;&nbsp;<A HREF=\"page_001.htm\">1-25</A>&nbsp;"), std::string::npos) << nav;
+  EXPECT_NE(nav.find("<B>Page:</B>&nbsp;&nbsp;<A HREF=\"page_001.htm\">1-25</A>&nbsp;"), std::string::npos)
+      << nav;
   EXPECT_NE(nav.find("<A HREF=\"page_036.htm\">36</A>&nbsp;<B>37</B>&nbsp;<A HREF=\"page_038.htm\">38</A>"),
             std::string::npos);
   EXPECT_NE(nav.find("<A HREF=\"page_051.htm\">51-75</A>"), std::string::npos);
@@ -131,7 +135,7 @@ TEST(AlbumNavigation, PageGroupsFollowThePageCount) {
   const Case cases[] = {
       {31, 1, "<A HREF=\"page_031.htm\">31</A>", "page_012.htm"},  // groups of 10; 31 is a one-page group
       {31, 15, "<A HREF=\"page_021.htm\">21-30</A>", "page_022.htm"},
-      {30, 1, "<A HREF=\"page_030.htm\">30</A>", "-"},             // no groups
+      {30, 1, "<A HREF=\"page_030.htm\">30</A>", "-"},  // no groups
       {1000, 1, "<A HREF=\"page_901.htm\">901-1000</A>", "page_102.htm"},
       {500, 1, "<A HREF=\"page_451.htm\">451-500</A>", "page_452.htm"},
       {200, 1, "<A HREF=\"page_176.htm\">176-200</A>", "page_177.htm"},
@@ -188,11 +192,13 @@ TEST_F(AlbumFiles, FramesIn3DModeAndBorderMode) {
   ASSERT_TRUE(GenerateAlbum(s, run).Ok);
   page = ReadText(out_ / "page_001.htm");
   EXPECT_EQ(page.find("IMG{"), std::string::npos);
-  EXPECT_NE(page.find("<IMG SRC=\"TN_pg001.jpg\" width=\"106\" height=\"81\" border=\"0\" USEMAP=\"#navig\">"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find("<IMG SRC=\"TN_pg001.jpg\" width=\"106\" height=\"81\" border=\"0\" USEMAP=\"#navig\">"),
+      std::string::npos)
       << page;
-  EXPECT_NE(page.find("<AREA SHAPE=\"rect\" COORDS=\"0,0,106,81\" HREF=\"a.bmp\" ALT=\"a.bmp\" target=\"_blank\">"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("<AREA SHAPE=\"rect\" COORDS=\"0,0,106,81\" HREF=\"a.bmp\" ALT=\"a.bmp\" target=\"_blank\">"),
+      std::string::npos);
 }
 
 TEST(AlbumFrame, FrameThumbnailDrawsFrameAndShadowAroundThePicture) {
@@ -200,10 +206,10 @@ TEST(AlbumFrame, FrameThumbnailDrawsFrameAndShadowAroundThePicture) {
   ASSERT_TRUE(FrameThumbnail(thumb, 1, 4, 155, 0x0000FF, 0xFFFFFF, framed));
   EXPECT_EQ(framed.Width, 106u);
   EXPECT_EQ(framed.Height, 81u);
-  EXPECT_EQ(PixelRow(framed, 0)[0] & 0xFFFFFF, 0x0000FFu);                  // frame
-  EXPECT_EQ(PixelRow(framed, 1)[1], PixelRow(thumb, 0)[0]);                 // picture at (B, B)
-  EXPECT_EQ(PixelRow(framed, 0)[105] & 0xFFFFFF, 0xFFFFFFu);                // background right of the frame
-  EXPECT_LT(PixelRow(framed, 80)[104] & 0xFF, 0xFFu);                       // shadow below
+  EXPECT_EQ(PixelRow(framed, 0)[0] & 0xFFFFFF, 0x0000FFu);    // frame
+  EXPECT_EQ(PixelRow(framed, 1)[1], PixelRow(thumb, 0)[0]);   // picture at (B, B)
+  EXPECT_EQ(PixelRow(framed, 0)[105] & 0xFFFFFF, 0xFFFFFFu);  // background right of the frame
+  EXPECT_LT(PixelRow(framed, 80)[104] & 0xFF, 0xFFu);         // shadow below
   FreePixelBuffer(framed);
   FreePixelBuffer(thumb);
   TAlbumSettings s;
@@ -315,8 +321,9 @@ TEST(AlbumSlideshow, PageTextCarriesTheScriptButtonsAndLists) {
   // The fast buttons move by at most N, the keys by F.
   EXPECT_NE(page.find("name=\"mn2\" value=\"&lt;&lt; -4\" OnClick=\"AdCl(-4)\""), std::string::npos);
   EXPECT_NE(page.find("name=\"pl2\" value=\"+4 &gt;&gt;\" OnClick=\"AdCl(4)\""), std::string::npos);
-  EXPECT_NE(page.find("case 33:AdCl(-10);break;case 34:AdCl(10);break;case 36:AdCl(-4);break;case 35:AdCl(4);}}"),
-            std::string::npos);
+  EXPECT_NE(
+      page.find("case 33:AdCl(-10);break;case 34:AdCl(10);break;case 36:AdCl(-4);break;case 35:AdCl(4);}}"),
+      std::string::npos);
   EXPECT_NE(page.find(" onload=\"ShIm(1)\" onresize=\"StSz()\" onkeyup=\"KeCl()\">"), std::string::npos);
   EXPECT_NE(page.find("<option value=\"1000\" selected>1 s</option>\r\n<option value=\"2000\">2 s</option>"),
             std::string::npos);
@@ -355,7 +362,8 @@ TEST_F(AlbumFiles, HostileNamesAndTextsCannotChangeThePages) {
       for (const char* file : {"page_001.htm", "slidshow.htm"}) {
         const std::string text = ReadText(out_ / file);
         const std::string low = Lower(text);
-        SCOPED_TRACE(std::string(file) + (copy ? " copied" : " linked") + " method " + std::to_string(method));
+        SCOPED_TRACE(std::string(file) + (copy ? " copied" : " linked") + " method " +
+                     std::to_string(method));
         EXPECT_EQ(low.find("onload=\"x"), std::string::npos);
         EXPECT_EQ(low.find("<script>"), std::string::npos);
         EXPECT_EQ(low.find("<i>"), std::string::npos);
@@ -381,7 +389,8 @@ TEST_F(AlbumFiles, HostileNamesAndTextsCannotChangeThePages) {
 
 TEST_F(AlbumFiles, AThumbnailThatCannotBeWrittenStopsButKeepsWrittenPagesAndTheSlideshow) {
   TAlbumRun run;
-  for (int i = 1; i <= 3; ++i) run.Pictures.push_back(MakePicture(src_.path(), "p" + std::to_string(i) + ".bmp", 40, 30));
+  for (int i = 1; i <= 3; ++i)
+    run.Pictures.push_back(MakePicture(src_.path(), "p" + std::to_string(i) + ".bmp", 40, 30));
   TAlbumSettings s = TestSettings(out_.path());
   s.Columns = 1;
   s.Rows = 1;
@@ -423,7 +432,8 @@ TEST(AlbumSettingsFile, RoundTripAndTolerantReading) {
   EXPECT_EQ(AlbumSettingsText(back), text);
 
   // More lines than the window has are skipped; a file that ends early keeps the rest.
-  std::string longer = "1\n4\n7\n100\n90\n2\n3\n4\n999\n999\n6\n1\n2\n3\n4\n5\n6\n5\n/x\nT\nP\nQ\nR\n2\na|b\n\n3\n1\n0\n9\n";
+  std::string longer =
+      "1\n4\n7\n100\n90\n2\n3\n4\n999\n999\n6\n1\n2\n3\n4\n5\n6\n5\n/x\nT\nP\nQ\nR\n2\na|b\n\n3\n1\n0\n9\n";
   TAlbumSettings r;
   r.SlideLabels[3] = "kept";
   ASSERT_TRUE(ReadAlbumSettingsText(longer, r));

@@ -1,5 +1,3 @@
-#include "tools/album/ui/album_window.h"
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -22,6 +20,7 @@
 #include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
 #include "tests/common/when_modal.h"
+#include "tools/album/ui/album_window.h"
 
 namespace fs = std::filesystem;
 

@@ -449,7 +449,8 @@ void TFormHTML::RefreshState() {
   const bool collection = RG1->ItemIndex() == 1;
   SpB1->setEnabled(collection);
   SpB1->setVisible(collection);
-  QString ext = thumbType_ >= 1 && thumbType_ <= SaveTypeCount() ? Q(SaveType(thumbType_).Name) : QString("jpg");
+  QString ext =
+      thumbType_ >= 1 && thumbType_ <= SaveTypeCount() ? Q(SaveType(thumbType_).Name) : QString("jpg");
   Lab9->setText("*." + ext.toUpper());
   QPalette pal = Ed1->palette();
   pal.setColor(QPalette::Text, AlbumFolderState(S(Ed1->text())) == TFolderState::Usable
@@ -524,9 +525,8 @@ void TFormHTML::changeEvent(QEvent* event) {
 }
 
 void TFormHTML::LoadSettingsFile() {
-  const QString file =
-      QFileDialog::getOpenFileName(this, QString(), Ed1->text(), LangQ(2601) + " (*.hap)", nullptr,
-                                   QFileDialog::DontUseNativeDialog);
+  const QString file = QFileDialog::getOpenFileName(this, QString(), Ed1->text(), LangQ(2601) + " (*.hap)",
+                                                    nullptr, QFileDialog::DontUseNativeDialog);
   if (file.isEmpty()) return;
   TAlbumSettings s = CurrentSettings();
   if (!LoadAlbumSettings(S(file), s)) {
@@ -541,7 +541,8 @@ void TFormHTML::SaveSettingsFile() {
                                               QFileDialog::DontUseNativeDialog);
   if (file.isEmpty()) return;
   if (!file.endsWith(".hap", Qt::CaseInsensitive)) file += ".hap";
-  if (!SaveAlbumSettings(S(file), CurrentSettings())) ShowMessageBox(LangQ(15), LangQ(24), platform::MB_ICONERROR);
+  if (!SaveAlbumSettings(S(file), CurrentSettings()))
+    ShowMessageBox(LangQ(15), LangQ(24), platform::MB_ICONERROR);
 }
 
 bool TFormHTML::Generate() {
@@ -554,7 +555,9 @@ bool TFormHTML::Generate() {
       ShowMessageBox(LangQ(15), LangQ(21), platform::MB_ICONERROR);
       return false;
     case TFolderState::Missing: {
-      if (ShowMessageBox(LangQ(15), LangQ(22), platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES) return false;
+      if (ShowMessageBox(LangQ(15), LangQ(22), platform::MB_YESNO | platform::MB_ICONQUESTION) !=
+          platform::IDYES)
+        return false;
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);
       if (AlbumFolderState(folder) != TFolderState::Usable) {
