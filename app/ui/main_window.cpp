@@ -33,6 +33,7 @@
 #include "services/ui/display_box.h"
 #include "editor/ops/convolution.h"
 #include "editor/ui/editor_window.h"
+#include "tools/album/ui/album_window.h"
 #include "tools/morph/ui/morph_window.h"
 #include "imaging/decode_limits.h"
 #include "imaging/picture_io.h"
@@ -286,6 +287,14 @@ void TForm1::BuildMenu() {
   connect(N5, &QAction::triggered, this, [this] {
     hide();
     OpenMorphWindow();
+    show();
+  });
+  // The album takes the browser's selected pictures (or the collection's, chosen in the window).
+  N30->setVisible(true);
+  connect(N30, &QAction::triggered, this, [this] {
+    const QStringList pictures = browser_ ? browser_->SelectedPictures() : QStringList();
+    hide();
+    OpenAlbumWindow(this, pictures);
     show();
   });
   connect(N16, &QAction::triggered, this, &TForm1::LanguageDialog);

@@ -903,6 +903,15 @@ void TBrowser::AddSelectionToCollection(bool pictures) {
   AddFilesToCollection(files, pictures);
 }
 
+QStringList TBrowser::SelectedPictures() {
+  form_->setEnabled(false);
+  const TPictureList list = CollectPictures(false);
+  form_->setEnabled(true);
+  QStringList files;
+  for (const std::string& p : list.Paths) files << Q(p);
+  return files;
+}
+
 void TBrowser::OpenCollection() {
   if (CollectionWindowOpen()) return;
   OpenCollectionWindow();

@@ -72,6 +72,7 @@ class TBrowser : public QObject, public TBrowserPart {
   void SelectAllFiles() override;
   void SelectAllEntries() override;
   void InvertSelection() override;
+  QStringList SelectedPictures() override;
   bool PlayFocusedMedia() override { return PlayFocused(); }
   void Shutdown() override;
 

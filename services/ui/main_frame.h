@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QComboBox;
@@ -40,6 +41,8 @@ class TBrowserPart {
   virtual void SelectAllFiles() = 0;
   virtual void SelectAllEntries() = 0;
   virtual void InvertSelection() = 0;
+  // The pictures of the selection (tool windows take them once when they open).
+  virtual QStringList SelectedPictures() { return {}; }
   // Plays the focused audio or video file in a media player (menu item N9); false when refused.
   virtual bool PlayFocusedMedia() = 0;
   // The closing window frees the list, the preview and the working buffers.
