@@ -88,3 +88,12 @@ bool ComposeFrame(const TPixelBuffer& picture, int32_t width, int32_t height, bo
   if (placed) *placed = r;
   return true;
 }
+
+std::vector<int> AviCollectionSequence(const std::vector<bool>& marked) {
+  std::vector<int> all, chosen;
+  for (size_t i = 0; i < marked.size(); ++i) {
+    all.push_back(static_cast<int>(i) + 1);
+    if (marked[i]) chosen.push_back(static_cast<int>(i) + 1);
+  }
+  return chosen.size() >= 2 ? chosen : all;
+}

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "imaging/pixel_buffer.h"
 
@@ -53,3 +54,8 @@ struct TFrameRect {
 // runs out or a size is 0; `placed` says where the picture went.
 bool ComposeFrame(const TPixelBuffer& picture, int32_t width, int32_t height, bool stretch,
                   uint32_t background, TPixelBuffer& frame, TFrameRect* placed = nullptr);
+
+// The collection entries (numbered from 1) a sequence from the collection takes, given each
+// entry's mark: the marked entries when two or more are marked, else every entry (a single mark
+// is taken as no choice, so the count shown and the frames written always agree).
+std::vector<int> AviCollectionSequence(const std::vector<bool>& marked);

@@ -43,6 +43,14 @@ TEST(AviSequence, InformationLine) {
   EXPECT_EQ(AviInfoText(3, 1234567, "", "f"), "1:01:43  (0.00 f)");
 }
 
+TEST(AviSequence, CollectionEntriesTaken) {
+  using V = std::vector<int>;
+  EXPECT_EQ(AviCollectionSequence({false, false, false}), (V{1, 2, 3}));
+  EXPECT_EQ(AviCollectionSequence({false, true, false}), (V{1, 2, 3}));  // one mark: every entry
+  EXPECT_EQ(AviCollectionSequence({true, false, true, true}), (V{1, 3, 4}));
+  EXPECT_TRUE(AviCollectionSequence({}).empty());
+}
+
 class ComposeFrameTest : public ::testing::Test {
  protected:
   void TearDown() override {
