@@ -1,5 +1,7 @@
 #include "tools/video/avi_compressor.h"
 
+#include <turbojpeg.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -132,8 +134,9 @@ struct TAVICompressor::TState {
   AVFrame* picture = nullptr;
   AVPacket* packet = nullptr;
   SwsContext* scaler = nullptr;
-  std::vector<uint8_t> rows;  // one uncompressed frame
-  AVRational timeBase{1, 1};  // of the frames; the muxer may give the stream another
+  tjhandle jpegPlanes = nullptr;  // full-range 4:2:0 (MJPEG) frames come from TurboJPEG's converter
+  std::vector<uint8_t> rows;      // one uncompressed frame
+  AVRational timeBase{1, 1};      // of the frames; the muxer may give the stream another
   int64_t frames = 0;
   int64_t lastSamples = 0;
   int64_t lastBytes = 0;
@@ -141,6 +144,7 @@ struct TAVICompressor::TState {
 
   ~TState() {
     sws_freeContext(scaler);
+    if (jpegPlanes) tjDestroy(jpegPlanes);
     av_packet_free(&packet);
     av_frame_free(&picture);
     avcodec_free_context(&encoder);
@@ -331,7 +335,8 @@ int TAVICompressor::Open(const std::string& fileName, const TAviSettings& given,
     st->picture->height = h;
     rc = av_frame_get_buffer(st->picture, 0);
     if (rc < 0) return Code(rc);
-    if (c->pix_fmt != AV_PIX_FMT_BGR0) {
+    if (c->pix_fmt == AV_PIX_FMT_YUVJ420P) st->jpegPlanes = tjInitCompress();
+    if (c->pix_fmt != AV_PIX_FMT_BGR0 && !st->jpegPlanes) {
       st->scaler =
           sws_getContext(w, h, AV_PIX_FMT_BGR0, w, h, c->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
       if (!st->scaler) return Code(AVERROR(ENOMEM));
@@ -380,7 +385,13 @@ bool TAVICompressor::WriteFrame(const TPixelBuffer& frame) {
   } else {
     int rc = av_frame_make_writable(st.picture);
     if (rc < 0) return fail(rc);
-    if (st.scaler) {
+    if (st.jpegPlanes) {
+      // JPEG's own colour conversion and 2 × 2 averaging, with the processor's vector units.
+      int strides[3] = {st.picture->linesize[0], st.picture->linesize[1], st.picture->linesize[2]};
+      if (tjEncodeYUVPlanes(st.jpegPlanes, frame.Pixels, w, stride, h, TJPF_BGRX, st.picture->data, strides,
+                            TJSAMP_420, 0) != 0)
+        return fail(AVERROR_EXTERNAL);
+    } else if (st.scaler) {
       const uint8_t* src[4] = {frame.Pixels, nullptr, nullptr, nullptr};
       const int srcStride[4] = {stride, 0, 0, 0};
       sws_scale(st.scaler, src, srcStride, 0, h, st.picture->data, st.picture->linesize);

@@ -63,6 +63,12 @@ bool ComposeFrame(const TPixelBuffer& picture, int32_t width, int32_t height, bo
     if (!AllocPixelBuffer(frame, static_cast<uint32_t>(width), static_cast<uint32_t>(height), 0))
       return false;
   }
+  if (picture.Width == static_cast<uint32_t>(width) && picture.Height == static_cast<uint32_t>(height)) {
+    // Already the frame's size: stretched or fitted alike, copied as it is.
+    CopyRect(picture, 0, 0, frame, height, width, 0, 0);
+    if (placed) *placed = {0, 0, width, height};
+    return true;
+  }
   TPixelBuffer fitted;
   bool ok;
   if (stretch) {
