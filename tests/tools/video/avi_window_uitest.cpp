@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -12,10 +13,12 @@
 #include "imaging/format_info.h"
 #include "platform/message_box.h"
 #include "services/language.h"
+#include "services/ui/radio_group.h"
 #include "tests/common/gui_app.h"
 #include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
 #include "tests/common/when_modal.h"
+#include "tools/collection/collection.h"
 #include "tools/video/ui/avi_options_dialog.h"
 #include "tools/video/ui/avi_window.h"
 
@@ -147,6 +150,42 @@ TEST_F(AviWindowTest, WritesTheVideoAndAsksBeforeReplacing) {
   EXPECT_GT(orvtest::ReadBytes(target).size(), written.size());
   for (const auto& e : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().find(".~orv"), std::string::npos);
+}
+
+// The collection source: the marked entries when two or more are marked, else all; the frame size
+// comes from the first entry.
+TEST_F(AviWindowTest, CollectionSource) {
+  DeleteAllCollEntries();
+  for (int i = 0; i < 4; ++i) {
+    TPixelBuffer p = orvtest::MakePatternPicture(60 + 8 * i, 40);
+    ASSERT_EQ(AddToCollection(p, true, "entry" + std::to_string(i)), TAddResult::Added);
+    FreePixelBuffer(p);
+  }
+  CollEntry(2).Marked = 1;
+  CollEntry(4).Marked = 1;
+  const QList<QRadioButton*> radios = form_->RG1->findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 2);
+  QTest::mouseClick(radios[1], Qt::LeftButton, {}, QPoint(5, radios[1]->height() / 2));
+  ASSERT_EQ(form_->RG1->ItemIndex(), 1);
+  EXPECT_EQ(form_->Lab1->text(), "Pictures: 2");
+  EXPECT_TRUE(form_->SpB1->isVisible());
+  EXPECT_EQ(form_->SpEd2->value(), 68);  // entry 2 is 68 x 40
+  EXPECT_EQ(form_->SpEd3->value(), 40);
+
+  form_->SaveDialog = [&] { return QString::fromStdString((dir_ / "coll").string()); };
+  QTest::mouseClick(form_->SpB2, Qt::LeftButton);
+  WriteWithOptions("", true);
+  ASSERT_EQ(boxes_.size(), 1);
+  TProbeFile in((dir_ / "coll.avi").string());
+  TProbeResult r;
+  ASSERT_TRUE(ProbeAvi(in, r));
+  EXPECT_EQ(r.Width, 68);
+
+  CollEntry(4).Marked = 0;  // one mark left: every entry
+  QTest::mouseClick(radios[0], Qt::LeftButton, {}, QPoint(5, radios[0]->height() / 2));
+  QTest::mouseClick(radios[1], Qt::LeftButton, {}, QPoint(5, radios[1]->height() / 2));
+  EXPECT_EQ(form_->Lab1->text(), "Pictures: 4");
+  DeleteAllCollEntries();
 }
 
 }  // namespace
