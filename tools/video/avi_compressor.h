@@ -12,7 +12,7 @@
 //
 // Codecs (AviCodecs lists those the FFmpeg build can encode): code 0 (empty Codec) or "DIB "
 // uncompressed 24-bit rows (BI_RGB), "MJPG" Motion JPEG, "FFV1" lossless FFV1, "FMP4" (also
-// "XVID", "DIVX", "DX50", "MP4V") MPEG-4 part 2, "H264" (also "X264", "AVC1") H.264 through
+// "XVID", "DIVX", "DX50", "MP4V") MPEG-4 Visual, "H264" (also "X264", "AVC1") H.264 through
 // libx264 or another software H.264 encoder. Without Compress the frames go uncompressed whatever
 // the code. Quality 0..10000 sets the quantiser of MJPEG and MPEG-4 (10000 best) and the constant
 // rate factor of H.264; with the data-rate flag of CompressFlags, BytesPerSecond becomes the mean
