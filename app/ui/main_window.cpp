@@ -35,6 +35,8 @@
 #include "editor/ui/editor_window.h"
 #include "tools/album/ui/album_window.h"
 #include "tools/morph/ui/morph_window.h"
+#include "browser/ui/browser_window.h"
+#include "tools/video/ui/avi_window.h"
 #include "imaging/decode_limits.h"
 #include "imaging/picture_io.h"
 #include "platform/message_box.h"
@@ -307,6 +309,17 @@ void TForm1::BuildMenu() {
   connect(N74, &QAction::triggered, this, [] { OpenHelp(); });
   connect(N9, &QAction::triggered, this, [this] {
     if (browser_) browser_->PlayFocusedMedia();
+  });
+  // The AVI maker takes the browser's selected pictures (or the collection's).
+  N31->menuAction()->setVisible(true);
+  N310->setVisible(true);
+  connect(N310, &QAction::triggered, this, [this] {
+    QStringList files;
+    if (auto* browser = dynamic_cast<TBrowser*>(browser_.get()))
+      for (const std::string& path : browser->CollectPictures(false).Paths) files << QString::fromStdString(path);
+    hide();  // the browser hides while a tool window runs
+    OpenAviMaker(files);
+    show();
   });
   UpdateToolsMenu();
 }

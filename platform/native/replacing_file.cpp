@@ -262,6 +262,23 @@ bool TReplacingFile::Write(const void* data, size_t size) {
   return true;
 }
 
+bool TReplacingFile::WriteAt(uint64_t position, const void* data, size_t size) {
+  if (!ok_) return false;
+  if (position == written_) return Write(data, size);
+  if (position > written_) ok_ = false;  // a hole would be left: the contents cannot be right
+  if (!Flush()) return false;
+#if defined(_WIN32)
+  ok_ = _lseeki64(fd_, static_cast<__int64>(position), SEEK_SET) >= 0 && WriteAll(fd_, data, size) &&
+        _lseeki64(fd_, 0, SEEK_END) >= 0;
+#else
+  // A write reaching past the end moves the end: appends go on from there.
+  ok_ = PwriteAll(fd_, static_cast<const unsigned char*>(data), size, static_cast<off_t>(position)) &&
+        ::lseek(fd_, 0, SEEK_END) >= 0;
+#endif
+  written_ = std::max<uint64_t>(written_, position + size);
+  return ok_;
+}
+
 bool TReplacingFile::Commit() {
   if (!ok_ || committed_) return false;
   const TFileFacts old = FactsOf(final_);

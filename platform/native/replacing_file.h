@@ -34,6 +34,11 @@ class TReplacingFile {
   // False when the temporary file could not be made (or a write has failed since).
   bool IsOpen() const { return ok_; }
   bool Write(const void* data, size_t size);
+  // Writes at `position` (at most the number of bytes written so far), for formats whose headers
+  // are completed after their data; later Writes go on at the end. False on failure.
+  bool WriteAt(uint64_t position, const void* data, size_t size);
+  // Bytes of the new contents so far.
+  uint64_t Size() const { return written_; }
   // Flushes and puts the new contents in place; false (old file untouched, temporary files gone)
   // on any failure. Call once.
   bool Commit();

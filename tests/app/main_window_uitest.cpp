@@ -28,6 +28,7 @@
 #include "services/ui/radio_group.h"
 #include "editor/ops/convolution.h"
 #include "imaging/decode_limits.h"
+#include "tests/common/when_modal.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "tests/common/gui_app.h"
@@ -351,6 +352,21 @@ TEST_F(MainWindowTest, ApplyLanguageToFormByControlClass) {
   table.LoadBytes("FormT.RadioGr1.items.t=1|2|3|4\n");
   ApplyLanguageToForm(&form);
   EXPECT_EQ(group->Items(), (QStringList{"Вперёд", "Назад", "Случайно"}));
+}
+
+// Tools > Video > Make an AVI opens the AVI maker modally; the main window comes back after it.
+TEST_F(MainWindowTest, VideoMenuOpensTheAviMaker) {
+  TForm1* f = Start({});
+  ASSERT_TRUE(f->N31->menuAction()->isVisible());
+  ASSERT_TRUE(f->N310->isVisible());
+  QString opened;
+  orvtest::WhenModal([&](QWidget* modal) {
+    opened = modal->objectName();
+    modal->close();
+  });
+  f->N310->trigger();
+  EXPECT_EQ(opened, "FormAv");
+  EXPECT_TRUE(f->isVisible());
 }
 
 }  // namespace

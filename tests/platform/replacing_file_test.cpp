@@ -112,6 +112,41 @@ TEST(ReplacingFile, WritesWithoutCommitLeaveTheOldFile) {
   EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"keep.bin"}));
 }
 
+// A header completed after the data: writes back into what was written, across the gathered
+// block and past the end, then appends again; a position beyond the end is refused.
+TEST(ReplacingFile, WriteAtPatchesWhatWasWritten) {
+  orvtest::TempDir dir;
+  const fs::path file = dir / "patched.bin";
+  Bytes expect = Pattern(300000, 3);
+  const Bytes patch = {9, 8, 7, 6};
+  {
+    TReplacingFile out(file);
+    ASSERT_TRUE(out.Write(expect.data(), 100));
+    ASSERT_TRUE(out.Write(expect.data() + 100, expect.size() - 100));
+    ASSERT_TRUE(out.WriteAt(10, patch.data(), patch.size()));  // inside the first block, already flushed
+    std::copy(patch.begin(), patch.end(), expect.begin() + 10);
+    ASSERT_TRUE(out.WriteAt(expect.size() - 2, patch.data(), patch.size()));  // reaches past the end
+    expect.resize(expect.size() - 2);
+    expect.insert(expect.end(), patch.begin(), patch.end());
+    ASSERT_TRUE(out.Write(patch.data(), 2));  // appends after the moved end
+    expect.insert(expect.end(), patch.begin(), patch.begin() + 2);
+    ASSERT_TRUE(out.WriteAt(expect.size(), patch.data(), 1));  // at the end: an append
+    expect.push_back(patch[0]);
+    EXPECT_EQ(out.Size(), expect.size());
+    EXPECT_FALSE(out.WriteAt(expect.size() + 1, patch.data(), 1));
+    EXPECT_FALSE(out.Commit());  // the refused write failed the whole file
+  }
+  EXPECT_FALSE(fs::exists(file));
+
+  TReplacingFile again(file);
+  ASSERT_TRUE(again.Write(expect.data(), expect.size()));
+  ASSERT_TRUE(again.WriteAt(0, patch.data(), patch.size()));
+  ASSERT_TRUE(again.Commit());
+  std::copy(patch.begin(), patch.end(), expect.begin());
+  EXPECT_EQ(orvtest::ReadBytes(file), expect);
+  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"patched.bin"}));
+}
+
 TEST(ReplacingFile, TemporaryNamesAreUnique) {
   // Two saves of one file at once, and a user's files with the names a fixed scheme would use.
   orvtest::TempDir dir;
