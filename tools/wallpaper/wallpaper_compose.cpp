@@ -130,3 +130,42 @@ int& DeskPictureCounter() {
   static int counter = 0;
   return counter;
 }
+
+namespace {
+
+bool CentredPreview(const TPixelBuffer& picture, uint32_t back, TPixelBuffer& preview) {
+  FreePixelBuffer(preview);
+  if (!AllocPixelBuffer(preview, WallpaperPreviewWidth, WallpaperPreviewHeight, 0)) return false;
+  FillRect(0, 0, WallpaperPreviewWidth, preview, back, WallpaperPreviewHeight);
+  if (picture.Empty()) return true;
+  TPixelBuffer fitted;
+  if (!FitDown(WallpaperPreviewWidth, WallpaperPreviewHeight, picture, fitted)) return true;
+  CopyRect(fitted, (WallpaperPreviewWidth - static_cast<int32_t>(fitted.Width)) / 2,
+           (WallpaperPreviewHeight - static_cast<int32_t>(fitted.Height)) / 2, preview,
+           static_cast<int32_t>(fitted.Height), static_cast<int32_t>(fitted.Width), 0, 0);
+  FreePixelBuffer(fitted);
+  return true;
+}
+
+}  // namespace
+
+bool SourcePreview(const TPixelBuffer& source, uint32_t back, TPixelBuffer& preview) {
+  return CentredPreview(source, back, preview);
+}
+
+bool ResultPreview(const TPixelBuffer& result, int screenWidth, int screenHeight, uint32_t back,
+                   TPixelBuffer& preview) {
+  if (result.Empty() || screenWidth <= 0 || screenHeight <= 0 ||
+      (result.Width >= static_cast<uint32_t>(screenWidth) && result.Height >= static_cast<uint32_t>(screenHeight)))
+    return CentredPreview(result, back, preview);
+  TPixelBuffer screen;
+  const uint32_t w = std::max<uint32_t>(result.Width, static_cast<uint32_t>(screenWidth));
+  const uint32_t h = std::max<uint32_t>(result.Height, static_cast<uint32_t>(screenHeight));
+  if (!AllocPixelBuffer(screen, w, h, 0)) return CentredPreview(result, back, preview);
+  FillRect(0, 0, static_cast<int32_t>(w), screen, back, static_cast<int32_t>(h));
+  CopyRect(result, static_cast<int32_t>((w - result.Width) / 2), static_cast<int32_t>((h - result.Height) / 2),
+           screen, static_cast<int32_t>(result.Height), static_cast<int32_t>(result.Width), 0, 0);
+  const bool ok = CentredPreview(screen, back, preview);
+  FreePixelBuffer(screen);
+  return ok;
+}

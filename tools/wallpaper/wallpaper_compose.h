@@ -49,3 +49,12 @@ TWallpaperTake WallpaperTakeAction(const std::string& path, bool exists, bool pr
 // The counter the wallpaper and scanning windows number their collection entries with; 0 at
 // start.
 int& DeskPictureCounter();
+
+// The 200 x 150 previews, filled with `back` (pixel order 0x00RRGGBB). The source is shrunk to fit
+// and centred. The result, when narrower or lower than the screen, is first centred on a
+// screen-sized picture of `back`; that (or the result) is shrunk to fit and centred.
+inline constexpr int WallpaperPreviewWidth = 200;
+inline constexpr int WallpaperPreviewHeight = 150;
+bool SourcePreview(const TPixelBuffer& source, uint32_t back, TPixelBuffer& preview);
+bool ResultPreview(const TPixelBuffer& result, int screenWidth, int screenHeight, uint32_t back,
+                   TPixelBuffer& preview);

@@ -123,3 +123,20 @@ TEST(WallpaperCompose, PreviousAndCurrentWallpaperRules) {
     EXPECT_EQ(WallpaperTakeAction(c.path, c.exists, c.previous, c.current), c.action);
   }
 }
+
+TEST(WallpaperCompose, ResultPreviewShowsTheScreenAroundASmallResult) {
+  // A 400 x 600 white result on an 800 x 600 screen: centred on a black screen, then 200 x 150.
+  TPixelBuffer result, preview;
+  ASSERT_TRUE(AllocPixelBuffer(result, 400, 600, 0));
+  FillRect(0, 0, 400, result, 0xFFFFFFu, 600);
+  ASSERT_TRUE(ResultPreview(result, 800, 600, 0x000000u, preview));
+  EXPECT_EQ(preview.Width, 200u);
+  EXPECT_EQ(preview.Height, 150u);
+  EXPECT_EQ(At(preview, 10, 75) & 0xFFFFFFu, 0u);          // screen left of the picture
+  EXPECT_EQ(At(preview, 100, 75) & 0xFFFFFFu, 0xFFFFFFu);  // the picture in the middle
+  ASSERT_TRUE(SourcePreview(result, 0x123456u, preview));  // 400 x 600 fitted to 100 x 150
+  EXPECT_EQ(At(preview, 10, 75) & 0xFFFFFFu, 0x123456u);
+  EXPECT_EQ(At(preview, 100, 75) & 0xFFFFFFu, 0xFFFFFFu);
+  FreePixelBuffer(result);
+  FreePixelBuffer(preview);
+}
