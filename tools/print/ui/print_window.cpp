@@ -262,7 +262,7 @@ TFormPrin& FormPrin() {
   static QPointer<TFormPrin> form;
   if (!form) {
     form = new TFormPrin();
-    RegisterPermanentWindow(form);
+    RegisterPermanentWindow(form, 2512);
   }
   return *form;
 }
