@@ -38,6 +38,10 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "imaging/picture_types.h"
+#include "services/ui/print_access.h"
+#include "tools/scan/ui/scan_window.h"
+#include "tools/wallpaper/ui/wallpaper_window.h"
 
 namespace {
 
@@ -294,6 +298,26 @@ void TForm1::BuildMenu() {
   connect(N74, &QAction::triggered, this, [] { OpenHelp(); });
   connect(N9, &QAction::triggered, this, [this] {
     if (browser_) browser_->PlayFocusedMedia();
+  });
+  // Printing, wallpaper and scanning (the scanning window lists the devices, or none).
+  for (QAction* a : {N19, N8, N10}) a->setVisible(true);
+  N10->setEnabled(true);
+  connect(N19, &QAction::triggered, this, [this] {
+    const QString file = browser_ ? browser_->PreviewedFile() : QString();
+    const bool picture = QFileInfo(file).isFile() && IsPictureFile(file.toStdString());
+    hide();
+    PrintPictureFile(this, picture ? file : QString());
+    show();
+  });
+  connect(N8, &QAction::triggered, this, [this] {
+    hide();
+    OpenWallpaperWindow();
+    show();
+  });
+  connect(N10, &QAction::triggered, this, [this] {
+    hide();
+    OpenScanWindow();
+    show();
   });
   UpdateToolsMenu();
 }

@@ -41,6 +41,8 @@ class TFormEd : public QDialog {
   void OpenCommand();
   void SaveAsCommand();
   void CopyCommand();
+  // Prints the picture or the selected rectangle (the editor hides meanwhile).
+  void PrintCommand();
   void PasteCommand();
   void DropPicture();
   void MatrixFilterCommand();

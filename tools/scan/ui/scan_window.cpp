@@ -114,7 +114,7 @@ TFormScanOpt::TFormScanOpt(QWidget* parent, const TScanOptions& options) : QDial
   } else {
     CombB2->hide();
   }
-  const QString unit = options_.AreaInMillimetres ? LangQ(2530) : QString();
+  const QString unit = options_.AreaInMillimetres ? " " + LangQ(2530) : QString();
   for (int k = 0; k < 4; ++k) {
     SpEd[k] = new QDoubleSpinBox(this);
     SpEd[k]->setObjectName(QString("SpEd%1").arg(k + 2));
