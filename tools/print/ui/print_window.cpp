@@ -243,8 +243,8 @@ void TFormPrin::resizeEvent(QResizeEvent* event) {
 void TFormPrin::Print() {
   if (!HasPicture()) return;
   if (!PrintDialog || !PrintDialog(this, Printer())) return;
-  // The dialog may have chosen another printer or page.
-  RefreshMetrics();
+  // The page metrics of the printer the dialog chose are read again by the printing itself; the
+  // chosen size stays as it is.
   PrintPictureOnPage(Printer(), picture_, Job());
 }
 
