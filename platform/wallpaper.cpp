@@ -34,7 +34,9 @@ QString PathFromUriOrPath(const QString& text) {
   return text;
 }
 
-bool IsOwnFile(const QString& path) { return QFileInfo(path).fileName().compare("orv.bmp", Qt::CaseInsensitive) == 0; }
+bool IsOwnFile(const QString& path) {
+  return QFileInfo(path).fileName().compare("orv.bmp", Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
@@ -66,8 +68,8 @@ void SetDefaultCommandRunnerForTesting(CommandRunner runner) { InstalledRunner()
 DesktopKind DesktopFromName(const QString& currentDesktop) {
   for (const QString& part : currentDesktop.split(':', Qt::SkipEmptyParts)) {
     const QString name = part.trimmed().toUpper();
-    if (name == "GNOME" || name == "UNITY" || name == "BUDGIE" || name == "PANTHEON" || name == "GNOME-CLASSIC" ||
-        name == "GNOME-FLASHBACK")
+    if (name == "GNOME" || name == "UNITY" || name == "BUDGIE" || name == "PANTHEON" ||
+        name == "GNOME-CLASSIC" || name == "GNOME-FLASHBACK")
       return DesktopKind::Gnome;
     if (name == "X-CINNAMON" || name == "CINNAMON") return DesktopKind::Cinnamon;
     if (name == "MATE") return DesktopKind::Mate;
@@ -78,7 +80,8 @@ DesktopKind DesktopFromName(const QString& currentDesktop) {
 }
 
 Wallpaper::Wallpaper(CommandRunner runner, QString currentDesktop)
-    : runner_(runner ? std::move(runner) : CommandRunner(RunCommand)), desktop_(DesktopFromName(currentDesktop)) {}
+    : runner_(runner ? std::move(runner) : CommandRunner(RunCommand)),
+      desktop_(DesktopFromName(currentDesktop)) {}
 
 CommandResult Wallpaper::Run(const QString& program, const QStringList& arguments) {
   return runner_(program, arguments);

@@ -1,18 +1,19 @@
 // The wallpaper class with a runner that records commands: nothing here touches the desktop.
-#include "platform/wallpaper.h"
-
 #include <gtest/gtest.h>
 
 #include <QMap>
 
 #include "platform/registry.h"
+#include "platform/wallpaper.h"
 #include "tests/common/test_support.h"
 
 namespace {
 
 class WallpaperTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::Registry::SetRootForTesting(QString::fromStdString(dir_.path().string())); }
+  void SetUp() override {
+    platform::Registry::SetRootForTesting(QString::fromStdString(dir_.path().string()));
+  }
   void TearDown() override { platform::Registry::SetRootForTesting({}); }
 
   // Records every command; answers from `answers` (keyed by the joined command line); programs in
@@ -80,8 +81,9 @@ TEST_F(WallpaperTest, XfceSetsEveryMonitorAndOtherDesktopsUseFeh) {
   ASSERT_EQ(xfce.Set("/d/ORV.bmp", tool), platform::WallpaperFailure::None);
   EXPECT_TRUE(commands_.contains(
       "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitor0/workspace0/last-image -s /d/ORV.bmp"));
-  EXPECT_TRUE(commands_.contains(
-      "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorHDMI-1/workspace0/last-image -s /d/ORV.bmp"));
+  EXPECT_TRUE(
+      commands_.contains("xfconf-query -c xfce4-desktop -p "
+                         "/backdrop/screen0/monitorHDMI-1/workspace0/last-image -s /d/ORV.bmp"));
   EXPECT_TRUE(commands_.contains(
       "xfconf-query -c xfce4-desktop -p /backdrop/screen0/monitor0/workspace0/image-style -s 1"));
 
@@ -94,7 +96,8 @@ TEST_F(WallpaperTest, XfceSetsEveryMonitorAndOtherDesktopsUseFeh) {
 }
 
 TEST_F(WallpaperTest, AMissingToolIsNamedAndNothingIsRecorded) {
-  missing_ << "feh" << "plasma-apply-wallpaperimage";
+  missing_ << "feh"
+           << "plasma-apply-wallpaperimage";
   QString tool;
   platform::Wallpaper other(Recorder(), "");
   EXPECT_EQ(other.Set("/d/ORV.bmp", tool), platform::WallpaperFailure::ToolMissing);

@@ -118,7 +118,8 @@ bool ListScanDevices(std::vector<TScanDevice>& devices, std::string& error) {
     return false;
   }
   for (int i = 0; list && list[i]; ++i)
-    devices.push_back({Text(list[i]->name), Text(list[i]->vendor), Text(list[i]->model), Text(list[i]->type)});
+    devices.push_back(
+        {Text(list[i]->name), Text(list[i]->vendor), Text(list[i]->model), Text(list[i]->type)});
   return true;
 }
 
@@ -190,7 +191,8 @@ bool TScanSession::SetOptions(const TScanOptions& options, std::string& error) {
   return true;
 }
 
-bool TScanSession::Acquire(TPixelBuffer& picture, std::string& error, const std::function<bool(int)>& progress) {
+bool TScanSession::Acquire(TPixelBuffer& picture, std::string& error,
+                           const std::function<bool(int)>& progress) {
   error.clear();
   if (!handle_) return false;
   SANE_Handle h = H(handle_);
@@ -207,15 +209,16 @@ bool TScanSession::Acquire(TPixelBuffer& picture, std::string& error, const std:
     }
     SANE_Parameters p{};
     s = sane_get_parameters(h, &p);
-    if (s != SANE_STATUS_GOOD || p.pixels_per_line <= 0 || p.pixels_per_line > 65535 || p.bytes_per_line <= 0 ||
-        (p.depth != 1 && p.depth != 8 && p.depth != 16) || p.lines > 65535) {
+    if (s != SANE_STATUS_GOOD || p.pixels_per_line <= 0 || p.pixels_per_line > 65535 ||
+        p.bytes_per_line <= 0 || (p.depth != 1 && p.depth != 8 && p.depth != 16) || p.lines > 65535) {
       error = s != SANE_STATUS_GOOD ? sane_strstatus(s) : "unsupported picture format";
       sane_cancel(h);
       return false;
     }
     const int64_t bpl = p.bytes_per_line;
     // At most as many rows as a pixel buffer of this width may hold.
-    const int64_t rowLimit = std::min<int64_t>(65535, (int64_t{INT32_MAX} - 64) / (4 * int64_t{p.pixels_per_line}));
+    const int64_t rowLimit =
+        std::min<int64_t>(65535, (int64_t{INT32_MAX} - 64) / (4 * int64_t{p.pixels_per_line}));
     const int64_t expected = p.lines > 0 ? int64_t{p.lines} * bpl : 0;
     std::vector<uint8_t> raw;
     if (expected > 0) raw.reserve(static_cast<size_t>(std::min(expected, rowLimit * bpl)));
@@ -236,7 +239,8 @@ bool TScanSession::Acquire(TPixelBuffer& picture, std::string& error, const std:
         return false;
       }
       if (progress) {
-        const int percent = expected > 0 ? static_cast<int>(std::min<int64_t>(100, int64_t(raw.size()) * 100 / expected)) : 0;
+        const int percent =
+            expected > 0 ? static_cast<int>(std::min<int64_t>(100, int64_t(raw.size()) * 100 / expected)) : 0;
         if (!progress(percent)) {
           sane_cancel(h);
           return false;
@@ -270,14 +274,17 @@ bool TScanSession::Acquire(TPixelBuffer& picture, std::string& error, const std:
           case SANE_FRAME_RGB: {
             const size_t k = static_cast<size_t>(x) * 3;
             out[x] = (uint32_t{Sample(line, k, p.depth, false)} << 16) |
-                     (uint32_t{Sample(line, k + 1, p.depth, false)} << 8) | Sample(line, k + 2, p.depth, false);
+                     (uint32_t{Sample(line, k + 1, p.depth, false)} << 8) |
+                     Sample(line, k + 2, p.depth, false);
             break;
           }
           case SANE_FRAME_RED:
-            out[x] = (out[x] & 0x00FFFFu) | (uint32_t{Sample(line, static_cast<size_t>(x), p.depth, false)} << 16);
+            out[x] =
+                (out[x] & 0x00FFFFu) | (uint32_t{Sample(line, static_cast<size_t>(x), p.depth, false)} << 16);
             break;
           case SANE_FRAME_GREEN:
-            out[x] = (out[x] & 0xFF00FFu) | (uint32_t{Sample(line, static_cast<size_t>(x), p.depth, false)} << 8);
+            out[x] =
+                (out[x] & 0xFF00FFu) | (uint32_t{Sample(line, static_cast<size_t>(x), p.depth, false)} << 8);
             break;
           case SANE_FRAME_BLUE:
             out[x] = (out[x] & 0xFFFF00u) | Sample(line, static_cast<size_t>(x), p.depth, false);
@@ -296,7 +303,8 @@ bool TScanSession::Acquire(TPixelBuffer& picture, std::string& error, const std:
     return false;
   }
   for (int64_t y = 0; y < height; ++y)
-    std::copy(pixels.begin() + y * width, pixels.begin() + (y + 1) * width, PixelRow(result, static_cast<int32_t>(y)));
+    std::copy(pixels.begin() + y * width, pixels.begin() + (y + 1) * width,
+              PixelRow(result, static_cast<int32_t>(y)));
   picture = result;
   return true;
 }

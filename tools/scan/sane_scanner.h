@@ -24,7 +24,7 @@ bool ListScanDevices(std::vector<TScanDevice>& devices, std::string& error);
 // A numeric option: either a list of values or a range (step 0: any value).
 struct TScanNumber {
   bool Present = false;
-  bool Fixed = false;      // SANE_TYPE_FIXED (a fraction) rather than SANE_TYPE_INT
+  bool Fixed = false;        // SANE_TYPE_FIXED (a fraction) rather than SANE_TYPE_INT
   std::vector<double> List;  // empty: Min..Max
   double Min = 0, Max = 0, Step = 0;
   double Value = 0;

@@ -156,15 +156,17 @@ bool SourcePreview(const TPixelBuffer& source, uint32_t back, TPixelBuffer& prev
 bool ResultPreview(const TPixelBuffer& result, int screenWidth, int screenHeight, uint32_t back,
                    TPixelBuffer& preview) {
   if (result.Empty() || screenWidth <= 0 || screenHeight <= 0 ||
-      (result.Width >= static_cast<uint32_t>(screenWidth) && result.Height >= static_cast<uint32_t>(screenHeight)))
+      (result.Width >= static_cast<uint32_t>(screenWidth) &&
+       result.Height >= static_cast<uint32_t>(screenHeight)))
     return CentredPreview(result, back, preview);
   TPixelBuffer screen;
   const uint32_t w = std::max<uint32_t>(result.Width, static_cast<uint32_t>(screenWidth));
   const uint32_t h = std::max<uint32_t>(result.Height, static_cast<uint32_t>(screenHeight));
   if (!AllocPixelBuffer(screen, w, h, 0)) return CentredPreview(result, back, preview);
   FillRect(0, 0, static_cast<int32_t>(w), screen, back, static_cast<int32_t>(h));
-  CopyRect(result, static_cast<int32_t>((w - result.Width) / 2), static_cast<int32_t>((h - result.Height) / 2),
-           screen, static_cast<int32_t>(result.Height), static_cast<int32_t>(result.Width), 0, 0);
+  CopyRect(result, static_cast<int32_t>((w - result.Width) / 2),
+           static_cast<int32_t>((h - result.Height) / 2), screen, static_cast<int32_t>(result.Height),
+           static_cast<int32_t>(result.Width), 0, 0);
   const bool ok = CentredPreview(screen, back, preview);
   FreePixelBuffer(screen);
   return ok;

@@ -33,7 +33,7 @@ TEST(PrintLayout, SizeLimitsAndInitialSize) {
 TEST(PrintLayout, LinkedSizesFollowTheMaxima) {
   const TPrintLimits l = PrintSizeLimits(210, 297, 600, 400);
   EXPECT_EQ(LinkedWidth(l, 140), 210);
-  EXPECT_EQ(LinkedWidth(l, 1), 1);  // 1 x 210 div 140 = 1
+  EXPECT_EQ(LinkedWidth(l, 1), 1);   // 1 x 210 div 140 = 1
   EXPECT_EQ(LinkedHeight(l, 1), 1);  // 0 is lifted to 1
   EXPECT_EQ(LinkedHeight(l, 105), 70);
 }
@@ -45,7 +45,7 @@ TEST(PrintLayout, LightnessTable) {
   // g = 1 - 0.9 = 0.1: darkening, round(255 x (128/255)^10) = 0
   EXPECT_EQ(LightnessTable(-100)[128], 0);
   EXPECT_EQ(LightnessTable(-500)[200], LightnessTable(-100)[200]);  // below -100 counts as -100
-  EXPECT_EQ(LightnessTable(-50)[128], 73);  // g = 0.55: 255 x 0.50196^(1/0.55) = 72.8
+  EXPECT_EQ(LightnessTable(-50)[128], 73);                          // g = 0.55: 255 x 0.50196^(1/0.55) = 72.8
   for (int v = 0; v < 256; ++v) EXPECT_EQ(LightnessTable(0)[v], v);
 }
 
@@ -72,7 +72,7 @@ TEST(PrintLayout, CentringAndDots) {
   const TPrintRect r = PrintRectangle(600, 300, 100, 50, o);
   EXPECT_EQ(r.Left, 1299);
   EXPECT_EQ(r.Right, 3661);
-  EXPECT_EQ(r.Top, 1453);   // 300 / 25.4 x 123 = 1452.76
+  EXPECT_EQ(r.Top, 1453);     // 300 / 25.4 x 123 = 1452.76
   EXPECT_EQ(r.Bottom, 2043);  // 300 / 25.4 x 173 = 2043.3
   // 254 dpi: exactly 10 dots per millimetre.
   EXPECT_EQ(PrintRectangle(254, 254, 1, 1, {}).Right, 10);

@@ -42,7 +42,8 @@ class WallpaperWindowTest : public ::testing::Test {
       for (int x = 0; x < 100; ++x) PixelRow(prev, y)[x] = static_cast<uint32_t>(x * 2 + (y << 8));
     ASSERT_EQ(WriteBmp24((tmp / "Prev.bmp").string(), prev), 0);
     FreePixelBuffer(prev);
-    platform::Registry::Current().WriteString("Control Panel\\Desktop", "PrevWallpaper", (tmp / "Prev.bmp").string());
+    platform::Registry::Current().WriteString("Control Panel\\Desktop", "PrevWallpaper",
+                                              (tmp / "Prev.bmp").string());
   }
   void TearDown() override {
     platform::SetDefaultCommandRunnerForTesting({});
@@ -103,7 +104,8 @@ TEST_F(WallpaperWindowTest, PreviousWallpaperShiftScalingAndApply) {
 
 TEST_F(WallpaperWindowTest, APreviousWallpaperThatIsNotBmpIsIgnored) {
   orvtest::WriteBytes(tmp / "Prev.jpg", {0xFF, 0xD8, 0xFF, 0xD9});
-  platform::Registry::Current().WriteString("Control Panel\\Desktop", "PrevWallpaper", (tmp / "Prev.jpg").string());
+  platform::Registry::Current().WriteString("Control Panel\\Desktop", "PrevWallpaper",
+                                            (tmp / "Prev.jpg").string());
   TFormWal form;
   form.show();
   QTest::mouseClick(form.But2, Qt::LeftButton);

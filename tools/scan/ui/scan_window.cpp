@@ -40,7 +40,8 @@ void ScanError(const std::string& error) {
 
 }  // namespace
 
-TFormScanSrc::TFormScanSrc(QWidget* parent, const std::vector<TScanDevice>& devices, const std::string& current)
+TFormScanSrc::TFormScanSrc(QWidget* parent, const std::vector<TScanDevice>& devices,
+                           const std::string& current)
     : QDialog(parent), devices_(devices) {
   setObjectName("FormScanSrc");
   setWindowTitle(LangQ(2520));
@@ -80,7 +81,8 @@ std::string TFormScanSrc::Chosen() const {
   return row >= 0 && row < static_cast<int>(devices_.size()) ? devices_[row].Name : std::string();
 }
 
-TFormScanOpt::TFormScanOpt(QWidget* parent, const TScanOptions& options) : QDialog(parent), options_(options) {
+TFormScanOpt::TFormScanOpt(QWidget* parent, const TScanOptions& options)
+    : QDialog(parent), options_(options) {
   setObjectName("FormScanOpt");
   setWindowTitle(LangQ(2523));
   auto* form = new QFormLayout;
@@ -146,7 +148,8 @@ TFormScanOpt::TFormScanOpt(QWidget* parent, const TScanOptions& options) : QDial
 
 TScanOptions TFormScanOpt::Options() const {
   TScanOptions o = options_;
-  if (o.Resolution.Present) o.Resolution.Value = o.Resolution.List.empty() ? SpEd1->value() : CombB1->currentData().toDouble();
+  if (o.Resolution.Present)
+    o.Resolution.Value = o.Resolution.List.empty() ? SpEd1->value() : CombB1->currentData().toDouble();
   if (o.HasMode) o.Mode = CombB2->currentText().toStdString();
   for (int k = 0; k < 4; ++k)
     if (o.Area[k].Present) o.Area[k].Value = SpEd[k]->value();
@@ -296,7 +299,8 @@ void TFormScan::ToClipboard() {
 
 bool TFormScan::MayClose() {
   if (kept_) return true;
-  return ShowMessageBox(LangQ(502), LangQ(503), platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
+  return ShowMessageBox(LangQ(502), LangQ(503), platform::MB_YESNO | platform::MB_ICONWARNING) ==
+         platform::IDYES;
 }
 
 void TFormScan::done(int result) {

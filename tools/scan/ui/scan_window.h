@@ -40,9 +40,9 @@ class TFormScanOpt : public QDialog {
   // The options with the user's values.
   TScanOptions Options() const;
 
-  QComboBox* CombB1;  // resolution from a list
-  QDoubleSpinBox* SpEd1;  // resolution from a range
-  QComboBox* CombB2;  // mode
+  QComboBox* CombB1;        // resolution from a list
+  QDoubleSpinBox* SpEd1;    // resolution from a range
+  QComboBox* CombB2;        // mode
   QDoubleSpinBox* SpEd[4];  // area: left, top, right, bottom
   QPushButton *But1, *But2;
 

@@ -134,8 +134,8 @@ TFormWal::TFormWal(QWidget* parent) : QDialog(parent) {
   screenWidth_ = std::max(1, screen.width());
   screenHeight_ = std::max(1, screen.height());
   // The previous wallpaper is read once.
-  previous_ = QString::fromStdString(PreviousWallpaperPath(wallpaper_.Current().toStdString(),
-                                                           platform::Wallpaper::RecordedPrevious().toStdString()));
+  previous_ = QString::fromStdString(PreviousWallpaperPath(
+      wallpaper_.Current().toStdString(), platform::Wallpaper::RecordedPrevious().toStdString()));
   ApplyLanguageToForm(this);
   ShowPreviews();
 }
@@ -192,8 +192,9 @@ void TFormWal::ShowPreviews() {
   ResultPreview(result_, screenWidth_, screenHeight_, back, preview);
   ShowBuffer(Img2, preview);
   FreePixelBuffer(preview);
-  Lab2->setText(source_.Empty() ? QString()
-                                : QString::asprintf(LangQ(2200).toUtf8().constData(), source_.Width, source_.Height));
+  Lab2->setText(source_.Empty()
+                    ? QString()
+                    : QString::asprintf(LangQ(2200).toUtf8().constData(), source_.Width, source_.Height));
   Lab3->setText(QString::asprintf(LangQ(2201).toUtf8().constData(), screenWidth_, screenHeight_));
   But1->setEnabled(!result_.Empty());
   SpB3->setEnabled(!result_.Empty());
