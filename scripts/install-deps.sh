@@ -13,7 +13,7 @@ PKGS=(
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   libjpeg62-turbo-dev libturbojpeg0-dev zlib1g-dev libgif-dev libfreetype-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libsane-dev libespeak-ng-dev espeak-ng-data
+  libsane-dev sane-utils poppler-utils libespeak-ng-dev espeak-ng-data
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   qt6-translations-l10n libqt6svg6 adwaita-icon-theme
   desktop-file-utils appstream dpkg-dev

@@ -35,13 +35,16 @@
 #include "editor/ui/editor_window.h"
 #include "tools/album/ui/album_window.h"
 #include "tools/morph/ui/morph_window.h"
-#include "browser/ui/browser_window.h"
 #include "tools/video/ui/avi_window.h"
 #include "imaging/decode_limits.h"
 #include "imaging/picture_io.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "imaging/picture_types.h"
+#include "services/ui/print_access.h"
+#include "tools/scan/ui/scan_window.h"
+#include "tools/wallpaper/ui/wallpaper_window.h"
 
 namespace {
 
@@ -314,11 +317,29 @@ void TForm1::BuildMenu() {
   N31->menuAction()->setVisible(true);
   N310->setVisible(true);
   connect(N310, &QAction::triggered, this, [this] {
-    QStringList files;
-    if (auto* browser = dynamic_cast<TBrowser*>(browser_.get()))
-      for (const std::string& path : browser->CollectPictures(false).Paths) files << QString::fromStdString(path);
+    const QStringList files = browser_ ? browser_->SelectedPictures() : QStringList();
     hide();  // the browser hides while a tool window runs
     OpenAviMaker(files);
+    show();
+  });
+  // Printing, wallpaper and scanning (the scanning window lists the devices, or none).
+  for (QAction* a : {N19, N8, N10}) a->setVisible(true);
+  N10->setEnabled(true);
+  connect(N19, &QAction::triggered, this, [this] {
+    const QString file = browser_ ? browser_->PreviewedFile() : QString();
+    const bool picture = QFileInfo(file).isFile() && IsPictureFile(file.toStdString());
+    hide();
+    PrintPictureFile(this, picture ? file : QString());
+    show();
+  });
+  connect(N8, &QAction::triggered, this, [this] {
+    hide();
+    OpenWallpaperWindow();
+    show();
+  });
+  connect(N10, &QAction::triggered, this, [this] {
+    hide();
+    OpenScanWindow();
     show();
   });
   UpdateToolsMenu();

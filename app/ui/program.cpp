@@ -16,6 +16,7 @@
 #include "browser/ui/settings_dialog.h"
 #include "services/ui/picture_dialogs.h"
 #include "tools/compare/ui/compare_window.h"
+#include "tools/print/ui/print_window.h"
 
 int RunProgram(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -24,6 +25,7 @@ int RunProgram(int argc, char** argv) {
   InstallGeneralReader();
   InstallPictureDialogs();
   InstallComparisonWindow();
+  InstallPrinting();
 
   QStringList args = QApplication::arguments().mid(1);
   QString screenshot;

@@ -27,6 +27,7 @@
 
 #include "services/settings.h"
 #include "services/ui/collection_access.h"
+#include "services/ui/print_access.h"
 #include "services/ui/window_services.h"
 #include "browser/display_layout.h"
 #include "browser/file_kinds.h"
@@ -357,6 +358,11 @@ void TBrowser::BuildPopup() {
     }
     QApplication::clipboard()->setImage(image.convertToFormat(QImage::Format_RGB32));
   });
+  auto* print = popup_->addAction(QString());
+  print->setObjectName("N20");
+  connect(print, &QAction::triggered, this, [this] {
+    if (previewShown_) PrintPictureBuffer(form_, FullPreview(), PreviewedFile());
+  });
   popup_->addSeparator();
   const char* fileItems[] = {"N5c", "N6c", "N7c", "N8c", "N9c"};
   for (int tag = 1; tag <= 5; ++tag) {
@@ -386,6 +392,10 @@ void TBrowser::UpdatePopup() {
   const bool picture = row >= 0 && !EntryIsFolder(list_, row) && IsPictureFile(list_.Entries[row].Sr.Name);
   if (auto* copy = popup_->findChild<QAction*>("N17")) copy->setEnabled(picture && previewShown_);
   if (auto* edit = popup_->findChild<QAction*>("N14")) edit->setEnabled(picture);
+  if (auto* print = popup_->findChild<QAction*>("N20")) {
+    print->setVisible(PrintingInstalled());
+    print->setEnabled(picture && previewShown_ && !PrintingBusy());
+  }
   UpdateOpenWithMenu(popup_, row >= 0 && !EntryIsFolder(list_, row) ? Q(EntryPath(list_, row)) : QString());
 }
 

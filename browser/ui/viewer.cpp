@@ -20,6 +20,7 @@
 #include "tools/compare/ui/compare_window.h"
 #include "services/settings.h"
 #include "services/ui/collection_access.h"
+#include "services/ui/print_access.h"
 #include "services/ui/window_services.h"
 #include "services/ui/display_box.h"
 #include "platform/screen_saver.h"
@@ -110,6 +111,7 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   ToolB15 = AddButton("ToolB15", 1, ThemeIcon({"insert-link", "emblem-symbolic-link"}, QStyle::SP_FileLinkIcon));
   Toolb16 = AddButton("Toolb16", 2, ThemeIcon({"insert-image", "list-add"}, QStyle::SP_FileDialogNewFolder));
   ToolB17 = AddButton("ToolB17", 0, ThemeIcon({"insert-image", "list-add"}, QStyle::SP_FileDialogNewFolder));
+  ToolB18 = AddButton("ToolB18", 0, ThemeIcon({"document-print"}, QStyle::SP_FileDialogDetailedView));
   ToolB->addSeparator();
   ToolB12 = AddButton("ToolB12", 0, ThemeIcon({"document-save-as", "document-save"}, QStyle::SP_DialogSaveButton));
   ToolB9 = AddButton("ToolB9", 0, ThemeIcon({"preferences-system", "configure"}, QStyle::SP_FileDialogInfoView));
@@ -151,6 +153,7 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   connect(ToolB15, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, false, fileName_); });
   connect(Toolb16, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, true, fileName_); });
   connect(ToolB17, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, true, fileName_); });
+  connect(ToolB18, &QToolButton::clicked, this, [this] { PrintPicture(); });
   connect(ToolB12, &QToolButton::clicked, this, [this] {
     // The overwrite question uses the comparison window: not while it is busy.
     if (ComparisonBusy() || picture_.Empty()) return;
@@ -297,6 +300,7 @@ void TFormPrev::UpdateButtons() {
   SetButtonVisible(ToolB15, SourceMode == 0);
   SetButtonVisible(Toolb16, SourceMode == 0);
   SetButtonVisible(ToolB17, SourceMode != 0);
+  SetButtonVisible(ToolB18, PrintingInstalled());
   ToolB14->setEnabled(!CollectionWindowOpen());
   ToolB19->setEnabled(Img->Zoom() > slideshow::kMinZoom);
   ToolB20->setEnabled(Img->Zoom() < slideshow::kMaxZoom);
@@ -438,6 +442,11 @@ void TFormPrev::FullScreenCommand() {
   QTimer::singleShot(0, this, &TFormPrev::UpdateCaption);
 }
 
+void TFormPrev::PrintPicture() {
+  if (picture_.Empty() || PrintingBusy()) return;
+  PrintPictureBuffer(this, picture_, fileName_);
+}
+
 void TFormPrev::MoveToolbar() {
   side_ = slideshow::NextSide(side_);
   const bool horizontal = side_ == slideshow::Side::Top || side_ == slideshow::Side::Bottom;
@@ -569,6 +578,8 @@ void TFormPrev::keyPressEvent(QKeyEvent* event) {
     GoToNumber();
   } else if (ctrl && key == Qt::Key_Q) {
     MoveToolbar();
+  } else if (ctrl && key == Qt::Key_P) {
+    PrintPicture();
   } else if (keypad && (key == Qt::Key_Plus || key == Qt::Key_Equal)) {
     if (Img->Zoom() <= 48) ZoomCommand(5);
   } else if (!keypad && key == Qt::Key_Equal && mods == Qt::NoModifier) {

@@ -65,6 +65,7 @@ class TFormPrev : public QDialog {
   QToolButton *ToolB19, *ToolB20, *ToolB21;
   QToolButton *ToolB14, *ToolB15, *Toolb16, *ToolB17;  // the collection's buttons
   QToolButton *ToolB12, *ToolB9;                       // save as, settings
+  QToolButton* ToolB18;                                 // print (when printing is installed)
   TSavScrollBox* Img;
   QLabel* Lab;
   QTimer* Tim;
@@ -83,6 +84,8 @@ class TFormPrev : public QDialog {
   void FullScreenCommand();
   int FullScreenState() const { return fullScreen_.State; }
   void MoveToolbar();
+  // Opens printing with the shown picture, unless printing is busy.
+  void PrintPicture();
   slideshow::Side ToolbarSide() const { return side_; }
   bool Panning() const { return panning_; }
   // Ends a running pan as Space, Enter or Esc do.

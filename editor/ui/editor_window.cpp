@@ -35,6 +35,7 @@
 #include "services/ui/collection_access.h"
 #include "services/ui/display_box.h"
 #include "services/ui/picture_dialogs.h"
+#include "services/ui/print_access.h"
 #include "services/ui/window_services.h"
 #include "tools/collection/collection.h"
 #include "tools/collection/ui/collection_window.h"
@@ -97,8 +98,8 @@ TFormEd::TFormEd(QWidget* parent) : QDialog(parent) {
   N27 = item(N1, "N27", QStringLiteral("Вст"), &TFormEd::PasteCommand, QKeySequence(Qt::CTRL | Qt::Key_V));
   N2702 = colour(N1, "N2702", QStringLiteral("Вст+"), 17);
   N2703 = colour(N1, "N2703", QStringLiteral("Кол+"), 25);
-  N2701 = item(N1, "N2701", QStringLiteral("Прин"), [] {});
-  N2701->setVisible(false);  // printing comes with its own window
+  N2701 = item(N1, "N2701", QStringLiteral("Прин"), &TFormEd::PrintCommand);
+  N2701->setVisible(PrintingInstalled());
   N1->addSeparator();
   N301 = colour(N1, "N301", QStringLiteral("Нов"), 23);
   N30 = item(N1, "N30", QStringLiteral("Закр"), &TFormEd::DropPicture);
@@ -374,6 +375,7 @@ void TFormEd::UpdateCommands() {
         N21,   N22,   N2201, N32,   N12, N13,  N14,   N15,   N16,   N17,   N31,   N1401, N1402, N1403,
         N1404, N1405, N34,   N35,   N36, N18,  N1430, N1431, N1432, N1433, N1434, N1435, Nrot})
     a->setEnabled(present_);
+  N2701->setVisible(PrintingInstalled());
   N33->menuAction()->setEnabled(present_);
   const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
   const bool clip = data && data->hasImage();
@@ -498,6 +500,18 @@ void TFormEd::CopyCommand() {
     return;
   }
   clipboard->setImage(image);
+}
+
+void TFormEd::PrintCommand() {
+  if (!present_ || PrintingBusy()) return;
+  const QRect r = SelectionRect();
+  TPixelBuffer part;
+  if (!AllocPixelBuffer(part, uint32_t(r.width()), uint32_t(r.height()), 8)) return;
+  CopyRect(picture_, 0, 0, part, r.height(), r.width(), r.y(), r.x());
+  hide();
+  PrintPictureBuffer(this, part, EditorFileName);
+  show();
+  FreePixelBuffer(part);
 }
 
 void TFormEd::PasteCommand() {

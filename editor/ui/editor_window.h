@@ -50,6 +50,8 @@ class TFormEd : public QDialog {
   bool SelectedPart(TPixelBuffer& part);
   // Where the overlay of "paste from file or collection" comes from; false when cancelled.
   bool ChooseOverlaySource(bool& fromCollection);
+  // Prints the picture or the selected rectangle (the editor hides meanwhile).
+  void PrintCommand();
   void PasteCommand();
   void DropPicture();
   void MatrixFilterCommand();
