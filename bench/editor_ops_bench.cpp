@@ -112,7 +112,8 @@ BENCHMARK(BM_RotateByAngle30)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The point-wise colour tools of the adjustment dialog on 24 Mpixels, fresh random pixels for every
 // run (copied outside the timing). Form 0: the plain form on one thread; 1: the vector form on one
-// thread; 2: as the program calls it (vector form, rows split between threads).
+// thread; 2: as the program calls it (vector form, rows split between threads). Raster has one
+// form only, so its 0 and 1 are the same.
 void BM_PointOps24M(benchmark::State& state) {
   Picture source(kLutW, kLutH), a(kLutW, kLutH);
   const int64_t op = state.range(0), form = state.range(1);

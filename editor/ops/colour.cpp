@@ -451,6 +451,91 @@ inline uint8_t ToByte(float v) {
   return Pack(b, g, r, p >> 24);
 }
 
+#if ORV_SSE2
+inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+inline __m128i ToBytes(__m128 v) {
+  return _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())),
+                       _mm_cvttps_epi32(_mm_min_ps(v, _mm_set1_ps(255.0f))));
+}
+
+// HslPixel four pixels a step, every single-precision operation the same as there (so the same
+// rounding), both sides of each choice computed and the wanted one kept. The numerators of the hue
+// and the divisors are whole numbers, computed exactly in integers; where the pixel is grey the
+// divisors are replaced by 1 and the results by those of the grey pixel. Marked noinline for the
+// same reason as HslPixel.
+[[gnu::noinline]] void HslRow(uint32_t* row, int32_t count, volatile const float* shifts) {
+  const float dh = shifts[0], ds = shifts[1], dl = shifts[2];
+  const __m128i byte = _mm_set1_epi32(0xFF), one = _mm_set1_epi32(1);
+  const __m128 zero = _mm_setzero_ps(), unit = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i blue = _mm_and_si128(p, byte), green = _mm_and_si128(_mm_srli_epi32(p, 8), byte),
+                  red = _mm_and_si128(_mm_srli_epi32(p, 16), byte);
+    // The lanes hold 0..255, so the 16-bit minimum and maximum serve for 32-bit lanes.
+    const __m128i mx = _mm_max_epi16(_mm_max_epi16(red, green), blue);
+    const __m128i mn = _mm_min_epi16(_mm_min_epi16(red, green), blue);
+    const __m128i sum = _mm_add_epi32(mx, mn), diff = _mm_sub_epi32(mx, mn);
+    const __m128i grey = _mm_cmpeq_epi32(mx, mn);
+    const __m128 greyF = _mm_castsi128_ps(grey);
+    __m128 L = _mm_div_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(510.0f));
+    const __m128 d = _mm_cvtepi32_ps(diff);
+    const __m128i sDivisor =
+        Select(grey, one, Select(_mm_cmplt_epi32(sum, _mm_set1_epi32(256)), sum, _mm_sub_epi32(_mm_set1_epi32(510), sum)));
+    __m128 S = _mm_andnot_ps(greyF, _mm_div_ps(d, _mm_cvtepi32_ps(sDivisor)));
+    const __m128i d3 = _mm_add_epi32(diff, _mm_add_epi32(diff, diff));
+    const __m128i d5 = _mm_add_epi32(d3, _mm_add_epi32(diff, diff));
+    const __m128i byRed = Select(_mm_cmpeq_epi32(green, mn), _mm_add_epi32(d5, _mm_sub_epi32(mx, blue)),
+                                 _mm_sub_epi32(green, mn));
+    const __m128i byGreen = Select(_mm_cmpeq_epi32(blue, mn), _mm_add_epi32(diff, _mm_sub_epi32(mx, red)),
+                                   _mm_sub_epi32(_mm_add_epi32(blue, d3), mx));
+    const __m128i byBlue = Select(_mm_cmpeq_epi32(red, mn), _mm_add_epi32(d3, _mm_sub_epi32(mx, green)),
+                                  _mm_sub_epi32(_mm_add_epi32(d5, red), mx));
+    const __m128i numerator = Select(_mm_cmpeq_epi32(red, mx), byRed,
+                                     Select(_mm_cmpeq_epi32(green, mx), byGreen, byBlue));
+    const __m128i hDivisor = Select(grey, one, _mm_add_epi32(d3, d3));
+    __m128 H = Select(greyF, _mm_set1_ps(-1.0f), _mm_div_ps(_mm_cvtepi32_ps(numerator), _mm_cvtepi32_ps(hDivisor)));
+    if (dh != 0.0f) {
+      H = _mm_add_ps(H, _mm_set1_ps(dh));
+      H = Select(_mm_cmple_ps(H, zero), _mm_add_ps(H, unit),
+                 Select(_mm_cmpgt_ps(H, unit), _mm_sub_ps(H, unit), H));
+    }
+    if (ds != 0.0f) S = _mm_min_ps(_mm_max_ps(_mm_add_ps(S, _mm_set1_ps(ds)), zero), unit);
+    if (dl != 0.0f) L = _mm_min_ps(_mm_max_ps(_mm_add_ps(L, _mm_set1_ps(dl)), zero), unit);
+
+    L = _mm_mul_ps(L, full);
+    const __m128 m2 = Select(_mm_cmple_ps(L, _mm_set1_ps(127.5f)), _mm_mul_ps(L, _mm_add_ps(unit, S)),
+                             _mm_add_ps(_mm_mul_ps(L, _mm_sub_ps(unit, S)), _mm_mul_ps(full, S)));
+    const __m128 m1 = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), L), m2);
+    const __m128 f = _mm_mul_ps(_mm_set1_ps(6.0f), H);
+    const __m128i n = _mm_cvttps_epi32(f);
+    const __m128 q = _mm_sub_ps(f, _mm_cvtepi32_ps(n));
+    const __m128 spread = _mm_sub_ps(m2, m1);
+    const __m128 down = _mm_sub_ps(m2, _mm_mul_ps(q, spread)), rise = _mm_add_ps(m1, _mm_mul_ps(q, spread));
+    const auto sextant = [&](int k) { return _mm_castsi128_ps(_mm_cmpeq_epi32(n, _mm_set1_epi32(k))); };
+    const __m128 s1 = sextant(1), s2 = sextant(2), s3 = sextant(3), s4 = sextant(4), s5 = sextant(5);
+    // Sextants 1..5 as listed in HslPixel; any other takes its default.
+    __m128 r = Select(s1, down, Select(_mm_or_ps(s2, s3), m1, Select(s4, rise, m2)));
+    __m128 g = Select(_mm_or_ps(s1, s2), m2, Select(s3, down, Select(_mm_or_ps(s4, s5), m1, rise)));
+    __m128 b = Select(s2, rise, Select(_mm_or_ps(s3, s4), m2, Select(s5, down, m1)));
+    const __m128 flat = _mm_cmpeq_ps(S, zero);
+    r = Select(flat, L, r);
+    g = Select(flat, L, g);
+    b = Select(flat, L, b);
+    const __m128i out = _mm_or_si128(
+        _mm_or_si128(ToBytes(b), _mm_slli_epi32(ToBytes(g), 8)),
+        _mm_or_si128(_mm_slli_epi32(ToBytes(r), 16), _mm_and_si128(p, _mm_set1_epi32(static_cast<int>(0xFF000000u)))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), out);
+  }
+  for (; i < count; ++i) row[i] = HslPixel(row[i], shifts);
+}
+#endif
+
 }  // namespace
 
 void AdjustHsl(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hue,
@@ -461,6 +546,12 @@ void AdjustHsl(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
   shifts[0] = static_cast<float>(hue) / 510.0f;
   shifts[1] = static_cast<float>(saturation) / 255.0f;
   shifts[2] = static_cast<float>(lightness) / 255.0f;
+#if ORV_SSE2
+  if (UseVector()) {
+    ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) { HslRow(row, count, shifts); });
+    return;
+  }
+#endif
   ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) { p = HslPixel(p, shifts); });
 }
 

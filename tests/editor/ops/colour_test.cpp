@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -456,24 +457,25 @@ TEST(Colour, PixelKernelsMatchThePlainForms) {
   for (uint32_t y = 0; y < kHeight; ++y)
     for (uint32_t x = 0; x < kWidth; ++x)
       original.At(x, y) = ((y * 4096 + (x + 4095) % 4096) & 0xFFFFFFu) | ((x * 7 + y * 13) & 0xFF) << 24;
-  const std::vector<uint32_t> before = original.Pixels();
+  const size_t bytes = size_t(kWidth) * kHeight * 4;
+  const auto* before = reinterpret_cast<const uint32_t*>(original.buf.Pixels);
+  Picture plain(kWidth, kHeight), vector(kWidth, kHeight);
   const PixelKernel saved = CurrentPixelKernel();
   for (const Case& c : cases) {
-    std::vector<uint32_t> results[2];
-    for (PixelKernel kernel : {PixelKernel::Scalar, PixelKernel::Vector}) {
-      SetPixelKernel(kernel);
-      std::copy(before.begin(), before.end(), reinterpret_cast<uint32_t*>(original.buf.Pixels));
-      c.op(original.buf, 4096 + 1, kHeight);
-      results[int(kernel)] = original.Pixels();
+    for (Picture* result : {&plain, &vector}) {
+      SetPixelKernel(result == &plain ? PixelKernel::Scalar : PixelKernel::Vector);
+      std::memcpy(result->buf.Pixels, original.buf.Pixels, bytes);
+      c.op(result->buf, 4096 + 1, kHeight);
     }
     SetPixelKernel(saved);
-    EXPECT_NE(results[0], before) << c.name;
-    ASSERT_EQ(results[0].size(), results[1].size());
+    const auto* want = reinterpret_cast<const uint32_t*>(plain.buf.Pixels);
+    const auto* got = reinterpret_cast<const uint32_t*>(vector.buf.Pixels);
+    EXPECT_NE(std::memcmp(want, before, bytes), 0) << c.name;
     size_t wrong = 0, first = 0;
-    for (size_t i = 0; i < results[0].size(); ++i)
-      if (results[0][i] != results[1][i] && wrong++ == 0) first = i;
+    for (size_t i = 0; i < bytes / 4; ++i)
+      if (want[i] != got[i] && wrong++ == 0) first = i;
     EXPECT_EQ(wrong, 0u) << c.name << ": first at pixel " << first << " input " << std::hex << before[first]
-                         << " plain " << results[0][first] << " vector " << results[1][first];
+                         << " plain " << want[first] << " vector " << got[first];
   }
 }
 
