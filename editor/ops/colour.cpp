@@ -451,88 +451,87 @@ inline uint8_t ToByte(float v) {
   return Pack(b, g, r, p >> 24);
 }
 
-#if ORV_SSE2
-inline __m128i Select(__m128i mask, __m128i a, __m128i b) {
-  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
-}
-inline __m128 Select(__m128 mask, __m128 a, __m128 b) {
-  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-inline __m128i ToBytes(__m128 v) {
-  return _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(v, _mm_setzero_ps())),
-                       _mm_cvttps_epi32(_mm_min_ps(v, _mm_set1_ps(255.0f))));
-}
+// HslPixel for four (SSE2) or eight (AVX2) pixels a step in the compiler's vector types,
+// every single-precision operation the same as there (so the same rounding), both sides of each
+// choice computed and the wanted one kept. The numerators of the hue and the divisors are whole
+// numbers, computed exactly in integers; where the pixel is grey the divisors are replaced by 1 and
+// the results by those of the grey pixel. Instances must not be built for processors with fused
+// multiply-add, which would merge a product into a sum with one rounding instead of two.
+typedef int32_t Int32x4 __attribute__((vector_size(16)));
+typedef float Float32x4 __attribute__((vector_size(16)));
+typedef int32_t Int32x8 __attribute__((vector_size(32)));
+typedef float Float32x8 __attribute__((vector_size(32)));
 
-// HslPixel four pixels a step, every single-precision operation the same as there (so the same
-// rounding), both sides of each choice computed and the wanted one kept. The numerators of the hue
-// and the divisors are whole numbers, computed exactly in integers; where the pixel is grey the
-// divisors are replaced by 1 and the results by those of the grey pixel. Marked noinline for the
-// same reason as HslPixel.
-[[gnu::noinline]] void HslRow(uint32_t* row, int32_t count, volatile const float* shifts) {
+template <typename VI, typename VF>
+[[gnu::always_inline]] inline void HslLanes(uint32_t* row, int32_t count, volatile const float* shifts) {
+  constexpr int32_t Lanes = sizeof(VI) / 4;
   const float dh = shifts[0], ds = shifts[1], dl = shifts[2];
-  const __m128i byte = _mm_set1_epi32(0xFF), one = _mm_set1_epi32(1);
-  const __m128 zero = _mm_setzero_ps(), unit = _mm_set1_ps(1.0f), full = _mm_set1_ps(255.0f);
   int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-    const __m128i blue = _mm_and_si128(p, byte), green = _mm_and_si128(_mm_srli_epi32(p, 8), byte),
-                  red = _mm_and_si128(_mm_srli_epi32(p, 16), byte);
-    // The lanes hold 0..255, so the 16-bit minimum and maximum serve for 32-bit lanes.
-    const __m128i mx = _mm_max_epi16(_mm_max_epi16(red, green), blue);
-    const __m128i mn = _mm_min_epi16(_mm_min_epi16(red, green), blue);
-    const __m128i sum = _mm_add_epi32(mx, mn), diff = _mm_sub_epi32(mx, mn);
-    const __m128i grey = _mm_cmpeq_epi32(mx, mn);
-    const __m128 greyF = _mm_castsi128_ps(grey);
-    __m128 L = _mm_div_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(510.0f));
-    const __m128 d = _mm_cvtepi32_ps(diff);
-    const __m128i sDivisor =
-        Select(grey, one, Select(_mm_cmplt_epi32(sum, _mm_set1_epi32(256)), sum, _mm_sub_epi32(_mm_set1_epi32(510), sum)));
-    __m128 S = _mm_andnot_ps(greyF, _mm_div_ps(d, _mm_cvtepi32_ps(sDivisor)));
-    const __m128i d3 = _mm_add_epi32(diff, _mm_add_epi32(diff, diff));
-    const __m128i d5 = _mm_add_epi32(d3, _mm_add_epi32(diff, diff));
-    const __m128i byRed = Select(_mm_cmpeq_epi32(green, mn), _mm_add_epi32(d5, _mm_sub_epi32(mx, blue)),
-                                 _mm_sub_epi32(green, mn));
-    const __m128i byGreen = Select(_mm_cmpeq_epi32(blue, mn), _mm_add_epi32(diff, _mm_sub_epi32(mx, red)),
-                                   _mm_sub_epi32(_mm_add_epi32(blue, d3), mx));
-    const __m128i byBlue = Select(_mm_cmpeq_epi32(red, mn), _mm_add_epi32(d3, _mm_sub_epi32(mx, green)),
-                                  _mm_sub_epi32(_mm_add_epi32(d5, red), mx));
-    const __m128i numerator = Select(_mm_cmpeq_epi32(red, mx), byRed,
-                                     Select(_mm_cmpeq_epi32(green, mx), byGreen, byBlue));
-    const __m128i hDivisor = Select(grey, one, _mm_add_epi32(d3, d3));
-    __m128 H = Select(greyF, _mm_set1_ps(-1.0f), _mm_div_ps(_mm_cvtepi32_ps(numerator), _mm_cvtepi32_ps(hDivisor)));
+  for (; i + Lanes <= count; i += Lanes) {
+    VI p;
+    std::memcpy(&p, row + i, sizeof p);
+    const VI blue = p & 0xFF, green = (p >> 8) & 0xFF, red = (p >> 16) & 0xFF;
+    VI mx = red > green ? red : green;
+    mx = mx > blue ? mx : blue;
+    VI mn = red < green ? red : green;
+    mn = mn < blue ? mn : blue;
+    const VI sum = mx + mn, diff = mx - mn;
+    const VI grey = mx == mn;
+    VF L = __builtin_convertvector(sum, VF) / 510.0f;
+    const VF d = __builtin_convertvector(diff, VF);
+    const VI sDivisor = grey ? VI{} + 1 : (sum <= 255 ? sum : 510 - sum);
+    VF S = grey ? VF{} : d / __builtin_convertvector(sDivisor, VF);
+    const VI byRed = green == mn ? 5 * diff + mx - blue : green - mn;
+    const VI byGreen = blue == mn ? diff + mx - red : blue + 3 * diff - mx;
+    const VI byBlue = red == mn ? 3 * diff + mx - green : 5 * diff + red - mx;
+    const VI numerator = red == mx ? byRed : (green == mx ? byGreen : byBlue);
+    const VI hDivisor = grey ? VI{} + 1 : 6 * diff;
+    VF H = grey ? VF{} - 1.0f : __builtin_convertvector(numerator, VF) / __builtin_convertvector(hDivisor, VF);
     if (dh != 0.0f) {
-      H = _mm_add_ps(H, _mm_set1_ps(dh));
-      H = Select(_mm_cmple_ps(H, zero), _mm_add_ps(H, unit),
-                 Select(_mm_cmpgt_ps(H, unit), _mm_sub_ps(H, unit), H));
+      H = H + dh;
+      H = H <= 0.0f ? H + 1.0f : (H > 1.0f ? H - 1.0f : H);
     }
-    if (ds != 0.0f) S = _mm_min_ps(_mm_max_ps(_mm_add_ps(S, _mm_set1_ps(ds)), zero), unit);
-    if (dl != 0.0f) L = _mm_min_ps(_mm_max_ps(_mm_add_ps(L, _mm_set1_ps(dl)), zero), unit);
+    if (ds != 0.0f) {
+      S = S + ds;
+      S = S < 0.0f ? VF{} : (S > 1.0f ? VF{} + 1.0f : S);
+    }
+    if (dl != 0.0f) {
+      L = L + dl;
+      L = L < 0.0f ? VF{} : (L > 1.0f ? VF{} + 1.0f : L);
+    }
 
-    L = _mm_mul_ps(L, full);
-    const __m128 m2 = Select(_mm_cmple_ps(L, _mm_set1_ps(127.5f)), _mm_mul_ps(L, _mm_add_ps(unit, S)),
-                             _mm_add_ps(_mm_mul_ps(L, _mm_sub_ps(unit, S)), _mm_mul_ps(full, S)));
-    const __m128 m1 = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), L), m2);
-    const __m128 f = _mm_mul_ps(_mm_set1_ps(6.0f), H);
-    const __m128i n = _mm_cvttps_epi32(f);
-    const __m128 q = _mm_sub_ps(f, _mm_cvtepi32_ps(n));
-    const __m128 spread = _mm_sub_ps(m2, m1);
-    const __m128 down = _mm_sub_ps(m2, _mm_mul_ps(q, spread)), rise = _mm_add_ps(m1, _mm_mul_ps(q, spread));
-    const auto sextant = [&](int k) { return _mm_castsi128_ps(_mm_cmpeq_epi32(n, _mm_set1_epi32(k))); };
-    const __m128 s1 = sextant(1), s2 = sextant(2), s3 = sextant(3), s4 = sextant(4), s5 = sextant(5);
+    L = L * 255.0f;
+    const VF m2 = L <= 127.5f ? L * (1.0f + S) : L * (1.0f - S) + 255.0f * S;
+    const VF m1 = 2.0f * L - m2;
+    const VF f = 6.0f * H;
+    const VI n = __builtin_convertvector(f, VI);
+    const VF q = f - __builtin_convertvector(n, VF);
+    const VF spread = m2 - m1;
+    const VF down = m2 - q * spread, rise = m1 + q * spread;
     // Sextants 1..5 as listed in HslPixel; any other takes its default.
-    __m128 r = Select(s1, down, Select(_mm_or_ps(s2, s3), m1, Select(s4, rise, m2)));
-    __m128 g = Select(_mm_or_ps(s1, s2), m2, Select(s3, down, Select(_mm_or_ps(s4, s5), m1, rise)));
-    __m128 b = Select(s2, rise, Select(_mm_or_ps(s3, s4), m2, Select(s5, down, m1)));
-    const __m128 flat = _mm_cmpeq_ps(S, zero);
-    r = Select(flat, L, r);
-    g = Select(flat, L, g);
-    b = Select(flat, L, b);
-    const __m128i out = _mm_or_si128(
-        _mm_or_si128(ToBytes(b), _mm_slli_epi32(ToBytes(g), 8)),
-        _mm_or_si128(_mm_slli_epi32(ToBytes(r), 16), _mm_and_si128(p, _mm_set1_epi32(static_cast<int>(0xFF000000u)))));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), out);
+    VF r = n == 1 ? down : (n == 2 || n == 3 ? m1 : (n == 4 ? rise : m2));
+    VF g = n == 1 || n == 2 ? m2 : (n == 3 ? down : (n == 4 || n == 5 ? m1 : rise));
+    VF b = n == 2 ? rise : (n == 3 || n == 4 ? m2 : (n == 5 ? down : m1));
+    const VI flat = S == 0.0f;
+    r = flat ? L : r;
+    g = flat ? L : g;
+    b = flat ? L : b;
+    // Truncated to bytes: at most 255, nothing (0) unless above 0.
+    const VI rb = (r > 0.0f ? __builtin_convertvector(r < 255.0f ? r : VF{} + 255.0f, VI) : VI{}), gb = (g > 0.0f ? __builtin_convertvector(g < 255.0f ? g : VF{} + 255.0f, VI) : VI{}), bb = (b > 0.0f ? __builtin_convertvector(b < 255.0f ? b : VF{} + 255.0f, VI) : VI{});
+    const VI out = bb | gb << 8 | rb << 16 | (p & static_cast<int32_t>(0xFF000000u));
+    std::memcpy(row + i, &out, sizeof out);
   }
   for (; i < count; ++i) row[i] = HslPixel(row[i], shifts);
+}
+
+// Marked noinline for the same reason as HslPixel.
+[[gnu::noinline]] void HslRow(uint32_t* row, int32_t count, volatile const float* shifts) {
+  HslLanes<Int32x4, Float32x4>(row, count, shifts);
+}
+
+#if ORV_AVX2
+[[gnu::noinline]] ORV_AVX2_FUNCTION void HslRowAvx2(uint32_t* row, int32_t count, volatile const float* shifts) {
+  HslLanes<Int32x8, Float32x8>(row, count, shifts);
 }
 #endif
 
@@ -548,6 +547,12 @@ void AdjustHsl(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
   shifts[2] = static_cast<float>(lightness) / 255.0f;
 #if ORV_SSE2
   if (UseVector()) {
+#if ORV_AVX2
+    if (Avx2Available()) {
+      ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) { HslRowAvx2(row, count, shifts); });
+      return;
+    }
+#endif
     ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) { HslRow(row, count, shifts); });
     return;
   }

@@ -461,21 +461,29 @@ TEST(Colour, PixelKernelsMatchThePlainForms) {
   const auto* before = reinterpret_cast<const uint32_t*>(original.buf.Pixels);
   Picture plain(kWidth, kHeight), vector(kWidth, kHeight);
   const PixelKernel saved = CurrentPixelKernel();
+  const bool avx2 = Avx2Available();
   for (const Case& c : cases) {
-    for (Picture* result : {&plain, &vector}) {
-      SetPixelKernel(result == &plain ? PixelKernel::Scalar : PixelKernel::Vector);
-      std::memcpy(result->buf.Pixels, original.buf.Pixels, bytes);
-      c.op(result->buf, 4096 + 1, kHeight);
-    }
-    SetPixelKernel(saved);
+    SetPixelKernel(PixelKernel::Scalar);
+    std::memcpy(plain.buf.Pixels, original.buf.Pixels, bytes);
+    c.op(plain.buf, 4096 + 1, kHeight);
     const auto* want = reinterpret_cast<const uint32_t*>(plain.buf.Pixels);
-    const auto* got = reinterpret_cast<const uint32_t*>(vector.buf.Pixels);
     EXPECT_NE(std::memcmp(want, before, bytes), 0) << c.name;
-    size_t wrong = 0, first = 0;
-    for (size_t i = 0; i < bytes / 4; ++i)
-      if (want[i] != got[i] && wrong++ == 0) first = i;
-    EXPECT_EQ(wrong, 0u) << c.name << ": first at pixel " << first << " input " << std::hex << before[first]
-                         << " plain " << want[first] << " vector " << got[first];
+    // The vector forms with and without the AVX2 ones.
+    for (bool wide : {false, true}) {
+      if (wide && !ProcessorHasAvx2()) continue;
+      SetAvx2Available(wide);
+      SetPixelKernel(PixelKernel::Vector);
+      std::memcpy(vector.buf.Pixels, original.buf.Pixels, bytes);
+      c.op(vector.buf, 4096 + 1, kHeight);
+      const auto* got = reinterpret_cast<const uint32_t*>(vector.buf.Pixels);
+      size_t wrong = 0, first = 0;
+      for (size_t i = 0; i < bytes / 4; ++i)
+        if (want[i] != got[i] && wrong++ == 0) first = i;
+      EXPECT_EQ(wrong, 0u) << c.name << (wide ? " AVX2" : "") << ": first at pixel " << first << " input "
+                           << std::hex << before[first] << " plain " << want[first] << " vector " << got[first];
+    }
+    SetAvx2Available(avx2);
+    SetPixelKernel(saved);
   }
 }
 
