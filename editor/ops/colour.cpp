@@ -38,6 +38,13 @@ void ForEachPixel(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t
   });
 }
 
+// The compiler's vector types for the kernels written once for several widths; the eight-lane
+// ones only in functions built for AVX2.
+typedef int32_t Int32x4 __attribute__((vector_size(16)));
+typedef float Float32x4 __attribute__((vector_size(16)));
+typedef int32_t Int32x8 __attribute__((vector_size(32)));
+typedef float Float32x8 __attribute__((vector_size(32)));
+
 std::atomic<PixelKernel> g_pixelKernel{ORV_SSE2 ? PixelKernel::Vector : PixelKernel::Scalar};
 
 inline bool UseVector() { return ORV_SSE2 && CurrentPixelKernel() == PixelKernel::Vector; }
@@ -181,6 +188,85 @@ inline uint32_t DesaturatePixel(uint32_t p, int64_t a, int32_t shift) {
   return out;
 }
 
+#if ORV_AVX2
+// Eight pixels a step in 32-bit lanes, one lane a pixel, built for AVX2: the integer formulas of
+// the plain forms, exact as long as no product leaves 32 bits (the callers see to that). Each
+// leaves the last pixels of a row, fewer than eight, to the plain form it returns the count done.
+
+// The channels of each pixel: k = 0 blue, 1 green, 2 red.
+[[gnu::always_inline]] ORV_AVX2_FUNCTION inline Int32x8 Channel(Int32x8 p, int k) { return (p >> (8 * k)) & 0xFF; }
+[[gnu::always_inline]] ORV_AVX2_FUNCTION inline Int32x8 Limit255(Int32x8 v) {
+  v = v < 0 ? Int32x8{} : v;
+  return v > 255 ? Int32x8{} + 255 : v;
+}
+[[gnu::always_inline]] ORV_AVX2_FUNCTION inline Int32x8 Assemble(Int32x8 b, Int32x8 g, Int32x8 r, Int32x8 p) {
+  return Limit255(b) | Limit255(g) << 8 | Limit255(r) << 16 | (p & static_cast<int32_t>(0xFF000000u));
+}
+
+ORV_AVX2_FUNCTION int32_t DesaturateAvx2(uint32_t* row, int32_t count, int32_t amount, int32_t shift) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Int32x8 p;
+    std::memcpy(&p, row + i, sizeof p);
+    const Int32x8 b = Channel(p, 0), g = Channel(p, 1), r = Channel(p, 2);
+    const Int32x8 grey = (3735 * b + 19235 * g + 9798 * r) >> 15;
+    const Int32x8 out = Assemble(b + (((grey - b) * amount) >> shift), g + (((grey - g) * amount) >> shift),
+                                 r + (((grey - r) * amount) >> shift), p);
+    std::memcpy(row + i, &out, sizeof out);
+  }
+  return i;
+}
+
+ORV_AVX2_FUNCTION int32_t ScaleAvx2(uint32_t* row, int32_t count, const int32_t add[3], const int32_t mul[3],
+                                    int32_t shift) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Int32x8 p;
+    std::memcpy(&p, row + i, sizeof p);
+    const Int32x8 b = Channel(p, 0), g = Channel(p, 1), r = Channel(p, 2);
+    const Int32x8 out = Assemble(b + ((add[0] - mul[0] * b) >> shift), g + ((add[1] - mul[1] * g) >> shift),
+                                 r + ((add[2] - mul[2] * r) >> shift), p);
+    std::memcpy(row + i, &out, sizeof out);
+  }
+  return i;
+}
+
+ORV_AVX2_FUNCTION int32_t CmyAvx2(uint32_t* row, int32_t count, const int32_t shift[3]) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Int32x8 p;
+    std::memcpy(&p, row + i, sizeof p);
+    const Int32x8 v[3] = {255 - Channel(p, 0), 255 - Channel(p, 1), 255 - Channel(p, 2)};
+    Int32x8 k = v[0] < v[1] ? v[0] : v[1];
+    k = k < v[2] ? k : v[2];
+    Int32x8 c[3];
+    for (int j = 0; j < 3; ++j) c[j] = 255 - Limit255(v[j] - k + shift[j]) - k;
+    const Int32x8 out = Assemble(c[0], c[1], c[2], p);
+    std::memcpy(row + i, &out, sizeof out);
+  }
+  return i;
+}
+
+// The grey level by the same sum; one gather fetches the positive (byte 0) and negative (byte 1)
+// parts of its delta, spread over the three colour bytes, added and subtracted as saturating bytes.
+ORV_AVX2_FUNCTION int32_t SigmoidAvx2(uint32_t* row, int32_t count, const uint32_t parts[256]) {
+  const __m256i spreadUp = _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128, 0, 0,
+                                            0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128);
+  const __m256i spreadDown = _mm256_add_epi8(spreadUp, _mm256_set1_epi32(0x00010101));
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Int32x8 p;
+    std::memcpy(&p, row + i, sizeof p);
+    const Int32x8 grey = (3735 * Channel(p, 0) + 19235 * Channel(p, 1) + 9798 * Channel(p, 2)) >> 15;
+    const __m256i both = _mm256_i32gather_epi32(reinterpret_cast<const int*>(parts), reinterpret_cast<__m256i>(grey), 4);
+    const __m256i up = _mm256_shuffle_epi8(both, spreadUp), down = _mm256_shuffle_epi8(both, spreadDown);
+    const __m256i out = _mm256_subs_epu8(_mm256_adds_epu8(reinterpret_cast<__m256i>(p), up), down);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), out);
+  }
+  return i;
+}
+#endif
+
 }  // namespace
 
 void Desaturate(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t amount,
@@ -192,12 +278,18 @@ void Desaturate(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h
   // ((g - c) * a) >> shift as the high half of a 16-bit product: (g - c) << up times a << more,
   // up + more = 16 - shift, both factors within 16 bits, so the floor is the same.
   const int32_t up = std::min(7, 16 - shift), more = 16 - shift - up;
-  if (UseVector() && shift <= 16 && std::abs(amount) <= (32767 >> more)) {
-    const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(amount * (1 << more)));
+  const bool narrow = shift <= 16 && std::abs(int64_t{amount}) <= (32767 >> more);
+  // Eight pixels a step in 32-bit lanes while 255 * |amount| stays below 2^31.
+  const bool wide = ORV_AVX2 && Avx2Available() && std::abs(int64_t{amount}) <= INT32_MAX / 255;
+  if (UseVector() && (narrow || wide)) {
+    const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(narrow ? amount * (1 << more) : 0));
     const __m128i upCount = _mm_cvtsi32_si128(up);
     ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) {
       int32_t i = 0;
-      for (; i + 4 <= count; i += 4) {
+#if ORV_AVX2
+      if (wide) i = DesaturateAvx2(row, count, amount, shift);
+#endif
+      for (; narrow && i + 4 <= count; i += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         const __m128i g = BothHalves(Luma4(p)), low = LowLanes(p), high = HighLanes(p);
         const __m128i dl = _mm_mulhi_epi16(_mm_sll_epi16(_mm_sub_epi16(g, low), upCount), factor);
@@ -239,8 +331,14 @@ void ScaleChannels(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_
     const __m128i addLow = Pair16(narrow(add[0]), narrow(add[2])), addHigh = Pair16(narrow(add[1]), 0);
     const __m128i mulLow = Pair16(narrow(mul[0]), narrow(mul[2])), mulHigh = Pair16(narrow(mul[1]), 0);
     const __m128i count16 = _mm_cvtsi32_si128(shift);
+    const bool wide = ORV_AVX2 && Avx2Available();
+    const int32_t add32[3] = {narrow(add[0]), narrow(add[1]), narrow(add[2])};
+    const int32_t mul32[3] = {narrow(mul[0]), narrow(mul[1]), narrow(mul[2])};
     ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) {
       int32_t i = 0;
+#if ORV_AVX2
+      if (wide) i = ScaleAvx2(row, count, add32, mul32, shift);
+#endif
       for (; i + 4 <= count; i += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         const __m128i low = LowLanes(p), high = HighLanes(p);
@@ -302,13 +400,20 @@ void SigmoidContrast(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int3
   if (UseVector()) {
     // clamp(c + d) is c plus the positive part of d, then minus the negative part, both saturating
     // bytes; per grey level the two parts stand in the three colour bytes of a word.
-    uint32_t raise[256], lower[256];
+    uint32_t raise[256], lower[256], parts[256];
     for (int i = 0; i < 256; ++i) {
-      raise[i] = static_cast<uint32_t>(std::max<int32_t>(delta[i], 0)) * 0x010101u;
-      lower[i] = static_cast<uint32_t>(std::max<int32_t>(-delta[i], 0)) * 0x010101u;
+      const auto up = static_cast<uint32_t>(std::max<int32_t>(delta[i], 0));
+      const auto down = static_cast<uint32_t>(std::max<int32_t>(-delta[i], 0));
+      raise[i] = up * 0x010101u;
+      lower[i] = down * 0x010101u;
+      parts[i] = up | down << 8;
     }
+    const bool wide = ORV_AVX2 && Avx2Available();
     ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) {
       int32_t i = 0;
+#if ORV_AVX2
+      if (wide) i = SigmoidAvx2(row, count, parts);
+#endif
       alignas(16) uint32_t grey[4];
       for (; i + 4 <= count; i += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
@@ -457,11 +562,6 @@ inline uint8_t ToByte(float v) {
 // numbers, computed exactly in integers; where the pixel is grey the divisors are replaced by 1 and
 // the results by those of the grey pixel. Instances must not be built for processors with fused
 // multiply-add, which would merge a product into a sum with one rounding instead of two.
-typedef int32_t Int32x4 __attribute__((vector_size(16)));
-typedef float Float32x4 __attribute__((vector_size(16)));
-typedef int32_t Int32x8 __attribute__((vector_size(32)));
-typedef float Float32x8 __attribute__((vector_size(32)));
-
 template <typename VI, typename VF>
 [[gnu::always_inline]] inline void HslLanes(uint32_t* row, int32_t count, volatile const float* shifts) {
   constexpr int32_t Lanes = sizeof(VI) / 4;
@@ -582,8 +682,13 @@ void AdjustCmy(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
     const auto limit = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -255, 255)); };
     const __m128i shiftLow = Pair16(limit(shift[0]), limit(shift[2])), shiftHigh = Pair16(limit(shift[1]), 0);
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255), byte = _mm_set1_epi32(0xFF);
+    const bool wide = ORV_AVX2 && Avx2Available();
+    const int32_t limited[3] = {limit(shift[0]), limit(shift[1]), limit(shift[2])};
     ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) {
       int32_t i = 0;
+#if ORV_AVX2
+      if (wide) i = CmyAvx2(row, count, limited);
+#endif
       for (; i + 4 <= count; i += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         // K = 255 - the largest of blue, green and red.
