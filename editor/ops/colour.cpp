@@ -560,8 +560,8 @@ inline uint8_t ToByte(float v) {
 // every single-precision operation the same as there (so the same rounding), both sides of each
 // choice computed and the wanted one kept. The numerators of the hue and the divisors are whole
 // numbers, computed exactly in integers; where the pixel is grey the divisors are replaced by 1 and
-// the results by those of the grey pixel. Instances must not be built for processors with fused
-// multiply-add, which would merge a product into a sum with one rounding instead of two.
+// the results by those of the grey pixel. No multiply may be fused with the following add (this
+// file is built without contraction): each must be rounded on its own, as in HslPixel.
 template <typename VI, typename VF>
 [[gnu::always_inline]] inline void HslLanes(uint32_t* row, int32_t count, volatile const float* shifts) {
   constexpr int32_t Lanes = sizeof(VI) / 4;
@@ -609,9 +609,10 @@ template <typename VI, typename VF>
     const VF spread = m2 - m1;
     const VF down = m2 - q * spread, rise = m1 + q * spread;
     // Sextants 1..5 as listed in HslPixel; any other takes its default.
-    VF r = n == 1 ? down : (n == 2 || n == 3 ? m1 : (n == 4 ? rise : m2));
-    VF g = n == 1 || n == 2 ? m2 : (n == 3 ? down : (n == 4 || n == 5 ? m1 : rise));
-    VF b = n == 2 ? rise : (n == 3 || n == 4 ? m2 : (n == 5 ? down : m1));
+    const VI s1 = n == 1, s2 = n == 2, s3 = n == 3, s4 = n == 4, s5 = n == 5;
+    VF r = s1 ? down : ((s2 | s3) ? m1 : (s4 ? rise : m2));
+    VF g = (s1 | s2) ? m2 : (s3 ? down : ((s4 | s5) ? m1 : rise));
+    VF b = s2 ? rise : ((s3 | s4) ? m2 : (s5 ? down : m1));
     const VI flat = S == 0.0f;
     r = flat ? L : r;
     g = flat ? L : g;
