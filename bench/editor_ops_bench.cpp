@@ -12,8 +12,8 @@
 #include "editor/ops/convolution.h"
 #include "editor/ops/effects.h"
 #include "editor/ops/geometry.h"
-#include "imaging/row_bands.h"
 #include "imaging/pixel_buffer.h"
+#include "imaging/row_bands.h"
 
 namespace {
 
@@ -109,7 +109,6 @@ void BM_RotateByAngle30(benchmark::State& state) {
 }
 BENCHMARK(BM_RotateByAngle30)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-
 // The point-wise colour tools of the adjustment dialog on 24 Mpixels, fresh random pixels for every
 // run (copied outside the timing). Form 0: the plain form on one thread; 1: the vector form on one
 // thread; 2: as the program calls it (vector form, rows split between threads). Raster has one
@@ -129,12 +128,24 @@ void BM_PointOps24M(benchmark::State& state) {
     std::memcpy(a.buf.Pixels, source.buf.Pixels, bytes);
     state.ResumeTiming();
     switch (op) {
-      case 0: Desaturate(a.buf, 0, 0, w, h, 77); break;
-      case 1: ScaleChannels(a.buf, 0, 0, w, h, -40, 20, 90); break;
-      case 2: SigmoidContrast(a.buf, 0, 0, w, h, 45); break;
-      case 3: AdjustHsl(a.buf, 0, 0, w, h, 40, -30, 20); break;
-      case 4: AdjustCmy(a.buf, 0, 0, w, h, 40, -30, 20); break;
-      default: Raster(a.buf, 0, 0, w, h, 40, -30, 20); break;
+      case 0:
+        Desaturate(a.buf, 0, 0, w, h, 77);
+        break;
+      case 1:
+        ScaleChannels(a.buf, 0, 0, w, h, -40, 20, 90);
+        break;
+      case 2:
+        SigmoidContrast(a.buf, 0, 0, w, h, 45);
+        break;
+      case 3:
+        AdjustHsl(a.buf, 0, 0, w, h, 40, -30, 20);
+        break;
+      case 4:
+        AdjustCmy(a.buf, 0, 0, w, h, 40, -30, 20);
+        break;
+      default:
+        Raster(a.buf, 0, 0, w, h, 40, -30, 20);
+        break;
     }
     benchmark::ClobberMemory();
   }

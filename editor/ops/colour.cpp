@@ -54,7 +54,9 @@ inline bool UseVector() { return ORV_SSE2 && CurrentPixelKernel() == PixelKernel
 // blue and red of each pixel (bits 0-15 and 16-31 of its 32-bit lane), High green and the fourth
 // byte. Pixels are put back together from those with the fourth byte of the input.
 inline __m128i LowLanes(__m128i p) { return _mm_and_si128(p, _mm_set1_epi32(0x00FF00FF)); }
-inline __m128i HighLanes(__m128i p) { return _mm_and_si128(_mm_srli_epi32(p, 8), _mm_set1_epi32(0x00FF00FF)); }
+inline __m128i HighLanes(__m128i p) {
+  return _mm_and_si128(_mm_srli_epi32(p, 8), _mm_set1_epi32(0x00FF00FF));
+}
 
 // Low and high lanes each limited to 0..255, with the fourth byte of p.
 inline __m128i Repack(__m128i low, __m128i high, __m128i p) {
@@ -77,7 +79,8 @@ inline __m128i BothHalves(__m128i v) { return _mm_or_si128(v, _mm_slli_epi32(v, 
 
 // Two 16-bit constants per 32-bit lane: lo in bits 0-15, hi in bits 16-31.
 inline __m128i Pair16(int32_t lo, int32_t hi) {
-  return _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(hi) << 16) | (static_cast<uint32_t>(lo) & 0xFFFF)));
+  return _mm_set1_epi32(
+      static_cast<int32_t>((static_cast<uint32_t>(hi) << 16) | (static_cast<uint32_t>(lo) & 0xFFFF)));
 }
 #endif
 
@@ -194,7 +197,9 @@ inline uint32_t DesaturatePixel(uint32_t p, int64_t a, int32_t shift) {
 // leaves the last pixels of a row, fewer than eight, to the plain form it returns the count done.
 
 // The channels of each pixel: k = 0 blue, 1 green, 2 red.
-[[gnu::always_inline]] ORV_AVX2_FUNCTION inline Int32x8 Channel(Int32x8 p, int k) { return (p >> (8 * k)) & 0xFF; }
+[[gnu::always_inline]] ORV_AVX2_FUNCTION inline Int32x8 Channel(Int32x8 p, int k) {
+  return (p >> (8 * k)) & 0xFF;
+}
 [[gnu::always_inline]] ORV_AVX2_FUNCTION inline Int32x8 Limit255(Int32x8 v) {
   v = v < 0 ? Int32x8{} : v;
   return v > 255 ? Int32x8{} + 255 : v;
@@ -250,15 +255,16 @@ ORV_AVX2_FUNCTION int32_t CmyAvx2(uint32_t* row, int32_t count, const int32_t sh
 // The grey level by the same sum; one gather fetches the positive (byte 0) and negative (byte 1)
 // parts of its delta, spread over the three colour bytes, added and subtracted as saturating bytes.
 ORV_AVX2_FUNCTION int32_t SigmoidAvx2(uint32_t* row, int32_t count, const uint32_t parts[256]) {
-  const __m256i spreadUp = _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128, 0, 0,
-                                            0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128);
+  const __m256i spreadUp = _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128, 0,
+                                            0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128);
   const __m256i spreadDown = _mm256_add_epi8(spreadUp, _mm256_set1_epi32(0x00010101));
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
     Int32x8 p;
     std::memcpy(&p, row + i, sizeof p);
     const Int32x8 grey = (3735 * Channel(p, 0) + 19235 * Channel(p, 1) + 9798 * Channel(p, 2)) >> 15;
-    const __m256i both = _mm256_i32gather_epi32(reinterpret_cast<const int*>(parts), reinterpret_cast<__m256i>(grey), 4);
+    const __m256i both =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(parts), reinterpret_cast<__m256i>(grey), 4);
     const __m256i up = _mm256_shuffle_epi8(both, spreadUp), down = _mm256_shuffle_epi8(both, spreadDown);
     const __m256i out = _mm256_subs_epu8(_mm256_adds_epu8(reinterpret_cast<__m256i>(p), up), down);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), out);
@@ -326,7 +332,8 @@ void ScaleChannels(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_
   };
 #if ORV_SSE2
   // Amounts within -128..128 keep A - M * c within 16 bits: the sum is computed in 16-bit lanes.
-  if (UseVector() && std::max({std::abs(int64_t{blue}), std::abs(int64_t{green}), std::abs(int64_t{red})}) <= 128) {
+  if (UseVector() &&
+      std::max({std::abs(int64_t{blue}), std::abs(int64_t{green}), std::abs(int64_t{red})}) <= 128) {
     const auto narrow = [](int64_t v) { return static_cast<int32_t>(v); };
     const __m128i addLow = Pair16(narrow(add[0]), narrow(add[2])), addHigh = Pair16(narrow(add[1]), 0);
     const __m128i mulLow = Pair16(narrow(mul[0]), narrow(mul[2])), mulHigh = Pair16(narrow(mul[1]), 0);
@@ -393,7 +400,8 @@ void SigmoidContrast(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int3
   SigmoidDeltas(amount, delta);
   const auto shiftPixel = [&](uint32_t p) {
     const int32_t d = delta[LumaOf(p)];
-    return Pack(Clamp255(static_cast<int32_t>(p & 0xFF) + d), Clamp255(static_cast<int32_t>((p >> 8) & 0xFF) + d),
+    return Pack(Clamp255(static_cast<int32_t>(p & 0xFF) + d),
+                Clamp255(static_cast<int32_t>((p >> 8) & 0xFF) + d),
                 Clamp255(static_cast<int32_t>((p >> 16) & 0xFF) + d), p >> 24);
   };
 #if ORV_SSE2
@@ -418,8 +426,9 @@ void SigmoidContrast(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int3
       for (; i + 4 <= count; i += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         _mm_store_si128(reinterpret_cast<__m128i*>(grey), Luma4(p));
-        const __m128i up = _mm_setr_epi32(static_cast<int32_t>(raise[grey[0]]), static_cast<int32_t>(raise[grey[1]]),
-                                          static_cast<int32_t>(raise[grey[2]]), static_cast<int32_t>(raise[grey[3]]));
+        const __m128i up =
+            _mm_setr_epi32(static_cast<int32_t>(raise[grey[0]]), static_cast<int32_t>(raise[grey[1]]),
+                           static_cast<int32_t>(raise[grey[2]]), static_cast<int32_t>(raise[grey[3]]));
         const __m128i down =
             _mm_setr_epi32(static_cast<int32_t>(lower[grey[0]]), static_cast<int32_t>(lower[grey[1]]),
                            static_cast<int32_t>(lower[grey[2]]), static_cast<int32_t>(lower[grey[3]]));
@@ -586,7 +595,8 @@ template <typename VI, typename VF>
     const VI byBlue = red == mn ? 3 * diff + mx - green : 5 * diff + red - mx;
     const VI numerator = red == mx ? byRed : (green == mx ? byGreen : byBlue);
     const VI hDivisor = grey ? VI{} + 1 : 6 * diff;
-    VF H = grey ? VF{} - 1.0f : __builtin_convertvector(numerator, VF) / __builtin_convertvector(hDivisor, VF);
+    VF H =
+        grey ? VF{} - 1.0f : __builtin_convertvector(numerator, VF) / __builtin_convertvector(hDivisor, VF);
     if (dh != 0.0f) {
       H = H + dh;
       H = H <= 0.0f ? H + 1.0f : (H > 1.0f ? H - 1.0f : H);
@@ -618,7 +628,9 @@ template <typename VI, typename VF>
     g = flat ? L : g;
     b = flat ? L : b;
     // Truncated to bytes: at most 255, nothing (0) unless above 0.
-    const VI rb = (r > 0.0f ? __builtin_convertvector(r < 255.0f ? r : VF{} + 255.0f, VI) : VI{}), gb = (g > 0.0f ? __builtin_convertvector(g < 255.0f ? g : VF{} + 255.0f, VI) : VI{}), bb = (b > 0.0f ? __builtin_convertvector(b < 255.0f ? b : VF{} + 255.0f, VI) : VI{});
+    const VI rb = (r > 0.0f ? __builtin_convertvector(r < 255.0f ? r : VF{} + 255.0f, VI) : VI{}),
+             gb = (g > 0.0f ? __builtin_convertvector(g < 255.0f ? g : VF{} + 255.0f, VI) : VI{}),
+             bb = (b > 0.0f ? __builtin_convertvector(b < 255.0f ? b : VF{} + 255.0f, VI) : VI{});
     const VI out = bb | gb << 8 | rb << 16 | (p & static_cast<int32_t>(0xFF000000u));
     std::memcpy(row + i, &out, sizeof out);
   }
@@ -631,7 +643,8 @@ template <typename VI, typename VF>
 }
 
 #if ORV_AVX2
-[[gnu::noinline]] ORV_AVX2_FUNCTION void HslRowAvx2(uint32_t* row, int32_t count, volatile const float* shifts) {
+[[gnu::noinline]] ORV_AVX2_FUNCTION void HslRowAvx2(uint32_t* row, int32_t count,
+                                                    volatile const float* shifts) {
   HslLanes<Int32x8, Float32x8>(row, count, shifts);
 }
 #endif
@@ -693,12 +706,13 @@ void AdjustCmy(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
       for (; i + 4 <= count; i += 4) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
         // K = 255 - the largest of blue, green and red.
-        const __m128i mx = _mm_and_si128(
-            _mm_max_epu8(_mm_max_epu8(p, _mm_srli_epi32(p, 8)), _mm_srli_epi32(p, 16)), byte);
+        const __m128i mx =
+            _mm_and_si128(_mm_max_epu8(_mm_max_epu8(p, _mm_srli_epi32(p, 8)), _mm_srli_epi32(p, 16)), byte);
         const __m128i k = BothHalves(_mm_sub_epi32(byte, mx));
         const auto channel = [&](__m128i c, __m128i s) {
           const __m128i v = _mm_sub_epi16(top, c);
-          const __m128i value = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(_mm_sub_epi16(v, k), s), zero), top);
+          const __m128i value =
+              _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(_mm_sub_epi16(v, k), s), zero), top);
           return _mm_sub_epi16(_mm_sub_epi16(top, value), k);
         };
         _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),

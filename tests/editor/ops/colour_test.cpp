@@ -394,7 +394,6 @@ TEST(Colour, LutKernelFollowsTheProcessorAndTheAvx512Switch) {
   EXPECT_EQ(one[0], 1);
 }
 
-
 // The vector forms of the per-pixel operations against their plain forms over every colour (each
 // with a different fourth byte), on a rectangle whose rows end in a few pixels short of a vector
 // step, for parameters across and beyond the dialog's ranges and the shifts the vector forms
@@ -409,7 +408,8 @@ TEST(Colour, PixelKernelsMatchThePlainForms) {
     return [=](TPixelBuffer& b, int32_t w, int32_t h) { Desaturate(b, 1, 0, w, h, amount, shift); };
   };
   const auto scale = [](int32_t blue, int32_t green, int32_t red, int32_t shift) {
-    return [=](TPixelBuffer& b, int32_t w, int32_t h) { ScaleChannels(b, 1, 0, w, h, blue, green, red, shift); };
+    return
+        [=](TPixelBuffer& b, int32_t w, int32_t h) { ScaleChannels(b, 1, 0, w, h, blue, green, red, shift); };
   };
   const auto sigmoid = [](int32_t amount) {
     return [=](TPixelBuffer& b, int32_t w, int32_t h) { SigmoidContrast(b, 1, 0, w, h, amount); };
@@ -418,7 +418,8 @@ TEST(Colour, PixelKernelsMatchThePlainForms) {
     return [=](TPixelBuffer& b, int32_t w, int32_t h) { AdjustCmy(b, 1, 0, w, h, yellow, magenta, cyan); };
   };
   const auto hsl = [](int32_t hue, int32_t saturation, int32_t lightness) {
-    return [=](TPixelBuffer& b, int32_t w, int32_t h) { AdjustHsl(b, 1, 0, w, h, hue, saturation, lightness); };
+    return
+        [=](TPixelBuffer& b, int32_t w, int32_t h) { AdjustHsl(b, 1, 0, w, h, hue, saturation, lightness); };
   };
   const Case cases[] = {
       {"desaturate 128", desaturate(128, 7)},
@@ -481,7 +482,8 @@ TEST(Colour, PixelKernelsMatchThePlainForms) {
       for (size_t i = 0; i < bytes / 4; ++i)
         if (want[i] != got[i] && wrong++ == 0) first = i;
       EXPECT_EQ(wrong, 0u) << c.name << (wide ? " AVX2" : "") << ": first at pixel " << first << " input "
-                           << std::hex << before[first] << " plain " << want[first] << " vector " << got[first];
+                           << std::hex << before[first] << " plain " << want[first] << " vector "
+                           << got[first];
     }
     SetAvx2Available(avx2);
     SetPixelKernel(saved);
