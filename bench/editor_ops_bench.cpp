@@ -1,6 +1,6 @@
 // Editor operations in process: the byte lookup against a plain copy of the same bytes (the ratio
 // of BM_ApplyLut24M/2 to BM_Memcpy24M is the figure to watch), the convolution with a 15 x 15 box
-// and with 225 distinct coefficients, the free rotation.
+// and with 225 distinct coefficients, the free rotation, the point-wise colour tools.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,9 +10,10 @@
 
 #include "editor/ops/colour.h"
 #include "editor/ops/convolution.h"
+#include "editor/ops/effects.h"
 #include "editor/ops/geometry.h"
-#include "imaging/row_bands.h"
 #include "imaging/pixel_buffer.h"
+#include "imaging/row_bands.h"
 
 namespace {
 
@@ -107,5 +108,51 @@ void BM_RotateByAngle30(benchmark::State& state) {
   state.SetLabel(kLabels[form]);
 }
 BENCHMARK(BM_RotateByAngle30)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The point-wise colour tools of the adjustment dialog on 24 Mpixels, fresh random pixels for every
+// run (copied outside the timing). Form 0: the plain form on one thread; 1: the vector form on one
+// thread; 2: as the program calls it (vector form, rows split between threads). Raster has one
+// form only, so its 0 and 1 are the same.
+void BM_PointOps24M(benchmark::State& state) {
+  Picture source(kLutW, kLutH), a(kLutW, kLutH);
+  const int64_t op = state.range(0), form = state.range(1);
+  static const char* const kOps[] = {"saturation", "channel scaling", "sigmoid", "HSL", "CMY", "raster"};
+  static const char* const kForms[] = {"plain, one thread", "vector, one thread", "as called"};
+  const PixelKernel saved = CurrentPixelKernel();
+  SetPixelKernel(form == 0 ? PixelKernel::Scalar : PixelKernel::Vector);
+  SetRowBandThreads(form == 2 ? 0 : 1);
+  const int32_t w = int32_t(kLutW), h = int32_t(kLutH);
+  const size_t bytes = size_t(kLutW) * kLutH * 4;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(a.buf.Pixels, source.buf.Pixels, bytes);
+    state.ResumeTiming();
+    switch (op) {
+      case 0:
+        Desaturate(a.buf, 0, 0, w, h, 77);
+        break;
+      case 1:
+        ScaleChannels(a.buf, 0, 0, w, h, -40, 20, 90);
+        break;
+      case 2:
+        SigmoidContrast(a.buf, 0, 0, w, h, 45);
+        break;
+      case 3:
+        AdjustHsl(a.buf, 0, 0, w, h, 40, -30, 20);
+        break;
+      case 4:
+        AdjustCmy(a.buf, 0, 0, w, h, 40, -30, 20);
+        break;
+      default:
+        Raster(a.buf, 0, 0, w, h, 40, -30, 20);
+        break;
+    }
+    benchmark::ClobberMemory();
+  }
+  SetRowBandThreads(0);
+  SetPixelKernel(saved);
+  state.SetLabel(std::string(kOps[op]) + ", " + kForms[form]);
+}
+BENCHMARK(BM_PointOps24M)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,22 +15,74 @@ namespace {
 
 inline uint8_t Clamp255(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// Calls fn(uint32_t& pixel) for every pixel of an already clipped rectangle; large rectangles in
-// bands of rows on worker threads (fn must depend on its pixel alone). Every band computes with
-// the calling thread's floating-point rounding mode.
+// Calls fn(row, count) for every row of an already clipped rectangle, row pointing at the
+// rectangle's first pixel of that row; large rectangles in bands of rows on worker threads (fn must
+// depend on the pixels it is given alone). Every band computes with the calling thread's
+// floating-point rounding mode.
 template <typename Fn>
-void ForEachPixel(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, Fn fn) {
+void ForEachRow(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, Fn fn) {
   const int rounding = std::fegetround();
   RunInRowBands(h, uint64_t(w) * uint64_t(h), [&](int32_t first, int32_t end) {
     const int own = std::fegetround();
     if (own != rounding) std::fesetround(rounding);
-    for (int32_t r = y + first; r < y + end; ++r) {
-      uint32_t* row = PixelRow(buffer, r) + x;
-      for (int32_t i = 0; i < w; ++i) fn(row[i]);
-    }
+    for (int32_t r = y + first; r < y + end; ++r) fn(PixelRow(buffer, r) + x, w);
     if (own != rounding) std::fesetround(own);
   });
 }
+
+// Calls fn(uint32_t& pixel) for every pixel of an already clipped rectangle, as ForEachRow.
+template <typename Fn>
+void ForEachPixel(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, Fn fn) {
+  ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) fn(row[i]);
+  });
+}
+
+// The compiler's vector types for the kernels written once for several widths; the eight-lane
+// ones only in functions built for AVX2.
+typedef int32_t Int32x4 __attribute__((vector_size(16)));
+typedef float Float32x4 __attribute__((vector_size(16)));
+typedef int32_t Int32x8 __attribute__((vector_size(32)));
+typedef float Float32x8 __attribute__((vector_size(32)));
+
+std::atomic<PixelKernel> g_pixelKernel{ORV_SSE2 ? PixelKernel::Vector : PixelKernel::Scalar};
+
+inline bool UseVector() { return ORV_SSE2 && CurrentPixelKernel() == PixelKernel::Vector; }
+
+#if ORV_SSE2
+// Four pixels a step. The colour bytes are taken apart into two vectors of 16-bit lanes: Low holds
+// blue and red of each pixel (bits 0-15 and 16-31 of its 32-bit lane), High green and the fourth
+// byte. Pixels are put back together from those with the fourth byte of the input.
+inline __m128i LowLanes(__m128i p) { return _mm_and_si128(p, _mm_set1_epi32(0x00FF00FF)); }
+inline __m128i HighLanes(__m128i p) {
+  return _mm_and_si128(_mm_srli_epi32(p, 8), _mm_set1_epi32(0x00FF00FF));
+}
+
+// Low and high lanes each limited to 0..255, with the fourth byte of p.
+inline __m128i Repack(__m128i low, __m128i high, __m128i p) {
+  const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+  low = _mm_min_epi16(_mm_max_epi16(low, zero), top);
+  high = _mm_min_epi16(_mm_max_epi16(high, zero), top);
+  return _mm_or_si128(_mm_or_si128(low, _mm_slli_epi32(_mm_and_si128(high, _mm_set1_epi32(0xFF)), 8)),
+                      _mm_and_si128(p, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+}
+
+// LumaOf of each pixel in its 32-bit lane: two multiply-adds of the 16-bit lanes.
+inline __m128i Luma4(__m128i p) {
+  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(LowLanes(p), _mm_set1_epi32(3735 | 9798 << 16)),
+                                    _mm_madd_epi16(HighLanes(p), _mm_set1_epi32(19235)));
+  return _mm_srli_epi32(sum, 15);
+}
+
+// A 32-bit lane value below 2^16 copied into both of its 16-bit lanes.
+inline __m128i BothHalves(__m128i v) { return _mm_or_si128(v, _mm_slli_epi32(v, 16)); }
+
+// Two 16-bit constants per 32-bit lane: lo in bits 0-15, hi in bits 16-31.
+inline __m128i Pair16(int32_t lo, int32_t hi) {
+  return _mm_set1_epi32(
+      static_cast<int32_t>((static_cast<uint32_t>(hi) << 16) | (static_cast<uint32_t>(lo) & 0xFFFF)));
+}
+#endif
 
 inline uint32_t Pack(uint32_t b, uint32_t g, uint32_t r, uint32_t q) {
   return b | g << 8 | r << 16 | q << 24;
@@ -126,21 +178,137 @@ void ApplyThreeChannelOperation(TPixelBuffer& buffer, int32_t x, int32_t y, int3
 // ---------------------------------------------------------------------------------------------
 // Saturation and channel scaling
 
+namespace {
+
+inline uint32_t DesaturatePixel(uint32_t p, int64_t a, int32_t shift) {
+  const int64_t g = LumaOf(p);
+  uint32_t out = p & 0xFF000000u;
+  for (int k = 0; k < 3; ++k) {
+    const int64_t c = (p >> (8 * k)) & 0xFF;
+    const int64_t v = c + (((g - c) * a) >> shift);
+    out |= uint32_t{Clamp255(static_cast<int32_t>(std::clamp<int64_t>(v, -1, 256)))} << (8 * k);
+  }
+  return out;
+}
+
+#if ORV_AVX2
+// Eight pixels a step in 32-bit lanes, one lane a pixel, built for AVX2: the integer formulas of
+// the plain forms, exact as long as no product leaves 32 bits (the callers see to that). Each
+// leaves the last pixels of a row, fewer than eight, to the plain form it returns the count done.
+
+// The channels of each pixel: k = 0 blue, 1 green, 2 red.
+[[gnu::always_inline]] ORV_AVX2_FUNCTION inline Int32x8 Channel(Int32x8 p, int k) {
+  return (p >> (8 * k)) & 0xFF;
+}
+[[gnu::always_inline]] ORV_AVX2_FUNCTION inline Int32x8 Limit255(Int32x8 v) {
+  v = v < 0 ? Int32x8{} : v;
+  return v > 255 ? Int32x8{} + 255 : v;
+}
+[[gnu::always_inline]] ORV_AVX2_FUNCTION inline Int32x8 Assemble(Int32x8 b, Int32x8 g, Int32x8 r, Int32x8 p) {
+  return Limit255(b) | Limit255(g) << 8 | Limit255(r) << 16 | (p & static_cast<int32_t>(0xFF000000u));
+}
+
+ORV_AVX2_FUNCTION int32_t DesaturateAvx2(uint32_t* row, int32_t count, int32_t amount, int32_t shift) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Int32x8 p;
+    std::memcpy(&p, row + i, sizeof p);
+    const Int32x8 b = Channel(p, 0), g = Channel(p, 1), r = Channel(p, 2);
+    const Int32x8 grey = (3735 * b + 19235 * g + 9798 * r) >> 15;
+    const Int32x8 out = Assemble(b + (((grey - b) * amount) >> shift), g + (((grey - g) * amount) >> shift),
+                                 r + (((grey - r) * amount) >> shift), p);
+    std::memcpy(row + i, &out, sizeof out);
+  }
+  return i;
+}
+
+ORV_AVX2_FUNCTION int32_t ScaleAvx2(uint32_t* row, int32_t count, const int32_t add[3], const int32_t mul[3],
+                                    int32_t shift) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Int32x8 p;
+    std::memcpy(&p, row + i, sizeof p);
+    const Int32x8 b = Channel(p, 0), g = Channel(p, 1), r = Channel(p, 2);
+    const Int32x8 out = Assemble(b + ((add[0] - mul[0] * b) >> shift), g + ((add[1] - mul[1] * g) >> shift),
+                                 r + ((add[2] - mul[2] * r) >> shift), p);
+    std::memcpy(row + i, &out, sizeof out);
+  }
+  return i;
+}
+
+ORV_AVX2_FUNCTION int32_t CmyAvx2(uint32_t* row, int32_t count, const int32_t shift[3]) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Int32x8 p;
+    std::memcpy(&p, row + i, sizeof p);
+    const Int32x8 v[3] = {255 - Channel(p, 0), 255 - Channel(p, 1), 255 - Channel(p, 2)};
+    Int32x8 k = v[0] < v[1] ? v[0] : v[1];
+    k = k < v[2] ? k : v[2];
+    Int32x8 c[3];
+    for (int j = 0; j < 3; ++j) c[j] = 255 - Limit255(v[j] - k + shift[j]) - k;
+    const Int32x8 out = Assemble(c[0], c[1], c[2], p);
+    std::memcpy(row + i, &out, sizeof out);
+  }
+  return i;
+}
+
+// The grey level by the same sum; one gather fetches the positive (byte 0) and negative (byte 1)
+// parts of its delta, spread over the three colour bytes, added and subtracted as saturating bytes.
+ORV_AVX2_FUNCTION int32_t SigmoidAvx2(uint32_t* row, int32_t count, const uint32_t parts[256]) {
+  const __m256i spreadUp = _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128, 0,
+                                            0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128);
+  const __m256i spreadDown = _mm256_add_epi8(spreadUp, _mm256_set1_epi32(0x00010101));
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Int32x8 p;
+    std::memcpy(&p, row + i, sizeof p);
+    const Int32x8 grey = (3735 * Channel(p, 0) + 19235 * Channel(p, 1) + 9798 * Channel(p, 2)) >> 15;
+    const __m256i both =
+        _mm256_i32gather_epi32(reinterpret_cast<const int*>(parts), reinterpret_cast<__m256i>(grey), 4);
+    const __m256i up = _mm256_shuffle_epi8(both, spreadUp), down = _mm256_shuffle_epi8(both, spreadDown);
+    const __m256i out = _mm256_subs_epu8(_mm256_adds_epu8(reinterpret_cast<__m256i>(p), up), down);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), out);
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
 void Desaturate(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t amount,
                 int32_t shift) {
   if (amount == 0 || !ClipRectToBuffer(buffer, x, y, w, h)) return;
   shift = std::clamp(shift, 0, 30);
   const int64_t a = amount;
-  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) {
-    const int64_t g = LumaOf(p);
-    uint32_t out = p & 0xFF000000u;
-    for (int k = 0; k < 3; ++k) {
-      const int64_t c = (p >> (8 * k)) & 0xFF;
-      const int64_t v = c + (((g - c) * a) >> shift);
-      out |= uint32_t{Clamp255(static_cast<int32_t>(std::clamp<int64_t>(v, -1, 256)))} << (8 * k);
-    }
-    p = out;
-  });
+#if ORV_SSE2
+  // ((g - c) * a) >> shift as the high half of a 16-bit product: (g - c) << up times a << more,
+  // up + more = 16 - shift, both factors within 16 bits, so the floor is the same.
+  const int32_t up = std::min(7, 16 - shift), more = 16 - shift - up;
+  const bool narrow = shift <= 16 && std::abs(int64_t{amount}) <= (32767 >> more);
+  // Eight pixels a step in 32-bit lanes while 255 * |amount| stays below 2^31.
+  const bool wide = ORV_AVX2 && Avx2Available() && std::abs(int64_t{amount}) <= INT32_MAX / 255;
+  if (UseVector() && (narrow || wide)) {
+    const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(narrow ? amount * (1 << more) : 0));
+    const __m128i upCount = _mm_cvtsi32_si128(up);
+    ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) {
+      int32_t i = 0;
+#if ORV_AVX2
+      if (wide) i = DesaturateAvx2(row, count, amount, shift);
+#endif
+      for (; narrow && i + 4 <= count; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i g = BothHalves(Luma4(p)), low = LowLanes(p), high = HighLanes(p);
+        const __m128i dl = _mm_mulhi_epi16(_mm_sll_epi16(_mm_sub_epi16(g, low), upCount), factor);
+        const __m128i dh = _mm_mulhi_epi16(_mm_sll_epi16(_mm_sub_epi16(g, high), upCount), factor);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
+                         Repack(_mm_add_epi16(low, dl), _mm_add_epi16(high, dh), p));
+      }
+      for (; i < count; ++i) row[i] = DesaturatePixel(row[i], a, shift);
+    });
+    return;
+  }
+#endif
+  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) { p = DesaturatePixel(p, a, shift); });
 }
 
 void ScaleChannels(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t blue,
@@ -150,15 +318,48 @@ void ScaleChannels(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_
   // Per channel a table of the 256 results; the amounts span -128..128, so A - M * c stays small.
   uint8_t table[3][256];
   const int32_t amounts[3] = {blue, green, red};
+  int64_t add[3], mul[3];
   for (int k = 0; k < 3; ++k) {
     const int64_t d = amounts[k];
-    const int64_t A = d >= 0 ? 255 * d : 0, M = d >= 0 ? d : -d;
+    add[k] = d >= 0 ? 255 * d : 0;
+    mul[k] = d >= 0 ? d : -d;
     for (int64_t c = 0; c < 256; ++c)
-      table[k][c] = Clamp255(static_cast<int32_t>(std::clamp<int64_t>(c + ((A - M * c) >> shift), -1, 256)));
+      table[k][c] =
+          Clamp255(static_cast<int32_t>(std::clamp<int64_t>(c + ((add[k] - mul[k] * c) >> shift), -1, 256)));
   }
-  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) {
-    p = Pack(table[0][p & 0xFF], table[1][(p >> 8) & 0xFF], table[2][(p >> 16) & 0xFF], p >> 24);
-  });
+  const auto lookUp = [&](uint32_t p) {
+    return Pack(table[0][p & 0xFF], table[1][(p >> 8) & 0xFF], table[2][(p >> 16) & 0xFF], p >> 24);
+  };
+#if ORV_SSE2
+  // Amounts within -128..128 keep A - M * c within 16 bits: the sum is computed in 16-bit lanes.
+  if (UseVector() &&
+      std::max({std::abs(int64_t{blue}), std::abs(int64_t{green}), std::abs(int64_t{red})}) <= 128) {
+    const auto narrow = [](int64_t v) { return static_cast<int32_t>(v); };
+    const __m128i addLow = Pair16(narrow(add[0]), narrow(add[2])), addHigh = Pair16(narrow(add[1]), 0);
+    const __m128i mulLow = Pair16(narrow(mul[0]), narrow(mul[2])), mulHigh = Pair16(narrow(mul[1]), 0);
+    const __m128i count16 = _mm_cvtsi32_si128(shift);
+    const bool wide = ORV_AVX2 && Avx2Available();
+    const int32_t add32[3] = {narrow(add[0]), narrow(add[1]), narrow(add[2])};
+    const int32_t mul32[3] = {narrow(mul[0]), narrow(mul[1]), narrow(mul[2])};
+    ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) {
+      int32_t i = 0;
+#if ORV_AVX2
+      if (wide) i = ScaleAvx2(row, count, add32, mul32, shift);
+#endif
+      for (; i + 4 <= count; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i low = LowLanes(p), high = HighLanes(p);
+        const __m128i dl = _mm_sra_epi16(_mm_sub_epi16(addLow, _mm_mullo_epi16(mulLow, low)), count16);
+        const __m128i dh = _mm_sra_epi16(_mm_sub_epi16(addHigh, _mm_mullo_epi16(mulHigh, high)), count16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
+                         Repack(_mm_add_epi16(low, dl), _mm_add_epi16(high, dh), p));
+      }
+      for (; i < count; ++i) row[i] = lookUp(row[i]);
+    });
+    return;
+  }
+#endif
+  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) { p = lookUp(p); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,12 +398,48 @@ void SigmoidContrast(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int3
   if (amount == 0 || !ClipRectToBuffer(buffer, x, y, w, h)) return;
   int16_t delta[256];
   SigmoidDeltas(amount, delta);
-  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) {
+  const auto shiftPixel = [&](uint32_t p) {
     const int32_t d = delta[LumaOf(p)];
-    p = Pack(Clamp255(static_cast<int32_t>(p & 0xFF) + d),
-             Clamp255(static_cast<int32_t>((p >> 8) & 0xFF) + d),
-             Clamp255(static_cast<int32_t>((p >> 16) & 0xFF) + d), p >> 24);
-  });
+    return Pack(Clamp255(static_cast<int32_t>(p & 0xFF) + d),
+                Clamp255(static_cast<int32_t>((p >> 8) & 0xFF) + d),
+                Clamp255(static_cast<int32_t>((p >> 16) & 0xFF) + d), p >> 24);
+  };
+#if ORV_SSE2
+  if (UseVector()) {
+    // clamp(c + d) is c plus the positive part of d, then minus the negative part, both saturating
+    // bytes; per grey level the two parts stand in the three colour bytes of a word.
+    uint32_t raise[256], lower[256], parts[256];
+    for (int i = 0; i < 256; ++i) {
+      const auto up = static_cast<uint32_t>(std::max<int32_t>(delta[i], 0));
+      const auto down = static_cast<uint32_t>(std::max<int32_t>(-delta[i], 0));
+      raise[i] = up * 0x010101u;
+      lower[i] = down * 0x010101u;
+      parts[i] = up | down << 8;
+    }
+    const bool wide = ORV_AVX2 && Avx2Available();
+    ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) {
+      int32_t i = 0;
+#if ORV_AVX2
+      if (wide) i = SigmoidAvx2(row, count, parts);
+#endif
+      alignas(16) uint32_t grey[4];
+      for (; i + 4 <= count; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        _mm_store_si128(reinterpret_cast<__m128i*>(grey), Luma4(p));
+        const __m128i up =
+            _mm_setr_epi32(static_cast<int32_t>(raise[grey[0]]), static_cast<int32_t>(raise[grey[1]]),
+                           static_cast<int32_t>(raise[grey[2]]), static_cast<int32_t>(raise[grey[3]]));
+        const __m128i down =
+            _mm_setr_epi32(static_cast<int32_t>(lower[grey[0]]), static_cast<int32_t>(lower[grey[1]]),
+                           static_cast<int32_t>(lower[grey[2]]), static_cast<int32_t>(lower[grey[3]]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_subs_epu8(_mm_adds_epu8(p, up), down));
+      }
+      for (; i < count; ++i) row[i] = shiftPixel(row[i]);
+    });
+    return;
+  }
+#endif
+  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) { p = shiftPixel(p); });
 }
 
 void LinearContrastTable(int32_t amount, uint8_t table[256]) {
@@ -328,6 +565,90 @@ inline uint8_t ToByte(float v) {
   return Pack(b, g, r, p >> 24);
 }
 
+// HslPixel for four (SSE2) or eight (AVX2) pixels a step in the compiler's vector types,
+// every single-precision operation the same as there (so the same rounding), both sides of each
+// choice computed and the wanted one kept. The numerators of the hue and the divisors are whole
+// numbers, computed exactly in integers; where the pixel is grey the divisors are replaced by 1 and
+// the results by those of the grey pixel. No multiply may be fused with the following add (this
+// file is built without contraction): each must be rounded on its own, as in HslPixel.
+template <typename VI, typename VF>
+[[gnu::always_inline]] inline void HslLanes(uint32_t* row, int32_t count, volatile const float* shifts) {
+  constexpr int32_t Lanes = sizeof(VI) / 4;
+  const float dh = shifts[0], ds = shifts[1], dl = shifts[2];
+  int32_t i = 0;
+  for (; i + Lanes <= count; i += Lanes) {
+    VI p;
+    std::memcpy(&p, row + i, sizeof p);
+    const VI blue = p & 0xFF, green = (p >> 8) & 0xFF, red = (p >> 16) & 0xFF;
+    VI mx = red > green ? red : green;
+    mx = mx > blue ? mx : blue;
+    VI mn = red < green ? red : green;
+    mn = mn < blue ? mn : blue;
+    const VI sum = mx + mn, diff = mx - mn;
+    const VI grey = mx == mn;
+    VF L = __builtin_convertvector(sum, VF) / 510.0f;
+    const VF d = __builtin_convertvector(diff, VF);
+    const VI sDivisor = grey ? VI{} + 1 : (sum <= 255 ? sum : 510 - sum);
+    VF S = grey ? VF{} : d / __builtin_convertvector(sDivisor, VF);
+    const VI byRed = green == mn ? 5 * diff + mx - blue : green - mn;
+    const VI byGreen = blue == mn ? diff + mx - red : blue + 3 * diff - mx;
+    const VI byBlue = red == mn ? 3 * diff + mx - green : 5 * diff + red - mx;
+    const VI numerator = red == mx ? byRed : (green == mx ? byGreen : byBlue);
+    const VI hDivisor = grey ? VI{} + 1 : 6 * diff;
+    VF H =
+        grey ? VF{} - 1.0f : __builtin_convertvector(numerator, VF) / __builtin_convertvector(hDivisor, VF);
+    if (dh != 0.0f) {
+      H = H + dh;
+      H = H <= 0.0f ? H + 1.0f : (H > 1.0f ? H - 1.0f : H);
+    }
+    if (ds != 0.0f) {
+      S = S + ds;
+      S = S < 0.0f ? VF{} : (S > 1.0f ? VF{} + 1.0f : S);
+    }
+    if (dl != 0.0f) {
+      L = L + dl;
+      L = L < 0.0f ? VF{} : (L > 1.0f ? VF{} + 1.0f : L);
+    }
+
+    L = L * 255.0f;
+    const VF m2 = L <= 127.5f ? L * (1.0f + S) : L * (1.0f - S) + 255.0f * S;
+    const VF m1 = 2.0f * L - m2;
+    const VF f = 6.0f * H;
+    const VI n = __builtin_convertvector(f, VI);
+    const VF q = f - __builtin_convertvector(n, VF);
+    const VF spread = m2 - m1;
+    const VF down = m2 - q * spread, rise = m1 + q * spread;
+    // Sextants 1..5 as listed in HslPixel; any other takes its default.
+    const VI s1 = n == 1, s2 = n == 2, s3 = n == 3, s4 = n == 4, s5 = n == 5;
+    VF r = s1 ? down : ((s2 | s3) ? m1 : (s4 ? rise : m2));
+    VF g = (s1 | s2) ? m2 : (s3 ? down : ((s4 | s5) ? m1 : rise));
+    VF b = s2 ? rise : ((s3 | s4) ? m2 : (s5 ? down : m1));
+    const VI flat = S == 0.0f;
+    r = flat ? L : r;
+    g = flat ? L : g;
+    b = flat ? L : b;
+    // Truncated to bytes: at most 255, nothing (0) unless above 0.
+    const VI rb = (r > 0.0f ? __builtin_convertvector(r < 255.0f ? r : VF{} + 255.0f, VI) : VI{}),
+             gb = (g > 0.0f ? __builtin_convertvector(g < 255.0f ? g : VF{} + 255.0f, VI) : VI{}),
+             bb = (b > 0.0f ? __builtin_convertvector(b < 255.0f ? b : VF{} + 255.0f, VI) : VI{});
+    const VI out = bb | gb << 8 | rb << 16 | (p & static_cast<int32_t>(0xFF000000u));
+    std::memcpy(row + i, &out, sizeof out);
+  }
+  for (; i < count; ++i) row[i] = HslPixel(row[i], shifts);
+}
+
+// Marked noinline for the same reason as HslPixel.
+[[gnu::noinline]] void HslRow(uint32_t* row, int32_t count, volatile const float* shifts) {
+  HslLanes<Int32x4, Float32x4>(row, count, shifts);
+}
+
+#if ORV_AVX2
+[[gnu::noinline]] ORV_AVX2_FUNCTION void HslRowAvx2(uint32_t* row, int32_t count,
+                                                    volatile const float* shifts) {
+  HslLanes<Int32x8, Float32x8>(row, count, shifts);
+}
+#endif
+
 }  // namespace
 
 void AdjustHsl(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hue,
@@ -338,6 +659,18 @@ void AdjustHsl(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
   shifts[0] = static_cast<float>(hue) / 510.0f;
   shifts[1] = static_cast<float>(saturation) / 255.0f;
   shifts[2] = static_cast<float>(lightness) / 255.0f;
+#if ORV_SSE2
+  if (UseVector()) {
+#if ORV_AVX2
+    if (Avx2Available()) {
+      ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) { HslRowAvx2(row, count, shifts); });
+      return;
+    }
+#endif
+    ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) { HslRow(row, count, shifts); });
+    return;
+  }
+#endif
   ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) { p = HslPixel(p, shifts); });
 }
 
@@ -345,7 +678,7 @@ void AdjustCmy(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
                int32_t magenta, int32_t cyan) {
   if ((yellow == 0 && magenta == 0 && cyan == 0) || !ClipRectToBuffer(buffer, x, y, w, h)) return;
   const int64_t shift[3] = {yellow, magenta, cyan};
-  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) {
+  const auto shiftPixel = [&](uint32_t p) {
     int64_t v[3];
     for (int k = 0; k < 3; ++k) v[k] = 255 - static_cast<int64_t>((p >> (8 * k)) & 0xFF);
     const int64_t K = std::min({v[0], v[1], v[2]});
@@ -354,8 +687,43 @@ void AdjustCmy(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
       const int64_t value = std::clamp<int64_t>(v[k] - K + shift[k], 0, 255);
       out |= static_cast<uint32_t>(std::clamp<int64_t>(255 - value - K, 0, 255)) << (8 * k);
     }
-    p = out;
-  });
+    return out;
+  };
+#if ORV_SSE2
+  if (UseVector()) {
+    // value - K lies in 0..255, so shifts beyond -255..255 give the same clamped values as the
+    // nearest of those, and every sum stays within 16 bits.
+    const auto limit = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -255, 255)); };
+    const __m128i shiftLow = Pair16(limit(shift[0]), limit(shift[2])), shiftHigh = Pair16(limit(shift[1]), 0);
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255), byte = _mm_set1_epi32(0xFF);
+    const bool wide = ORV_AVX2 && Avx2Available();
+    const int32_t limited[3] = {limit(shift[0]), limit(shift[1]), limit(shift[2])};
+    ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) {
+      int32_t i = 0;
+#if ORV_AVX2
+      if (wide) i = CmyAvx2(row, count, limited);
+#endif
+      for (; i + 4 <= count; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        // K = 255 - the largest of blue, green and red.
+        const __m128i mx =
+            _mm_and_si128(_mm_max_epu8(_mm_max_epu8(p, _mm_srli_epi32(p, 8)), _mm_srli_epi32(p, 16)), byte);
+        const __m128i k = BothHalves(_mm_sub_epi32(byte, mx));
+        const auto channel = [&](__m128i c, __m128i s) {
+          const __m128i v = _mm_sub_epi16(top, c);
+          const __m128i value =
+              _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(_mm_sub_epi16(v, k), s), zero), top);
+          return _mm_sub_epi16(_mm_sub_epi16(top, value), k);
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
+                         Repack(channel(LowLanes(p), shiftLow), channel(HighLanes(p), shiftHigh), p));
+      }
+      for (; i < count; ++i) row[i] = shiftPixel(row[i]);
+    });
+    return;
+  }
+#endif
+  ForEachPixel(buffer, x, y, w, h, [&](uint32_t& p) { p = shiftPixel(p); });
 }
 
 void InvertColours(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -409,6 +777,14 @@ void ApplyLutInterleaved(uint8_t* run, const uint8_t table[256], size_t count) {
     std::memcpy(run, o, 16);
   }
   ApplyLutPlain(run, table, count - i);
+}
+
+PixelKernel CurrentPixelKernel() { return g_pixelKernel.load(std::memory_order_relaxed); }
+
+PixelKernel SetPixelKernel(PixelKernel kernel) {
+  if (!ORV_SSE2) kernel = PixelKernel::Scalar;
+  g_pixelKernel.store(kernel, std::memory_order_relaxed);
+  return kernel;
 }
 
 LutVariant CurrentLutVariant() { return g_lutVariant.load(std::memory_order_relaxed); }

@@ -60,6 +60,14 @@ void ApplyThreeChannelOperation(TPixelBuffer& buffer, int32_t x, int32_t y, int3
                                 ColourSpace space, int32_t p1, int32_t p2, int32_t p3,
                                 const ThreeChannelOperation& op);
 
+// The per-pixel operations (Desaturate, ScaleChannels, SigmoidContrast, AdjustHsl, AdjustCmy) have
+// a plain form, one pixel at a time, and a vector form several pixels a step (SSE2, where the
+// compiler has it); both give identical bytes. Vector is in use from the start where it exists;
+// tests switch with SetPixelKernel to run both. Returns the kernel now in use.
+enum class PixelKernel { Scalar, Vector };
+PixelKernel CurrentPixelKernel();
+PixelKernel SetPixelKernel(PixelKernel kernel);
+
 // Moves each channel towards its grey level (LumaOf) by amount / 2^shift: 128 gives grey, negative
 // amounts move away from grey. Nothing for amount 0.
 void Desaturate(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t amount,

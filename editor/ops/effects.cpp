@@ -6,7 +6,9 @@
 
 #include "editor/ops/colour.h"
 #include "imaging/resample.h"
+#include "imaging/row_bands.h"
 #include "imaging/shading.h"
+#include "imaging/simd.h"
 
 namespace {
 
@@ -190,12 +192,30 @@ void Raster(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, in
     return;
   if (!ClipRectToBuffer(buffer, x, y, w, h)) return;
   const int32_t a = std::clamp(p1, -255, 255), b = std::clamp(p2, -255, 255), c = std::clamp(p3, -255, 255);
-  for (int32_t r = 0; r < h; ++r) {
-    uint32_t* row = PixelRow(buffer, y + r) + x;
-    if (r % 2 == 0) {
-      for (int32_t i = 0; i < w; ++i) row[i] = AddToChannels(row[i], i % 2 == 0 ? a : b);
-    } else {
-      for (int32_t i = 0; i < w; i += 2) row[i] = AddToChannels(row[i], c);
+  // Even rows add a to even pixels and b to odd ones, odd rows c to even pixels: as saturating byte
+  // adds and subtracts of the positive and negative parts, four pixels (two pairs) a step.
+  const auto part = [](int32_t d) { return static_cast<uint32_t>(std::max(d, 0)) * 0x010101u; };
+  const uint32_t raise[2][2] = {{part(a), part(b)}, {part(c), 0}};
+  const uint32_t lower[2][2] = {{part(-a), part(-b)}, {part(-c), 0}};
+  RunInRowBands(h, uint64_t(w) * uint64_t(h), [&](int32_t first, int32_t end) {
+    for (int32_t r = first; r < end; ++r) {
+      uint32_t* row = PixelRow(buffer, y + r) + x;
+      const uint32_t* up = raise[r % 2];
+      const uint32_t* down = lower[r % 2];
+      int32_t i = 0;
+#if ORV_SSE2
+      const __m128i vu = _mm_setr_epi32(static_cast<int32_t>(up[0]), static_cast<int32_t>(up[1]),
+                                        static_cast<int32_t>(up[0]), static_cast<int32_t>(up[1]));
+      const __m128i vd = _mm_setr_epi32(static_cast<int32_t>(down[0]), static_cast<int32_t>(down[1]),
+                                        static_cast<int32_t>(down[0]), static_cast<int32_t>(down[1]));
+      for (; i + 4 <= w; i += 4) {
+        auto* q = reinterpret_cast<__m128i*>(row + i);
+        _mm_storeu_si128(q, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(q), vu), vd));
+      }
+#endif
+      const int32_t odd = r % 2 == 0 ? b : 0;
+      for (; i < w; ++i)
+        if (i % 2 == 0 || r % 2 == 0) row[i] = AddToChannels(row[i], i % 2 == 0 ? (r % 2 == 0 ? a : c) : odd);
     }
-  }
+  });
 }

@@ -1,6 +1,8 @@
 #include "editor/ops/colour.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -390,6 +392,102 @@ TEST(Colour, LutKernelFollowsTheProcessorAndTheAvx512Switch) {
   uint8_t one[4] = {1, 2, 3, 4};
   ApplyLut(one, table, 0);
   EXPECT_EQ(one[0], 1);
+}
+
+// The vector forms of the per-pixel operations against their plain forms over every colour (each
+// with a different fourth byte), on a rectangle whose rows end in a few pixels short of a vector
+// step, for parameters across and beyond the dialog's ranges and the shifts the vector forms
+// rebuild their arithmetic for.
+TEST(Colour, PixelKernelsMatchThePlainForms) {
+  using Op = std::function<void(TPixelBuffer&, int32_t, int32_t)>;
+  struct Case {
+    const char* name;
+    Op op;
+  };
+  const auto desaturate = [](int32_t amount, int32_t shift) {
+    return [=](TPixelBuffer& b, int32_t w, int32_t h) { Desaturate(b, 1, 0, w, h, amount, shift); };
+  };
+  const auto scale = [](int32_t blue, int32_t green, int32_t red, int32_t shift) {
+    return
+        [=](TPixelBuffer& b, int32_t w, int32_t h) { ScaleChannels(b, 1, 0, w, h, blue, green, red, shift); };
+  };
+  const auto sigmoid = [](int32_t amount) {
+    return [=](TPixelBuffer& b, int32_t w, int32_t h) { SigmoidContrast(b, 1, 0, w, h, amount); };
+  };
+  const auto cmy = [](int32_t yellow, int32_t magenta, int32_t cyan) {
+    return [=](TPixelBuffer& b, int32_t w, int32_t h) { AdjustCmy(b, 1, 0, w, h, yellow, magenta, cyan); };
+  };
+  const auto hsl = [](int32_t hue, int32_t saturation, int32_t lightness) {
+    return
+        [=](TPixelBuffer& b, int32_t w, int32_t h) { AdjustHsl(b, 1, 0, w, h, hue, saturation, lightness); };
+  };
+  const Case cases[] = {
+      {"desaturate 128", desaturate(128, 7)},
+      {"desaturate -256", desaturate(-256, 7)},
+      {"desaturate 384", desaturate(384, 7)},
+      {"desaturate -1", desaturate(-1, 7)},
+      {"desaturate 8191", desaturate(8191, 7)},
+      {"desaturate 9000", desaturate(9000, 7)},
+      {"desaturate 9000000 (plain)", desaturate(9000000, 7)},
+      {"desaturate 77 shift 0", desaturate(77, 0)},
+      {"desaturate -300 shift 12", desaturate(-300, 12)},
+      {"desaturate 5 shift 16", desaturate(5, 16)},
+      {"desaturate 5 shift 20", desaturate(5, 20)},
+      {"scale -128 64 128", scale(-128, 64, 128, 7)},
+      {"scale 1 -1 0", scale(1, -1, 0, 7)},
+      {"scale -37 99 -128 shift 0", scale(-37, 99, -128, 0)},
+      {"scale 128 -128 3 shift 15", scale(128, -128, 3, 15)},
+      {"scale 129 0 0 (plain)", scale(129, 0, 0, 7)},
+      {"sigmoid -100", sigmoid(-100)},
+      {"sigmoid -1", sigmoid(-1)},
+      {"sigmoid 37", sigmoid(37)},
+      {"sigmoid 100", sigmoid(100)},
+      {"cmy 255 0 0", cmy(255, 0, 0)},
+      {"cmy -255 40 -20", cmy(-255, 40, -20)},
+      {"cmy 300 -300 7", cmy(300, -300, 7)},
+      {"cmy 0 0 -1", cmy(0, 0, -1)},
+      {"hsl 255 0 0", hsl(255, 0, 0)},
+      {"hsl -77 -40 31", hsl(-77, -40, 31)},
+      {"hsl 0 255 0", hsl(0, 255, 0)},
+      {"hsl 0 -255 -255", hsl(0, -255, -255)},
+      {"hsl 13 200 -100", hsl(13, 200, -100)},
+      {"hsl 510 0 1", hsl(510, 0, 1)},
+  };
+  // Column 0 and the last columns stay outside the rectangle; 4096 x 4096 pixels hold every colour.
+  constexpr uint32_t kWidth = 4096 + 4, kHeight = 4096;
+  Picture original(kWidth, kHeight);
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x)
+      original.At(x, y) = ((y * 4096 + (x + 4095) % 4096) & 0xFFFFFFu) | ((x * 7 + y * 13) & 0xFF) << 24;
+  const size_t bytes = size_t(kWidth) * kHeight * 4;
+  const auto* before = reinterpret_cast<const uint32_t*>(original.buf.Pixels);
+  Picture plain(kWidth, kHeight), vector(kWidth, kHeight);
+  const PixelKernel saved = CurrentPixelKernel();
+  const bool avx2 = Avx2Available();
+  for (const Case& c : cases) {
+    SetPixelKernel(PixelKernel::Scalar);
+    std::memcpy(plain.buf.Pixels, original.buf.Pixels, bytes);
+    c.op(plain.buf, 4096 + 1, kHeight);
+    const auto* want = reinterpret_cast<const uint32_t*>(plain.buf.Pixels);
+    EXPECT_NE(std::memcmp(want, before, bytes), 0) << c.name;
+    // The vector forms with and without the AVX2 ones.
+    for (bool wide : {false, true}) {
+      if (wide && !ProcessorHasAvx2()) continue;
+      SetAvx2Available(wide);
+      SetPixelKernel(PixelKernel::Vector);
+      std::memcpy(vector.buf.Pixels, original.buf.Pixels, bytes);
+      c.op(vector.buf, 4096 + 1, kHeight);
+      const auto* got = reinterpret_cast<const uint32_t*>(vector.buf.Pixels);
+      size_t wrong = 0, first = 0;
+      for (size_t i = 0; i < bytes / 4; ++i)
+        if (want[i] != got[i] && wrong++ == 0) first = i;
+      EXPECT_EQ(wrong, 0u) << c.name << (wide ? " AVX2" : "") << ": first at pixel " << first << " input "
+                           << std::hex << before[first] << " plain " << want[first] << " vector "
+                           << got[first];
+    }
+    SetAvx2Available(avx2);
+    SetPixelKernel(saved);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "editor/ops/effects.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "imaging/row_bands.h"
 #include "imaging/shading.h"
 #include "tests/editor/ops/ops_test_util.h"
 
@@ -233,6 +235,43 @@ TEST(Effects, Raster) {
   Raster(r.buf, -1, 0, 10, 10, 50, 50, 50);  // starts outside
   Raster(r.buf, 4, 0, 10, 10, 50, 50, 50);
   EXPECT_EQ(r.Pixels(), std::vector<uint32_t>(12, Rgb(100, 100, 100)));
+}
+
+// Raster on random pixels against the pixel-by-pixel rule, for rectangles starting at odd and even
+// columns and rows, rows whose ends fall inside a four-pixel step, one and two bands of rows.
+TEST(Effects, RasterMatchesThePixelRule) {
+  struct Case {
+    int32_t x, y, w, h, p1, p2, p3;
+  } cases[] = {{0, 0, 37, 9, 40, -30, 20},
+               {3, 2, 30, 6, -20, 200, 7},
+               {1, 1, 6, 7, 255, -255, -1},
+               {2, 0, 50, 50, 0, 0, -300},
+               {0, 3, 5, 1, 300, 1, 0}};
+  for (int32_t threads : {1, 2}) {
+    SetRowBandThreads(threads);
+    for (const Case& c : cases) {
+      Picture p(37, 9);
+      p.Randomise(static_cast<uint32_t>(c.x * 31 + c.w));
+      const std::vector<uint32_t> before = p.Pixels();
+      Raster(p.buf, c.x, c.y, c.w, c.h, c.p1, c.p2, c.p3);
+      for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 37; ++x) {
+          const uint32_t in = before[size_t(y) * 37 + size_t(x)];
+          uint32_t want = in;
+          const int32_t r = y - c.y, i = x - c.x;
+          if (r >= 0 && r < c.h && i >= 0 && i < c.w && (r % 2 == 0 || i % 2 == 0)) {
+            const int32_t d = std::clamp(r % 2 ? c.p3 : (i % 2 ? c.p2 : c.p1), -255, 255);
+            want = in & 0xFF000000u;
+            for (int k = 0; k < 3; ++k)
+              want |= static_cast<uint32_t>(std::clamp(static_cast<int32_t>(Byte(in, k)) + d, 0, 255))
+                      << (8 * k);
+          }
+          ASSERT_EQ(p.At(uint32_t(x), uint32_t(y)), want)
+              << "case " << c.x << "," << c.y << " threads " << threads << " at " << x << "," << y;
+        }
+    }
+  }
+  SetRowBandThreads(0);
 }
 
 }  // namespace
