@@ -13,13 +13,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "tools/collection/ui/collection_window.h"
 #include "imaging/picture_io.h"
 #include "imaging/qt/pixel_bridge.h"
 #include "services/settings.h"
 #include "services/ui/display_box.h"
 #include "services/ui/print_access.h"
 #include "services/ui/window_services.h"
-#include "tools/print/ui/choose_picture.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ void TFormPrin::LoadFile(const QString& file) {
 
 void TFormPrin::Choose(bool fromCollection) {
   TPixelBuffer chosen;
-  QString name;
+  std::string name;
   if (!ChoosePicture(this, fromCollection, chosen, name)) return;
   SetPicture(chosen);
   FreePixelBuffer(chosen);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "tools/collection/ui/collection_window.h"
 #include "browser/ui/viewer.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/qt/pixel_bridge.h"
@@ -21,7 +22,6 @@
 #include "services/ui/collection_access.h"
 #include "services/ui/radio_group.h"
 #include "services/ui/window_services.h"
-#include "tools/print/ui/choose_picture.h"
 #include "tools/wallpaper/wallpaper_compose.h"
 
 namespace {
@@ -159,7 +159,7 @@ void TFormWal::SetSource(const TPixelBuffer& picture) {
 
 void TFormWal::Choose(bool fromCollection) {
   TPixelBuffer chosen;
-  QString name;
+  std::string name;
   if (!ChoosePicture(this, fromCollection, chosen, name)) return;
   FreePixelBuffer(source_);
   source_ = chosen;
