@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "imaging/exif_info.h"
+#include "imaging/format_info.h"
 #include "imaging/jpeg_codec.h"
 #include "tests/common/test_support.h"
 
@@ -164,6 +165,14 @@ TEST(Exif, JpegsAreDecodedUpright) {
       EXPECT_EQ(picture.Height, swapped ? 16u : 8u);
       EXPECT_EQ(Corners(picture), c.corners);
       FreePixelBuffer(picture);
+      // The list's size probe reports the same upright size, with the hint of a previous walk too.
+      for (int pass = 0; pass < 2; ++pass) {
+        TProbeBytes probe(jpeg);
+        TProbeResult r;
+        ASSERT_TRUE(ProbeJpeg(probe, r));
+        EXPECT_EQ(r.Width, swapped ? 8 : 16);
+        EXPECT_EQ(r.Height, swapped ? 16 : 8);
+      }
       // Reduced to half for a view that needs 4 × 8 of the upright picture: the true size is turned.
       const auto file = dir / "oriented.jpg";
       orvtest::WriteBytes(file, jpeg);
