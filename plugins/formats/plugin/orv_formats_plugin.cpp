@@ -132,45 +132,48 @@ int WebpQuality() { return std::clamp(Options().value(QStringLiteral("webp/quali
 // Qt's TIFF writer: 0 none, 1 LZW.
 int TiffCompression() { return std::clamp(Options().value(QStringLiteral("tiff/compression"), 1).toInt(), 0, 1); }
 
-// The options dialog of one written format; false when the format has none.
+// The options dialog of one written format ("PNG", "WEBP", "TIF"/"TIFF"), or of all three for an
+// empty `ext`; false when the format has none.
 bool ShowFormatOptions(const std::string& ext) {
+  const bool all = ext.empty();
+  const bool png = all || ext == "PNG", webp = all || ext == "WEBP", tiff = all || ext == "TIF" || ext == "TIFF";
+  if (!png && !webp && !tiff) return false;
   QDialog dialog(QApplication::activeWindow());
   dialog.setObjectName(QStringLiteral("FormatOptions"));
+  dialog.setWindowTitle(all ? QString::fromLatin1(kPluginName) : QString::fromStdString(ext));
   auto* layout = new QFormLayout(&dialog);
-  QSpinBox* spin = nullptr;
-  QComboBox* combo = nullptr;
-  if (ext == "PNG") {
-    dialog.setWindowTitle(QStringLiteral("PNG"));
-    spin = new QSpinBox(&dialog);
-    spin->setObjectName(QStringLiteral("PngCompression"));
-    spin->setRange(0, 9);
-    spin->setValue(PngCompression());
-    layout->addRow(QStringLiteral("Compression (0..9)"), spin);
-  } else if (ext == "WEBP") {
-    dialog.setWindowTitle(QStringLiteral("WebP"));
-    spin = new QSpinBox(&dialog);
-    spin->setObjectName(QStringLiteral("WebpQuality"));
-    spin->setRange(1, 100);
-    spin->setValue(WebpQuality());
-    layout->addRow(QStringLiteral("Quality (1..100, 100 lossless)"), spin);
-  } else if (ext == "TIF" || ext == "TIFF") {
-    dialog.setWindowTitle(QStringLiteral("TIFF"));
-    combo = new QComboBox(&dialog);
-    combo->setObjectName(QStringLiteral("TiffCompression"));
-    combo->addItems({QStringLiteral("None"), QStringLiteral("LZW")});
-    combo->setCurrentIndex(TiffCompression());
-    layout->addRow(QStringLiteral("Compression"), combo);
-  } else {
-    return false;
+  QSpinBox* pngSpin = nullptr;
+  QSpinBox* webpSpin = nullptr;
+  QComboBox* tiffCombo = nullptr;
+  if (png) {
+    pngSpin = new QSpinBox(&dialog);
+    pngSpin->setObjectName(QStringLiteral("PngCompression"));
+    pngSpin->setRange(0, 9);
+    pngSpin->setValue(PngCompression());
+    layout->addRow(QStringLiteral("PNG compression (0..9)"), pngSpin);
+  }
+  if (webp) {
+    webpSpin = new QSpinBox(&dialog);
+    webpSpin->setObjectName(QStringLiteral("WebpQuality"));
+    webpSpin->setRange(1, 100);
+    webpSpin->setValue(WebpQuality());
+    layout->addRow(QStringLiteral("WebP quality (1..100, 100 lossless)"), webpSpin);
+  }
+  if (tiff) {
+    tiffCombo = new QComboBox(&dialog);
+    tiffCombo->setObjectName(QStringLiteral("TiffCompression"));
+    tiffCombo->addItems({QStringLiteral("None"), QStringLiteral("LZW")});
+    tiffCombo->setCurrentIndex(TiffCompression());
+    layout->addRow(QStringLiteral("TIFF compression"), tiffCombo);
   }
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addRow(buttons);
   if (dialog.exec() != QDialog::Accepted) return true;
-  if (ext == "PNG") Options().setValue(QStringLiteral("png/compression"), spin->value());
-  if (ext == "WEBP") Options().setValue(QStringLiteral("webp/quality"), spin->value());
-  if (combo) Options().setValue(QStringLiteral("tiff/compression"), combo->currentIndex());
+  if (pngSpin) Options().setValue(QStringLiteral("png/compression"), pngSpin->value());
+  if (webpSpin) Options().setValue(QStringLiteral("webp/quality"), webpSpin->value());
+  if (tiffCombo) Options().setValue(QStringLiteral("tiff/compression"), tiffCombo->currentIndex());
   Options().sync();
   return true;
 }
@@ -471,7 +474,8 @@ int WritePicture(const QString& path, const QImage& picture, const TSaveType& ty
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return 3;
   QImageWriter writer(&file, type.QtFormat);
-  if (std::strcmp(type.QtFormat, "png") == 0) writer.setCompression(PngCompression());
+  // Qt's PNG writer takes its zlib level from the quality: level = (100 − quality) × 9 / 91.
+  if (std::strcmp(type.QtFormat, "png") == 0) writer.setQuality(100 - (PngCompression() * 91 + 8) / 9);
   if (std::strcmp(type.QtFormat, "webp") == 0) writer.setQuality(WebpQuality());
   if (std::strcmp(type.QtFormat, "tiff") == 0) writer.setCompression(TiffCompression());
   if (!writer.write(image)) {
@@ -510,7 +514,7 @@ ORV_PLUGIN_EXPORT void Configure(const unsigned char* text) {
     ShowFormatOptions(UpperExtension(argument));
     return;
   }
-  if (argument.empty()) ShowFormatOptions("PNG");
+  if (argument.empty()) ShowFormatOptions("");
   // Otherwise the plug-in's folder at load: nothing to set up.
 }
 

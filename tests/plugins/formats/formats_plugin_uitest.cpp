@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QSpinBox>
+#include <QTest>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "services/language.h"
 #include "tests/common/gui_app.h"
 #include "tests/common/test_support.h"
+#include "tests/common/when_modal.h"
 
 namespace {
 
@@ -70,12 +73,19 @@ class FormatsPlugin : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     orvtest::GuiApp();
+    // The plug-in keeps its format options in the user's config folder: a fresh one for the run.
+    config_ = new orvtest::TempDir;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_->path().string()));
     LanguageTable().Clear();
     LanguageTable().LoadBytes("#2100=Type \n#2101=Supported\n#2102=All\n");
     LoadPluginLibraries(QStringLiteral(ORV_PLUGIN_DIR));
     RegisterLoadedPlugins(nullptr);
   }
-  static void TearDownTestSuite() { UnloadPlugins(); }
+  static void TearDownTestSuite() {
+    UnloadPlugins();
+    delete config_;
+  }
+  static inline orvtest::TempDir* config_ = nullptr;
 
   // Loads `file` through the program's loader; true when it was decoded (not the error picture).
   static bool Load(const fs::path& file, TPixelBuffer& buffer) {
@@ -219,6 +229,36 @@ TEST_F(FormatsPlugin, AFailedSaveLeavesTheExistingFileAlone) {
   // A folder that does not exist.
   EXPECT_NE(SavePicture((dir / "no/such.png").string(), buffer, SaveTypeIndex("x.png"), false), 0);
   FreePixelBuffer(buffer);
+}
+
+TEST_F(FormatsPlugin, PngCompressionIsChosenThroughConfigureWithTheExtension) {
+  const dllrec& plugin = Plugin(FindPluginByFileName("ORV_FORMATS.SO"));
+  ASSERT_NE(plugin.Configure, nullptr);
+  orvtest::TempDir dir;
+  TPixelBuffer source = ToBuffer(TestPicture());
+  // The user types the level into the dialog's box and presses Enter.
+  auto saveWithLevel = [&](const char* level, const std::string& name) {
+    bool seen = false;
+    orvtest::WhenModal([&](QWidget* dialog) {
+      auto* spin = dialog->findChild<QSpinBox*>(QStringLiteral("PngCompression"));
+      ASSERT_NE(spin, nullptr);
+      seen = true;
+      spin->setFocus();
+      spin->selectAll();
+      QTest::keyClicks(spin, QString::fromLatin1(level));
+      QTest::keyClick(spin, Qt::Key_Return);
+    });
+    plugin.Configure(TShortString(".png").Data());
+    EXPECT_TRUE(seen);
+    const fs::path file = dir / name;
+    EXPECT_EQ(SavePicture(file.string(), source, SaveTypeIndex(file.string()), false), 0);
+    return fs::file_size(file);
+  };
+  const auto stored = saveWithLevel("0", "level0.png");
+  const auto packed = saveWithLevel("9", "level9.png");
+  EXPECT_GT(stored, 40u * 30u * 3u);  // no compression: at least the raw pixels
+  EXPECT_LT(packed, stored / 2);
+  FreePixelBuffer(source);
 }
 
 // Files written by outside tools: each must load with the tool's own pixels (lossless settings).
