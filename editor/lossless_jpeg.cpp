@@ -21,12 +21,18 @@ struct THandle {
 
 int Operation(TLosslessTurn turn) {
   switch (turn) {
-    case TLosslessTurn::Left90: return TJXOP_ROT270;
-    case TLosslessTurn::Right90: return TJXOP_ROT90;
-    case TLosslessTurn::Turn180: return TJXOP_ROT180;
-    case TLosslessTurn::MirrorHorizontal: return TJXOP_HFLIP;
-    case TLosslessTurn::MirrorVertical: return TJXOP_VFLIP;
-    default: return TJXOP_NONE;
+    case TLosslessTurn::Left90:
+      return TJXOP_ROT270;
+    case TLosslessTurn::Right90:
+      return TJXOP_ROT90;
+    case TLosslessTurn::Turn180:
+      return TJXOP_ROT180;
+    case TLosslessTurn::MirrorHorizontal:
+      return TJXOP_HFLIP;
+    case TLosslessTurn::MirrorVertical:
+      return TJXOP_VFLIP;
+    default:
+      return TJXOP_NONE;
   }
 }
 
@@ -105,8 +111,8 @@ bool TurnJpegLosslessly(const std::vector<uint8_t>& jpeg, TLosslessTurn turn, st
   }
   unsigned char* result = nullptr;
   unsigned long resultSize = 0;
-  if (tjTransform(t.h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), 1, &result, &resultSize, &transform,
-                  0) != 0) {
+  if (tjTransform(t.h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), 1, &result, &resultSize,
+                  &transform, 0) != 0) {
     error = tjGetErrorStr2(t.h);
     tjFree(result);
     return false;

@@ -30,4 +30,5 @@ bool BlockAlignedCrop(const TJpegBlockInfo& info, int& x, int& y, int& width, in
 // Applies `turn` (with a rectangle for Crop, moved to block edges) to the JPEG bytes. False, with
 // `error` set, when libjpeg-turbo refuses them.
 bool TurnJpegLosslessly(const std::vector<uint8_t>& jpeg, TLosslessTurn turn, std::vector<uint8_t>& out,
-                        std::string& error, int cropX = 0, int cropY = 0, int cropWidth = 0, int cropHeight = 0);
+                        std::string& error, int cropX = 0, int cropY = 0, int cropWidth = 0,
+                        int cropHeight = 0);

@@ -31,11 +31,24 @@ struct TTiff {
 
 size_t TypeSize(uint16_t type) {
   switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+      return 1;
+    case 3:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 11:
+      return 4;
+    case 5:
+    case 10:
+    case 12:
+      return 8;
+    default:
+      return 0;
   }
 }
 
@@ -68,10 +81,14 @@ std::string Text(const TTiff& t, size_t where, uint32_t count) {
 
 uint32_t Number(const TTiff& t, uint16_t type, size_t where) {
   switch (type) {
-    case 1: return t.data[where];
-    case 3: return t.U16(where);
-    case 4: return t.U32(where);
-    default: return 0;
+    case 1:
+      return t.data[where];
+    case 3:
+      return t.U16(where);
+    case 4:
+      return t.U32(where);
+    default:
+      return 0;
   }
 }
 
@@ -134,7 +151,8 @@ bool ReadExifTiff(const uint8_t* data, size_t size, TExifInfo& out) {
   out = TExifInfo{};
   if (!data || size < 8) return false;
   TTiff t{data, size, data[0] == 'I'};
-  if (!((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')) || t.U16(2) != 42) return false;
+  if (!((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')) || t.U16(2) != 42)
+    return false;
   int budget = kMaxEntries;
   bool dateOriginal = false;
   ReadIfd(t, t.U32(4), false, out, budget, dateOriginal);
@@ -160,7 +178,8 @@ bool ReadJpegExif(const std::string& fileName, TExifInfo& out) {
     if (marker == 0xDA || marker == 0xD9 || length < 2) return false;
     if (marker == 0xE1) {
       std::vector<uint8_t> block(length - 2);
-      if (!in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()))) return false;
+      if (!in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size())))
+        return false;
       if (ReadExifApp1(block.data(), block.size(), out)) return true;
     } else {
       in.seekg(static_cast<std::streamoff>(length - 2), std::ios::cur);
@@ -209,13 +228,27 @@ bool ApplyExifOrientation(TPixelBuffer& buffer, int o) {
     for (uint32_t x = 0; x < turned.Width; ++x) {
       uint32_t sx = x, sy = y;
       switch (o) {
-        case 2: sx = w - 1 - x; break;
-        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-        case 4: sy = h - 1 - y; break;
-        case 5: sx = y, sy = x; break;
-        case 6: sx = y, sy = h - 1 - x; break;
-        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-        default: sx = w - 1 - y, sy = x; break;  // 8
+        case 2:
+          sx = w - 1 - x;
+          break;
+        case 3:
+          sx = w - 1 - x, sy = h - 1 - y;
+          break;
+        case 4:
+          sy = h - 1 - y;
+          break;
+        case 5:
+          sx = y, sy = x;
+          break;
+        case 6:
+          sx = y, sy = h - 1 - x;
+          break;
+        case 7:
+          sx = w - 1 - y, sy = h - 1 - x;
+          break;
+        default:
+          sx = w - 1 - y, sy = x;
+          break;  // 8
       }
       dst[x] = PixelRow(buffer, static_cast<int32_t>(sy))[sx];
     }

@@ -14,10 +14,10 @@
 #include "imaging/pixel_buffer.h"
 
 struct TExifInfo {
-  int Orientation = 1;     // 1..8 as stored (1 when absent or out of range)
-  std::string Make;        // "Canon"
-  std::string Model;       // "Canon EOS 5D"
-  std::string DateTime;    // DateTimeOriginal, else DateTime: "2021:06:30 14:05:09"
+  int Orientation = 1;                        // 1..8 as stored (1 when absent or out of range)
+  std::string Make;                           // "Canon"
+  std::string Model;                          // "Canon EOS 5D"
+  std::string DateTime;                       // DateTimeOriginal, else DateTime: "2021:06:30 14:05:09"
   uint32_t ExposureNum = 0, ExposureDen = 0;  // exposure time in seconds as a fraction
   uint32_t FNumberNum = 0, FNumberDen = 0;
   uint32_t Iso = 0;

@@ -13,9 +13,7 @@ bool Fail(TRasterPicture& out, const char* why) {
   return false;
 }
 
-uint32_t Rgb(const uint8_t* p) {
-  return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-}
+uint32_t Rgb(const uint8_t* p) { return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]; }
 
 }  // namespace
 
@@ -46,7 +44,8 @@ bool DecodePcx(const uint8_t* data, size_t size, TRasterPicture& out, uint64_t m
   const uint64_t total = lineBytes * height;
   const size_t available = size - 128;
   // Uncompressed data holds every byte once; a run of two bytes describes at most 63.
-  if (encoding == 0 ? total > available : total > uint64_t{available} * 32u) return Fail(out, "picture data cut short");
+  if (encoding == 0 ? total > available : total > uint64_t{available} * 32u)
+    return Fail(out, "picture data cut short");
 
   std::vector<uint8_t> raw;
   try {

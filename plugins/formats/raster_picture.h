@@ -10,10 +10,10 @@
 struct TRasterPicture {
   uint32_t Width = 0;
   uint32_t Height = 0;
-  int Depth = 0;             // bits per pixel of the file: 1, 2, 4, 8, 15, 16, 24 or 32
-  bool HasAlpha = false;     // the file carries an alpha channel
+  int Depth = 0;                 // bits per pixel of the file: 1, 2, 4, 8, 15, 16, 24 or 32
+  bool HasAlpha = false;         // the file carries an alpha channel
   std::vector<uint32_t> Pixels;  // Width × Height, 0xAARRGGBB (alpha 0xFF when the file has none)
-  std::string Error;         // why decoding failed (empty on success)
+  std::string Error;             // why decoding failed (empty on success)
 };
 
 // The largest number of pixels a decoder allocates unless told otherwise (256 MiB of pixels,

@@ -54,7 +54,8 @@ bool DecodeTga(const uint8_t* data, size_t size, TRasterPicture& out, uint64_t m
   const uint8_t descriptor = data[17];
   const int kind = imageType & 7;
   const bool rle = (imageType & 8) != 0;
-  if ((imageType & ~0x0Bu) != 0 || kind < 1 || kind > 3) return Fail(out, "not a TGA picture type this reader knows");
+  if ((imageType & ~0x0Bu) != 0 || kind < 1 || kind > 3)
+    return Fail(out, "not a TGA picture type this reader knows");
   if (mapType > 1) return Fail(out, "unknown colour map type");
   if (width == 0 || height == 0) return Fail(out, "empty picture");
   if (uint64_t{width} * height > maxPixels) return Fail(out, "picture too large");
@@ -89,7 +90,8 @@ bool DecodeTga(const uint8_t* data, size_t size, TRasterPicture& out, uint64_t m
   const uint64_t count = uint64_t{width} * height;
   const size_t available = size - offset;
   // What the data can describe at most: every stored pixel once, or 128 pixels per packet.
-  if (!rle && count * static_cast<uint64_t>(pixelBytes) > available) return Fail(out, "picture data cut short");
+  if (!rle && count * static_cast<uint64_t>(pixelBytes) > available)
+    return Fail(out, "picture data cut short");
   if (rle && count > uint64_t{available} * 128u) return Fail(out, "picture data cut short");
 
   bool sawMapError = false;

@@ -1,12 +1,13 @@
 // Lossless JPEG turns: each equals jpegtran's result byte for byte (skipped without jpegtran), a
 // crop moves to block edges, and files that cannot be turned are refused.
+#include "editor/lossless_jpeg.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "editor/lossless_jpeg.h"
 #include "imaging/jpeg_codec.h"
 #include "tests/common/test_support.h"
 
@@ -19,7 +20,8 @@ Bytes TestJpeg(uint32_t width = 48, uint32_t height = 32) {
   TPixelBuffer picture;
   EXPECT_TRUE(AllocPixelBuffer(picture, width, height, 0));
   for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) PixelRow(picture, int32_t(y))[x] = (x * 5) << 16 | (y * 7) << 8 | ((x + y) * 3 & 255);
+    for (uint32_t x = 0; x < width; ++x)
+      PixelRow(picture, int32_t(y))[x] = (x * 5) << 16 | (y * 7) << 8 | ((x + y) * 3 & 255);
   Bytes jpeg;
   EXPECT_TRUE(CompressJpeg(picture, 90, jpeg));
   FreePixelBuffer(picture);
@@ -32,8 +34,10 @@ TEST(LosslessJpeg, EveryTurnEqualsJpegtranByteForByte) {
   const struct {
     TLosslessTurn turn;
     const char* options;
-  } cases[] = {{TLosslessTurn::Right90, "-rotate 90"},   {TLosslessTurn::Left90, "-rotate 270"},
-               {TLosslessTurn::Turn180, "-rotate 180"},  {TLosslessTurn::MirrorHorizontal, "-flip horizontal"},
+  } cases[] = {{TLosslessTurn::Right90, "-rotate 90"},
+               {TLosslessTurn::Left90, "-rotate 270"},
+               {TLosslessTurn::Turn180, "-rotate 180"},
+               {TLosslessTurn::MirrorHorizontal, "-flip horizontal"},
                {TLosslessTurn::MirrorVertical, "-flip vertical"}};
   // A size that fills whole blocks, and one with partial edge blocks (kept as jpegtran keeps them).
   for (const auto& size : {std::pair<uint32_t, uint32_t>{48, 32}, {45, 29}}) {
@@ -41,8 +45,8 @@ TEST(LosslessJpeg, EveryTurnEqualsJpegtranByteForByte) {
     orvtest::WriteBytes(dir / "in.jpg", source);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.options) + " " + std::to_string(size.first));
-      ASSERT_EQ(std::system(("jpegtran " + std::string(c.options) + " -outfile '" + (dir / "ref.jpg").string() + "' '" +
-                             (dir / "in.jpg").string() + "'")
+      ASSERT_EQ(std::system(("jpegtran " + std::string(c.options) + " -outfile '" +
+                             (dir / "ref.jpg").string() + "' '" + (dir / "in.jpg").string() + "'")
                                 .c_str()),
                 0);
       Bytes turned;
@@ -79,8 +83,8 @@ TEST(LosslessJpeg, OnlyReadableJpegsWithoutATurningOrientationAreOffered) {
   const Bytes plain = TestJpeg();
   EXPECT_TRUE(CanTurnLosslessly(plain));
   // The same with an EXIF block of orientation 6 after SOI.
-  const Bytes exif = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                      1,    0,    0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes exif = {0xFF, 0xE1, 0,    34,   'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                      1,    0,    0x12, 0x01, 3,   0,   1,   0,   0, 0, 6,   0,   0,  0, 0, 0, 0, 0};
   Bytes oriented = plain;
   oriented.insert(oriented.begin() + 2, exif.begin(), exif.end());
   EXPECT_FALSE(CanTurnLosslessly(oriented));

@@ -47,9 +47,9 @@ Bytes ExifBlock(bool little, int orientation) {
   // IFD0 at 8: 4 entries; data area from 8 + 2 + 48 + 4 = 62.
   w.U16(8, 4);
   w.Entry(10, 0x0112, 3, 1, uint32_t(orientation));
-  w.Entry(22, 0x010F, 2, 6, 62);    // "Canon\0"
-  w.Entry(34, 0x0110, 2, 13, 68);   // "Canon EOS 5D\0"
-  w.Entry(46, 0x8769, 4, 1, 82);    // Exif IFD
+  w.Entry(22, 0x010F, 2, 6, 62);   // "Canon\0"
+  w.Entry(34, 0x0110, 2, 13, 68);  // "Canon EOS 5D\0"
+  w.Entry(46, 0x8769, 4, 1, 82);   // Exif IFD
   w.U32(58, 0);
   const char make[] = "Canon", model[] = "Canon EOS 5D";
   w.b.resize(82);
@@ -57,8 +57,8 @@ Bytes ExifBlock(bool little, int orientation) {
   std::copy(model, model + 13, w.b.begin() + 68);
   // Exif IFD at 82: 4 entries; data from 82 + 2 + 48 + 4 = 136.
   w.U16(82, 4);
-  w.Entry(84, 0x829A, 5, 1, 136);   // 1/125
-  w.Entry(96, 0x829D, 5, 1, 144);   // 56/10
+  w.Entry(84, 0x829A, 5, 1, 136);  // 1/125
+  w.Entry(96, 0x829D, 5, 1, 144);  // 56/10
   w.Entry(108, 0x8827, 3, 1, 200);
   w.Entry(120, 0x9003, 2, 20, 152);
   w.U32(132, 0);

@@ -7,6 +7,8 @@
 //
 // Options per written format (PNG compression, WebP quality, TIFF compression) are kept in the
 // plug-in's own settings file and changed through Configure with "." + the extension.
+#include <png.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -20,6 +22,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QSpinBox>
+#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,10 +30,6 @@
 #include "plugins/formats/pcx_decoder.h"
 #include "plugins/formats/tga_decoder.h"
 #include "plugins/orv_plugin.h"
-
-#include <png.h>
-
-#include <csetjmp>
 
 #ifdef ORV_FORMATS_HEIF
 #include <libheif/heif.h>
@@ -52,9 +51,9 @@ struct TReadType {
 };
 
 const TReadType kReadTypes[] = {
-    {"PNG", TReader::Qt},   {"GIF", TReader::Qt},   {"TIF", TReader::Qt},   {"TIFF", TReader::Qt},
-    {"WEBP", TReader::Qt},  {"PBM", TReader::Qt},   {"PGM", TReader::Qt},   {"PPM", TReader::Qt},
-    {"PNM", TReader::Qt},   {"ICO", TReader::Qt},   {"XPM", TReader::Qt},   {"TGA", TReader::Tga},
+    {"PNG", TReader::Qt},    {"GIF", TReader::Qt},    {"TIF", TReader::Qt},    {"TIFF", TReader::Qt},
+    {"WEBP", TReader::Qt},   {"PBM", TReader::Qt},    {"PGM", TReader::Qt},    {"PPM", TReader::Qt},
+    {"PNM", TReader::Qt},    {"ICO", TReader::Qt},    {"XPM", TReader::Qt},    {"TGA", TReader::Tga},
     {"PCX", TReader::Pcx},
 #ifdef ORV_FORMATS_HEIF
     {"HEIC", TReader::Heif}, {"HEIF", TReader::Heif}, {"AVIF", TReader::Heif},
@@ -91,13 +90,15 @@ struct TSaveType {
 };
 
 const TSaveType kSaveTypes[] = {
-    {"PNG  (*.png)|*.png;", "png", "png"},   {"TIFF  (*.tif)|*.tif;*.tiff;", "tif", "tiff"},
+    {"PNG  (*.png)|*.png;", "png", "png"},      {"TIFF  (*.tif)|*.tif;*.tiff;", "tif", "tiff"},
     {"WebP  (*.webp)|*.webp;", "webp", "webp"}, {"PPM  (*.ppm)|*.ppm;", "ppm", "ppm"},
-    {"PGM  (*.pgm)|*.pgm;", "pgm", "pgm"},   {"PBM  (*.pbm)|*.pbm;", "pbm", "pbm"},
-    {"ICO  (*.ico)|*.ico;", "ico", "ico"},   {"XPM  (*.xpm)|*.xpm;", "xpm", "xpm"},
+    {"PGM  (*.pgm)|*.pgm;", "pgm", "pgm"},      {"PBM  (*.pbm)|*.pbm;", "pbm", "pbm"},
+    {"ICO  (*.ico)|*.ico;", "ico", "ico"},      {"XPM  (*.xpm)|*.xpm;", "xpm", "xpm"},
 };
 
-std::string ShortText(const unsigned char* s) { return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : ""; }
+std::string ShortText(const unsigned char* s) {
+  return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : "";
+}
 
 std::string UpperExtension(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
@@ -127,16 +128,21 @@ QSettings& Options() {
   return settings;
 }
 
-int PngCompression() { return std::clamp(Options().value(QStringLiteral("png/compression"), 6).toInt(), 0, 9); }
+int PngCompression() {
+  return std::clamp(Options().value(QStringLiteral("png/compression"), 6).toInt(), 0, 9);
+}
 int WebpQuality() { return std::clamp(Options().value(QStringLiteral("webp/quality"), 90).toInt(), 1, 100); }
 // Qt's TIFF writer: 0 none, 1 LZW.
-int TiffCompression() { return std::clamp(Options().value(QStringLiteral("tiff/compression"), 1).toInt(), 0, 1); }
+int TiffCompression() {
+  return std::clamp(Options().value(QStringLiteral("tiff/compression"), 1).toInt(), 0, 1);
+}
 
 // The options dialog of one written format ("PNG", "WEBP", "TIF"/"TIFF"), or of all three for an
 // empty `ext`; false when the format has none.
 bool ShowFormatOptions(const std::string& ext) {
   const bool all = ext.empty();
-  const bool png = all || ext == "PNG", webp = all || ext == "WEBP", tiff = all || ext == "TIF" || ext == "TIFF";
+  const bool png = all || ext == "PNG", webp = all || ext == "WEBP",
+             tiff = all || ext == "TIF" || ext == "TIFF";
   if (!png && !webp && !tiff) return false;
   QDialog dialog(QApplication::activeWindow());
   dialog.setObjectName(QStringLiteral("FormatOptions"));
@@ -228,8 +234,8 @@ QImage ReadHeif(const QString& path, int& depth) {
     const int w = heif_image_handle_get_width(handle), h = heif_image_handle_get_height(handle);
     const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
     if (w >= 1 && h >= 1 && w <= 65535 && h <= 65535 && uint64_t(w) * uint64_t(h) <= MaxPixels() &&
-        heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
-            heif_error_Ok) {
+        heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
+                .code == heif_error_Ok) {
       int stride = 0;
       const uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
       const int iw = heif_image_get_width(decoded, heif_channel_interleaved);
@@ -329,7 +335,8 @@ QImage ReadPngWithLibpng(const QString& path, int& depth) {
   const png_uint_32 w = png_get_image_width(r.png, r.info), h = png_get_image_height(r.png, r.info);
   if (w < 1 || h < 1 || w > 65535 || h > 65535 || uint64_t{w} * h > MaxPixels()) return {};
   const int colourType = png_get_color_type(r.png, r.info);
-  const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
+  const bool alpha =
+      (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
   png_set_scale_16(r.png);
   png_set_expand(r.png);  // palette to RGB, low grey depths to 8 bits, tRNS to alpha
   png_set_gray_to_rgb(r.png);
@@ -404,13 +411,15 @@ void FillBitmap(const QImage& source, int depth, OrvBitmap* bitmap) {
     // A palette picture keeps its depth: indices packed first pixel in the high bits.
     if (bitmap->resize(bitmap, w, h, depth) != 1) return;
     const QList<QRgb> table = source.colorTable();
-    for (int i = 0; i < bitmap->palette_count && i < table.size(); ++i) bitmap->palette[i] = table[i] & 0xFFFFFFu;
+    for (int i = 0; i < bitmap->palette_count && i < table.size(); ++i)
+      bitmap->palette[i] = table[i] & 0xFFFFFFu;
     const int perByte = 8 / depth;
     for (int y = 0; y < h; ++y) {
       const uchar* src = source.constScanLine(y);
       uint8_t* dst = bitmap->pixels + size_t(y) * size_t(bitmap->stride);
       for (int x = 0; x < w; ++x)
-        dst[x / perByte] |= static_cast<uint8_t>((src[x] & ((1 << depth) - 1)) << (8 - depth * (x % perByte + 1)));
+        dst[x / perByte] |=
+            static_cast<uint8_t>((src[x] & ((1 << depth) - 1)) << (8 - depth * (x % perByte + 1)));
     }
     return;
   }
@@ -440,7 +449,8 @@ void FillBitmap(const QImage& source, int depth, OrvBitmap* bitmap) {
 // The host bitmap as an opaque picture; null when the bitmap is malformed.
 QImage FromBitmap(const OrvBitmap& bitmap) {
   const int w = bitmap.width, h = bitmap.height, bits = bitmap.bits_per_pixel;
-  if (w < 1 || h < 1 || !bitmap.pixels || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) return {};
+  if (w < 1 || h < 1 || !bitmap.pixels || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+    return {};
   if (int64_t{bitmap.stride} < (int64_t{w} * bits + 7) / 8) return {};
   if (bits < 24 && (!bitmap.palette || bitmap.palette_count < 1)) return {};
   QImage image(w, h, QImage::Format_RGB32);
@@ -539,8 +549,8 @@ ORV_PLUGIN_EXPORT void OpenFilter(unsigned char* filter, int32_t index, uint16_t
   }
 }
 
-ORV_PLUGIN_EXPORT void SaveFormat(unsigned char* filter, int32_t index, uint16_t* count, unsigned char* extension,
-                                  int32_t extensionSize) {
+ORV_PLUGIN_EXPORT void SaveFormat(unsigned char* filter, int32_t index, uint16_t* count,
+                                  unsigned char* extension, int32_t extensionSize) {
   if (!filter) return;
   if (count) *count = static_cast<uint16_t>(CountOf(kSaveTypes));
   const char* ext = "";

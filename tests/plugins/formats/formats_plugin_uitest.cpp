@@ -7,8 +7,8 @@
 #include <QImageReader>
 #include <QSpinBox>
 #include <QTest>
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -97,8 +97,8 @@ class FormatsPlugin : public ::testing::Test {
 TEST_F(FormatsPlugin, RegistersItsReadAndSaveTypesWithTheHost) {
   const int number = FindPluginByFileName("ORV_FORMATS.SO");
   ASSERT_GT(number, 0);
-  for (const char* name : {"a.png", "a.GIF", "a.tif", "a.tiff", "a.webp", "a.pbm", "a.pgm", "a.ppm", "a.pnm", "a.ico",
-                           "a.xpm", "a.tga", "a.pcx", "a.heic", "a.heif", "a.avif", "a.jxl"}) {
+  for (const char* name : {"a.png", "a.GIF", "a.tif", "a.tiff", "a.webp", "a.pbm", "a.pgm", "a.ppm", "a.pnm",
+                           "a.ico", "a.xpm", "a.tga", "a.pcx", "a.heic", "a.heif", "a.avif", "a.jxl"}) {
     SCOPED_TRACE(name);
     ASSERT_GT(PictureTypeIndex(name), 0);
     EXPECT_EQ(ImageType(PictureTypeIndex(name)).Plugin, number);
@@ -133,8 +133,10 @@ TEST_F(FormatsPlugin, EveryValidPngSuiteFileLoadsAndTheCorruptOnesAreRefused) {
     TPixelBuffer buffer;
     ASSERT_TRUE(Load(entry.path(), buffer));
     const std::vector<uint8_t> bytes = orvtest::ReadBytes(entry.path());
-    const uint32_t width = uint32_t(bytes[16]) << 24 | uint32_t(bytes[17]) << 16 | uint32_t(bytes[18]) << 8 | bytes[19];
-    const uint32_t height = uint32_t(bytes[20]) << 24 | uint32_t(bytes[21]) << 16 | uint32_t(bytes[22]) << 8 | bytes[23];
+    const uint32_t width =
+        uint32_t(bytes[16]) << 24 | uint32_t(bytes[17]) << 16 | uint32_t(bytes[18]) << 8 | bytes[19];
+    const uint32_t height =
+        uint32_t(bytes[20]) << 24 | uint32_t(bytes[21]) << 16 | uint32_t(bytes[22]) << 8 | bytes[23];
     EXPECT_EQ(buffer.Width, width);
     EXPECT_EQ(buffer.Height, height);
     EXPECT_EQ(LastPictureInfo().TypeName, "png");
@@ -142,7 +144,8 @@ TEST_F(FormatsPlugin, EveryValidPngSuiteFileLoadsAndTheCorruptOnesAreRefused) {
     // bits; 16-bit files come from libpng). Qt 6.4 leaves the pixels of a 16-bit file with a tRNS
     // chunk undefined, so for those it is no reference.
     const bool sixteenBitTransparency =
-        bytes[24] == 16 && std::search(bytes.begin(), bytes.end(), std::begin(kTrns), std::end(kTrns)) != bytes.end();
+        bytes[24] == 16 &&
+        std::search(bytes.begin(), bytes.end(), std::begin(kTrns), std::end(kTrns)) != bytes.end();
     if (!sixteenBitTransparency) {
       EXPECT_LE(Distance(buffer, QImage(QString::fromStdString(entry.path().string()))), 1);
     }
@@ -152,12 +155,15 @@ TEST_F(FormatsPlugin, EveryValidPngSuiteFileLoadsAndTheCorruptOnesAreRefused) {
   // Damaged copies of a valid file join the suite's own corrupt files (when it has them).
   const std::vector<uint8_t> good = orvtest::ReadBytes(orvtest::CorporaDir() / "png/pngsuite/basn2c08.png");
   std::vector<uint8_t> badCrc = good, badSignature = good, hugeSize = good;
-  badCrc[29] ^= 0xFF;        // the IHDR checksum
+  badCrc[29] ^= 0xFF;  // the IHDR checksum
   badSignature[1] = 'Q';
-  hugeSize[16] = 0x7F;       // 2 147 483 680 pixels wide (and the checksum no longer matches)
+  hugeSize[16] = 0x7F;  // 2 147 483 680 pixels wide (and the checksum no longer matches)
   const std::pair<const char*, std::vector<uint8_t>> damaged[] = {
       {"cut.png", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))},
-      {"crc.png", badCrc}, {"signature.png", badSignature}, {"huge.png", hugeSize}, {"empty.png", {}}};
+      {"crc.png", badCrc},
+      {"signature.png", badSignature},
+      {"huge.png", hugeSize},
+      {"empty.png", {}}};
   for (const auto& [name, data] : damaged) {
     orvtest::WriteBytes(dir / name, data);
     corrupt.push_back(dir / name);
@@ -176,7 +182,11 @@ TEST_F(FormatsPlugin, PalettePicturesKeepTheirDepth) {
   const struct {
     const char* file;
     int depth;
-  } cases[] = {{"basn3p01.png", 1}, {"basn3p04.png", 4}, {"basn3p08.png", 8}, {"basn2c08.png", 24}, {"basn6a08.png", 32}};
+  } cases[] = {{"basn3p01.png", 1},
+               {"basn3p04.png", 4},
+               {"basn3p08.png", 8},
+               {"basn2c08.png", 24},
+               {"basn6a08.png", 32}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     TPixelBuffer buffer;
@@ -302,7 +312,8 @@ TEST_F(FormatsPlugin, FilesWrittenByOtherToolsLoad) {
     ASSERT_EQ(buffer.Width, 40u);
     ASSERT_EQ(buffer.Height, 30u);
     // GIF keeps at most 256 colours: compare with what the tool wrote, read by Qt.
-    const QImage expected = std::string(c.ext) == "gif" ? QImage(QString::fromStdString(target.string())) : picture;
+    const QImage expected =
+        std::string(c.ext) == "gif" ? QImage(QString::fromStdString(target.string())) : picture;
     EXPECT_LE(Distance(buffer, expected), c.tolerance);
     FreePixelBuffer(buffer);
   }

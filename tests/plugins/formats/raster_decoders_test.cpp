@@ -23,9 +23,9 @@ bool Shell(const std::string& command) { return std::system((command + " >/dev/n
 
 // A 5 × 3 picture of distinct colours as a binary PPM.
 void WriteSource(const fs::path& file) {
-  const uint8_t rgb[] = {255, 0,   0,   0,   255, 0,   0,   0,   255, 255, 255, 0,   0,  255, 255,
-                         255, 0,   255, 10,  20,  30,  200, 100, 50,  0,   0,   0,   255, 255, 255,
-                         128, 128, 128, 1,   2,   3,   250, 240, 230, 90,  80,  70,  60,  50,  40};
+  const uint8_t rgb[] = {255, 0,   0,   0,  255, 0,  0,   0,   255, 255, 255, 0,  0,   255, 255,
+                         255, 0,   255, 10, 20,  30, 200, 100, 50,  0,   0,   0,  255, 255, 255,
+                         128, 128, 128, 1,  2,   3,  250, 240, 230, 90,  80,  70, 60,  50,  40};
   Bytes bytes = {'P', '6', '\n', '5', ' ', '3', '\n', '2', '5', '5', '\n'};
   bytes.insert(bytes.end(), std::begin(rgb), std::end(rgb));
   orvtest::WriteBytes(file, bytes);
@@ -62,25 +62,26 @@ TEST(RasterDecoders, FilesWrittenByImageMagickGiveThePixelsItReadsBack) {
   orvtest::TempDir dir;
   WriteSource(dir / "source.ppm");
   const TConvertCase cases[] = {
-      {"", "tga", 24, 0},                                // uncompressed, bottom-up
-      {"-compress RLE", "tga", 24, 0},                   // run-length, bottom-up
-      {"-orient TopLeft", "tga", 24, 0},                 // top-down
-      {"-compress RLE -orient TopLeft", "tga", 24, 0},   // run-length, top-down
+      {"", "tga", 24, 0},                               // uncompressed, bottom-up
+      {"-compress RLE", "tga", 24, 0},                  // run-length, bottom-up
+      {"-orient TopLeft", "tga", 24, 0},                // top-down
+      {"-compress RLE -orient TopLeft", "tga", 24, 0},  // run-length, top-down
       {"-alpha on -channel A -evaluate set 50% +channel", "tga", 32, 0},
       {"-alpha on -channel A -evaluate set 50% +channel -compress RLE", "tga", 32, 0},
-      {"-type Palette", "tga", 8, 0},                    // colour-mapped
+      {"-type Palette", "tga", 8, 0},  // colour-mapped
       {"-type Palette -compress RLE", "tga", 8, 0},
       {"-type Grayscale", "tga", 8, 0},
-      {"-depth 5", "tga", 16, 1},                        // 16 bits a pixel
+      {"-depth 5", "tga", 16, 1},  // 16 bits a pixel
       {"-depth 5 -compress RLE", "tga", 16, 1},
-      {"", "pcx", 24, 0},                                // three 8-bit planes
-      {"-type Palette", "pcx", 8, 0},                    // palette at the end
-      {"-type TrueColorAlpha", "pcx", 32, 0},            // four planes
+      {"", "pcx", 24, 0},                      // three 8-bit planes
+      {"-type Palette", "pcx", 8, 0},          // palette at the end
+      {"-type TrueColorAlpha", "pcx", 32, 0},  // four planes
   };
   for (const TConvertCase& c : cases) {
     SCOPED_TRACE(std::string(c.ext) + " " + c.options);
     const fs::path file = dir / (std::string("out.") + c.ext);
-    ASSERT_TRUE(Shell("convert '" + (dir / "source.ppm").string() + "' " + c.options + " '" + file.string() + "'"));
+    ASSERT_TRUE(
+        Shell("convert '" + (dir / "source.ppm").string() + "' " + c.options + " '" + file.string() + "'"));
     const std::vector<uint32_t> expected = ReadBackByConvert(file, dir / "back.raw");
     ASSERT_EQ(expected.size(), 15u);
     const Bytes bytes = orvtest::ReadBytes(file);
@@ -129,17 +130,30 @@ TEST(RasterDecoders, HandMadeTgaLayoutsGiveTheRightPixels) {
   mapped[7] = 24;
   const TFixture fixtures[] = {
       // A run of three crosses the end of the first row; then a raw packet of one.
-      {"run across rows", Concat(TgaHeader(10, 2, 2, 24, 0x20), {0x82, 0, 0, 255, 0x00, 255, 0, 0}), 2, 2,
+      {"run across rows",
+       Concat(TgaHeader(10, 2, 2, 24, 0x20), {0x82, 0, 0, 255, 0x00, 255, 0, 0}),
+       2,
+       2,
        {R, R, R, B}},
       // Bottom-up and right-to-left: the first stored pixel is the bottom-right one.
-      {"bottom-up right-to-left", Concat(TgaHeader(2, 2, 2, 24, 0x10), {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}),
-       2, 2, {W, B, G, R}},
+      {"bottom-up right-to-left",
+       Concat(TgaHeader(2, 2, 2, 24, 0x10), {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}),
+       2,
+       2,
+       {W, B, G, R}},
       // 16 bits with one attribute bit: the second pixel is transparent.
-      {"16-bit with alpha bit", Concat(TgaHeader(2, 2, 1, 16, 0x21), {0x00, 0xFC, 0x1F, 0x00}), 2, 1,
+      {"16-bit with alpha bit",
+       Concat(TgaHeader(2, 2, 1, 16, 0x21), {0x00, 0xFC, 0x1F, 0x00}),
+       2,
+       1,
        {0xFFFF0000u, 0x000000FFu}},
       {"colour map from index 2", Concat(mapped, {0, 0, 255, 255, 0, 0, 2, 3, 3, 2}), 2, 2, {R, B, B, R}},
       // Grey with alpha, run-length.
-      {"grey and alpha", Concat(TgaHeader(11, 2, 1, 16, 0x28), {0x81, 0x80, 0x40}), 2, 1, {0x40808080u, 0x40808080u}},
+      {"grey and alpha",
+       Concat(TgaHeader(11, 2, 1, 16, 0x28), {0x81, 0x80, 0x40}),
+       2,
+       1,
+       {0x40808080u, 0x40808080u}},
   };
   for (const TFixture& f : fixtures) {
     SCOPED_TRACE(f.name);
@@ -154,7 +168,8 @@ TEST(RasterDecoders, HandMadeTgaLayoutsGiveTheRightPixels) {
 // ----- hand-made PCX files
 
 // A PCX header; `palette16` fills the header's 16-entry palette.
-Bytes PcxHeader(uint8_t bits, uint8_t planes, uint16_t w, uint16_t h, uint16_t bytesPerLine, uint8_t encoding = 1) {
+Bytes PcxHeader(uint8_t bits, uint8_t planes, uint16_t w, uint16_t h, uint16_t bytesPerLine,
+                uint8_t encoding = 1) {
   Bytes b(128, 0);
   b[0] = 0x0A;
   b[1] = 5;
@@ -228,7 +243,8 @@ TEST(RasterDecoders, DamagedAndHostileFilesAreRefused) {
       {"TGA cut by one byte", &DecodeTga, Bytes(tga.begin(), tga.end() - 1)},
       {"TGA header only", &DecodeTga, TgaHeader(10, 2, 2, 24, 0)},
       // 65535 × 65535 declared over a few bytes of run-length data.
-      {"TGA huge with little data", &DecodeTga, Concat(TgaHeader(10, 65535, 65535, 32, 0), {0xFF, 1, 2, 3, 4})},
+      {"TGA huge with little data", &DecodeTga,
+       Concat(TgaHeader(10, 65535, 65535, 32, 0), {0xFF, 1, 2, 3, 4})},
       {"TGA unknown type", &DecodeTga, Concat(TgaHeader(4, 2, 2, 24, 0), Bytes(12, 7))},
       {"TGA 12-bit pixels", &DecodeTga, Concat(TgaHeader(2, 2, 2, 12, 0), Bytes(12, 7))},
       {"TGA index outside the map", &DecodeTga, badMapIndex},
