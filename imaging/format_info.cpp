@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "imaging/bmp_codec.h"
+#include "imaging/exif_info.h"
 #include "imaging/picture_types.h"
 
 namespace {
@@ -125,7 +126,43 @@ bool ProbeBmp(TProbeInput& in, TProbeResult& r) {
          SetSize(r, static_cast<uint32_t>(h.width), static_cast<uint32_t>(height)) && r.Depth <= 32;
 }
 
+namespace {
+
+// The EXIF orientation of an APP1 segment at `pos`, when there is one (1 otherwise); reads at most
+// the first kilobyte of it, where IFD0 and its inline orientation value lie.
+int ExifOrientationAt(TProbeInput& in, uint64_t pos) {
+  uint8_t m[4];
+  if (!in.ReadAt(pos, m, 4) || m[0] != 0xFF || m[1] != 0xE1) return 1;
+  const int64_t size = in.Size();
+  const uint64_t length = Be16(m + 2);
+  if (length < 8 || size < 0 || static_cast<uint64_t>(size) < pos + 4) return 1;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>({length - 2, 1024, static_cast<uint64_t>(size) - pos - 4}));
+  uint8_t block[1024];
+  TExifInfo exif;
+  if (!in.ReadAt(pos + 4, block, n) || !ReadExifApp1(block, n, exif)) return 1;
+  return exif.Orientation;
+}
+
+bool ProbeJpegFrame(TProbeInput& in, TProbeResult& r);
+
+}  // namespace
+
+// The frame size, turned when the file's EXIF orientation shows it upright the other way round
+// (the decoder turns the picture the same way). The EXIF block is looked for as the first segment
+// or the one after it (after JFIF's APP0).
 bool ProbeJpeg(TProbeInput& in, TProbeResult& r) {
+  if (!ProbeJpegFrame(in, r)) return false;
+  uint8_t b[6];
+  if (!in.ReadAt(0, b, sizeof b)) return true;
+  int orientation = ExifOrientationAt(in, 2);
+  if (orientation == 1 && b[3] != 0xE1) orientation = ExifOrientationAt(in, 4 + Be16(b + 4));
+  if (OrientationSwapsSides(orientation)) std::swap(r.Width, r.Height);
+  return true;
+}
+
+namespace {
+
+bool ProbeJpegFrame(TProbeInput& in, TProbeResult& r) {
   uint8_t b[6];
   if (!in.ReadAt(0, b, sizeof b)) return false;
   bool known = false;
@@ -155,6 +192,8 @@ bool ProbeJpeg(TProbeInput& in, TProbeResult& r) {
     pos += 2 + Be16(m + 2);
   }
 }
+
+}  // namespace
 
 bool ProbePcx(TProbeInput& in, TProbeResult& r) {
   uint8_t b[66];

@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <utility>
 
 #include "imaging/decode_limits.h"
+#include "imaging/exif_info.h"
 #include "imaging/picture_types.h"
 #include "platform/native/replacing_file.h"
 
@@ -48,6 +50,7 @@ struct TDecodeJob {
   unsigned denominator;               // 1, 2, 4 or 8
   uint32_t trueWidth, trueHeight;
   bool cancelled;
+  int orientation;  // EXIF orientation, 1 (as stored) when the file has none
 };
 
 extern "C" void ErrorExit(j_common_ptr cinfo) {
@@ -83,6 +86,17 @@ uint32_t ScaledLength(uint32_t length, unsigned denominator) {
 }
 
 // The largest of 8, 4, 2 that keeps both sides at or above what the caller needs; 1 otherwise.
+// The EXIF orientation among the saved APP1 markers (1 when there is none). Kept out of RunDecode,
+// whose frame must hold no C++ objects.
+int OrientationOfMarkers(jpeg_saved_marker_ptr marker) {
+  for (; marker; marker = marker->next) {
+    TExifInfo exif;
+    if (marker->marker == JPEG_APP0 + 1 && ReadExifApp1(marker->data, marker->data_length, exif))
+      return exif.Orientation;
+  }
+  return 1;
+}
+
 unsigned ChooseDenominator(const TDecodeJob* job, uint32_t width, uint32_t height) {
   if (!job->options || !job->options->NeededSize) return 1;
   uint32_t needW = width, needH = height;
@@ -176,7 +190,9 @@ int RunDecode(TDecodeJob* job) {
   } else {
     jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
   }
+  jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
+  job->orientation = OrientationOfMarkers(cinfo->marker_list);
 
   // The declared size is checked before anything is allocated for it: it must fit the pixel
   // buffer, be describable by the file's data and be within the pixel limit.
@@ -185,7 +201,10 @@ int RunDecode(TDecodeJob* job) {
   if (!DataCanDescribe(w, h, job->size, kJpegMaxPixelsPerByte) || !AdmitPictureSize(w, h)) return 1;
   job->trueWidth = static_cast<uint32_t>(w);
   job->trueHeight = static_cast<uint32_t>(h);
-  const unsigned denom = ChooseDenominator(job, job->trueWidth, job->trueHeight);
+  // The reduction is chosen for the picture as it is shown: upright.
+  const unsigned denom = OrientationSwapsSides(job->orientation)
+                             ? ChooseDenominator(job, job->trueHeight, job->trueWidth)
+                             : ChooseDenominator(job, job->trueWidth, job->trueHeight);
   job->denominator = denom;
   const uint32_t ow = ScaledLength(job->trueWidth, denom), oh = ScaledLength(job->trueHeight, denom);
 
@@ -327,7 +346,12 @@ bool Decode(const uint8_t* data, std::istream* file, size_t size, TPixelBuffer& 
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
   // A damaged file keeps what was decoded when at least one scan line came out; a cancelled
   // decode keeps nothing.
-  const bool ok = !buffer.Empty() && !job->cancelled && (failed == 0 || job->linesDone >= 1);
+  bool ok = !buffer.Empty() && !job->cancelled && (failed == 0 || job->linesDone >= 1);
+  // A camera's orientation tag is applied, so the picture is shown upright at its upright size.
+  if (ok && job->orientation > 1) {
+    ok = ApplyExifOrientation(buffer, job->orientation);
+    if (OrientationSwapsSides(job->orientation)) std::swap(job->trueWidth, job->trueHeight);
+  }
   if (!ok) {
     FreePixelBuffer(buffer);
     buffer = TPixelBuffer{};

@@ -19,6 +19,7 @@ PKGS=(
   desktop-file-utils appstream dpkg-dev
   xvfb xauth fonts-dejavu-core
   ffmpeg lame
+  libpng-dev libheif-dev libjxl-dev libexiv2-dev libheif-examples libjxl-tools imagemagick libjpeg-turbo-progs
 )
 for a in "$@"; do
   case "$a" in

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include "imaging/exif_info.h"
 #include "browser/ui/settings_dialog.h"
 #include "services/ui/picture_dialogs.h"
 #include "tools/compare/ui/compare_window.h"
@@ -473,6 +474,16 @@ void TFormPrev::GoToNumber() {
 
 void TFormPrev::ToggleLabel() {
   const bool showLabel = !Lab->isVisible();
+  if (showLabel) {
+    // The product and version; below them the camera, date and exposure of a JPEG that has them.
+    QString text = QStringLiteral("Orvane %1").arg(QStringLiteral(ORV_VERSION_TEXT));
+    TExifInfo exif;
+    if (!fileName_.isEmpty() && ReadJpegExif(fileName_.toStdString(), exif)) {
+      const std::string summary = ExifSummary(exif);
+      if (!summary.empty()) text += QLatin1Char('\n') + QString::fromStdString(summary);
+    }
+    Lab->setText(text);
+  }
   Lab->setVisible(showLabel);
   Img->setVisible(!showLabel);
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "editor/ops/effects.h"
+#include "editor/lossless_jpeg.h"
 #include "editor/ops/geometry.h"
 #include "editor/tool_apply.h"
 #include "editor/tool_modes.h"
@@ -25,10 +27,12 @@
 #include "editor/ui/matrix_dialogs.h"
 #include "editor/ui/result_window.h"
 #include "editor/ui/tool_dialogs.h"
+#include "imaging/picture_cache.h"
 #include "imaging/picture_io.h"
 #include "imaging/qt/pixel_bridge.h"
 #include "imaging/resample.h"
 #include "platform/message_box.h"
+#include "platform/native/replacing_file.h"
 #include "platform/system.h"
 #include "services/settings.h"
 #include "services/ui/clipboard_component.h"
@@ -123,6 +127,12 @@ TFormEd::TFormEd(QWidget* parent) : QDialog(parent) {
   N7 = rot(geometry, "N7", QStringLiteral("Верт отр"), 5);
   N32 = rot(geometry, "N32", QStringLiteral("Выр"), 6);
   N904 = rot(geometry, "N904", QStringLiteral("Очист"), 7);
+  // Lossless turns of the JPEG file itself, offered while the editor holds it unmodified.
+  NLossless = menu(geometry, "NLossless", LangQ(1971));
+  const char* const losslessNames[] = {"NLossLeft", "NLossRight", "NLoss180", "NLossMirrorH", "NLossMirrorV",
+                                       "NLossCrop"};
+  for (int turn = 0; turn < 6; ++turn)
+    item(NLossless, losslessNames[turn], LangQ(1972 + turn), [this, turn] { LosslessCommand(turn); });
   geometry->addSeparator();
   N9 = size(geometry, "N9", QStringLiteral("Пр разм"), 1);
   N10 = size(geometry, "N10", QStringLiteral("Дис"), 2);
@@ -312,6 +322,7 @@ void TFormEd::ShowPicture(const TPixelBuffer& picture, bool resetZoom) {
   Img->Freeze();
   if (picture_.Pixels != picture.Pixels) FreePixelBuffer(picture_);
   picture_ = picture;
+  modified_ = true;  // openredimg clears it for a picture that is the file's
   present_ = !picture_.Empty();
   if (resetZoom) {
     Img->SetZoom(0);
@@ -334,6 +345,7 @@ void TFormEd::ReplacePicture(const TPixelBuffer& picture, bool resetZoom, bool c
 void TFormEd::PasteResult(const TPixelBuffer& result, int32_t x, int32_t y) {
   if (result.Empty()) return;
   history_.Record(picture_, EditorFileName.toStdString());
+  modified_ = true;
   CopyRect(result, x, y, picture_, int32_t(result.Height), int32_t(result.Width), 0, 0);
   TPixelBuffer r = result;
   FreePixelBuffer(r);
@@ -377,6 +389,7 @@ void TFormEd::UpdateCommands() {
     a->setEnabled(present_);
   N2701->setVisible(PrintingInstalled());
   N33->menuAction()->setEnabled(present_);
+  NLossless->menuAction()->setEnabled(present_ && losslessJpeg_ && !modified_);
   const QMimeData* data = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->mimeData() : nullptr;
   const bool clip = data && data->hasImage();
   N27->setEnabled(clip);
@@ -417,6 +430,47 @@ void TFormEd::openredimg(const QString& fileName) {
   }
   ReplacePicture(loaded, true, true);
   ResultWindow().FileName = EditorFileName;
+  modified_ = false;
+  losslessJpeg_ = false;
+  if (LastPictureInfo().Error == TLoadError::None && PictureTypeIndex(fileName.toStdString()) == kJpegType) {
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly)) {
+      const QByteArray bytes = file.readAll();
+      losslessJpeg_ = CanTurnLosslessly(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
+  }
+  UpdateCommands();
+}
+
+void TFormEd::LosslessCommand(int turn) {
+  if (!present_ || modified_ || !losslessJpeg_) return;
+  const QRect selection = SelectionRect();
+  if (turn == static_cast<int>(TLosslessTurn::Crop) && !Img->Selected()) {
+    platform::Beep();
+    return;
+  }
+  QFile file(EditorFileName);
+  std::vector<uint8_t> turned;
+  std::string error = "cannot read the file";
+  bool done = false;
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = file.readAll();
+    file.close();
+    done = TurnJpegLosslessly(std::vector<uint8_t>(bytes.begin(), bytes.end()), static_cast<TLosslessTurn>(turn),
+                              turned, error, selection.x(), selection.y(), selection.width(), selection.height());
+  }
+  // The file is replaced only by a complete new one.
+  if (done && !platform::WriteFileReplacing(EditorFileName.toStdString(), turned.data(), turned.size())) {
+    done = false;
+    error = "cannot write the file";
+  }
+  if (!done) {
+    ShowMessageBox(LangQ(15), LangQ(1978) + QStringLiteral(" ") + QString::fromStdString(error),
+                   platform::MB_OK | platform::MB_ICONERROR);
+    return;
+  }
+  PictureCache().Remove(EditorFileName.toStdString());
+  openredimg(EditorFileName);
 }
 
 void TFormEd::OpenCommand() {
@@ -740,6 +794,7 @@ void TFormEd::PenAt(const QPoint& client, Qt::MouseButtons buttons, bool start) 
     lastPen_ = QPoint(x, y);
     if (buttons & Qt::LeftButton) {
       history_.Record(picture_, EditorFileName.toStdString());
+      modified_ = true;
       UpdateCommands();
     }
   }

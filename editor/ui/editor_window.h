@@ -57,6 +57,8 @@ class TFormEd : public QDialog {
   void MatrixFilterCommand();
   void MatrixEditorCommand();
   void ChooseDrawColour();
+  // Turn `turn` (TLosslessTurn, editor/lossless_jpeg.h) of the JPEG file itself, then reloads it.
+  void LosslessCommand(int turn);
   void Undo();
   void Redo();
   void ToggleFullScreen();
@@ -78,7 +80,7 @@ class TFormEd : public QDialog {
   QLabel* Lab1;
   QFrame* PClr;
   QMenuBar* Menu;
-  QMenu *N1, *N33;
+  QMenu *N1, *N33, *NLossless;
   QAction *N23, *N24, *N26, *N27, *N2702, *N2703, *N2701, *N301, *N30, *N8, *Nrot, *N902, *N1801, *N903, *N6,
       *N7, *N32, *N904, *N9, *N10, *N11, *N21, *N22, *N2201, *N12, *N13, *N14, *N1401, *N1405, *N1402, *N15,
       *N16, *N31, *N1404, *N1403, *N17, *N34, *N35, *N36, *N18, *N20, *N1430, *N1435, *N1434, *N1431, *N1433,
@@ -115,6 +117,8 @@ class TFormEd : public QDialog {
 
   TPixelBuffer picture_;
   bool present_ = false;
+  bool modified_ = false;      // changed since openredimg loaded it from its file
+  bool losslessJpeg_ = false;  // the file is a JPEG that can be turned losslessly
   TEditHistory history_;
   QPoint lastPen_;
   bool penStroke_ = false;

@@ -11,11 +11,13 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "imaging/jpeg_codec.h"
 #include "services/settings.h"
 #include "services/ui/display_box.h"
 #include "services/ui/help_window.h"
 #include "services/ui/window_services.h"
 #include "tests/common/gui_app.h"
+#include "tests/common/test_support.h"
 #include "tests/common/when_modal.h"
 
 namespace {
@@ -266,4 +268,54 @@ TEST_F(ViewerTest, TheSettingsButtonOpensTheSettingsDialog) {
   QTest::mouseClick(view.ToolB9, Qt::LeftButton);
   EXPECT_EQ(shown, "FormProp");
   EXPECT_TRUE(view.isVisible());
+}
+
+TEST_F(ViewerTest, HShowsTheCameraDateAndExposureOfAJpegUnderTheProductName) {
+  // A JPEG with an EXIF block (little-endian): model, original date, exposure 1/250 s.
+  TPixelBuffer pic;
+  ASSERT_TRUE(AllocPixelBuffer(pic, 8, 8, 0));
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(CompressJpeg(pic, 90, jpeg));
+  FreePixelBuffer(pic);
+  std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0};
+  auto entry = [&tiff](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+    for (uint32_t v : {uint32_t(tag) | uint32_t(type) << 16, count, value})
+      for (int i = 0; i < 4; ++i) tiff.push_back(uint8_t(v >> (8 * i)));
+  };
+  entry(0x0110, 2, 6, 38);   // model at 38
+  entry(0x8769, 4, 1, 44);   // Exif IFD at 44
+  for (int i = 0; i < 4; ++i) tiff.push_back(0);
+  for (char c : std::string("DX-7", 6)) tiff.push_back(uint8_t(c));
+  tiff.insert(tiff.end(), {2, 0});
+  entry(0x829A, 5, 1, 74);   // exposure at 74
+  entry(0x9003, 2, 20, 82);  // date at 82
+  for (int i = 0; i < 4; ++i) tiff.push_back(0);
+  for (uint32_t v : {1u, 250u})
+    for (int i = 0; i < 4; ++i) tiff.push_back(uint8_t(v >> (8 * i)));
+  for (char c : std::string("2024:02:29 08:30:00", 20)) tiff.push_back(uint8_t(c));
+  std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  app1[2] = uint8_t((app1.size() - 2) >> 8);
+  app1[3] = uint8_t(app1.size() - 2);
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  orvtest::TempDir dir;
+  const std::string file = (dir / "camera.jpg").string();
+  orvtest::WriteBytes(dir / "camera.jpg", jpeg);
+
+  view.First = 1;
+  view.Last = 1;
+  view.Current = 1;
+  view.SourceMode = 2;
+  view.Source = [&file](int, QString& name, TPixelBuffer& p, bool& owned) {
+    AllocPixelBuffer(p, 8, 8, 0);
+    name = QString::fromStdString(file);
+    owned = true;
+  };
+  view.resize(400, 300);
+  view.Activate();
+  view.show();
+  QApplication::processEvents();
+  QTest::keyClick(&view, Qt::Key_H);
+  ASSERT_TRUE(view.Lab->isVisible());
+  EXPECT_EQ(view.Lab->text(), "Orvane " ORV_VERSION_TEXT "\nDX-7, 2024:02:29 08:30:00, 1/250 s");
 }
