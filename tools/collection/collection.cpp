@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "imaging/format_info.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
 #include "imaging/resample.h"
@@ -426,16 +427,7 @@ TSaveTarget CollSaveTarget(const std::string& folder, const std::string& fileNam
 std::string RemainingTimeText(int64_t elapsedMs, int i, int total) {
   const int64_t left = std::max(0, total - i - 1);
   const int64_t seconds = std::max<int64_t>(0, elapsedMs) / (std::max(0, i) + 1) * left / 1000;
-  const int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-  auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-  std::string text;
-  if (h > 0)
-    text = std::to_string(h) + ":" + two(m) + ":";
-  else if (m > 0)
-    text = std::to_string(m) + ":";
-  else
-    text = "0:";
-  return text + two(s);
+  return DurationText(seconds);
 }
 
 bool ReplaceCollEntryWithPicture(int n, const TPixelBuffer& picture) {

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/format_info.h"
+
 uint32_t LastFrameNumber(uint32_t frames) { return std::clamp(frames, MorphMinFrames, MorphMaxFrames) + 2; }
 
 std::string FrameName(uint32_t k) {
@@ -33,16 +35,7 @@ bool UsableFrameFolder(const std::string& folder) {
 
 std::string MorphTimeText(int64_t seconds) {
   seconds = std::max<int64_t>(0, seconds);
-  const int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-  auto two = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-  std::string text;
-  if (h > 0)
-    text = std::to_string(h) + ":" + two(m) + ":";
-  else if (m > 0)
-    text = std::to_string(m) + ":";
-  else
-    text = "0:";
-  return text + two(s);
+  return DurationText(seconds);
 }
 
 std::string RemainingFramesText(int64_t previousFrameMs, uint32_t k, uint32_t total) {
