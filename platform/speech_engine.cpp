@@ -8,7 +8,6 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QTimer>
-
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -137,8 +136,8 @@ std::vector<int16_t> SpeechEngine::Render(const QString& text) const {
   espeak_SetParameter(espeakPITCH, Pitch_, 0);
   espeak_SetParameter(espeakVOLUME, Volume_, 0);
   e.Target = &pcm;
-  const espeak_ERROR err = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER,
-                                        0, espeakCHARS_UTF8, nullptr, nullptr);
+  const espeak_ERROR err = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                                        espeakCHARS_UTF8, nullptr, nullptr);
   espeak_Synchronize();
   e.Target = nullptr;
   if (err != EE_OK) pcm.clear();
@@ -226,8 +225,7 @@ void SpeechEngine::StartOutput() {
   if (Output_ != Output::Manual) {
     Pacer_ = new QTimer(this);
     Pacer_->setInterval(kPaceMs);
-    connect(Pacer_, &QTimer::timeout, this,
-            [this] { Take(nullptr, size_t(Rate_) * kPaceMs / 1000 * 2); });
+    connect(Pacer_, &QTimer::timeout, this, [this] { Take(nullptr, size_t(Rate_) * kPaceMs / 1000 * 2); });
     Pacer_->start();
   }
 }

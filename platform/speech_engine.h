@@ -13,7 +13,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -41,7 +40,7 @@ class SpeechEngine : public QObject {
   int VoiceCount() const;
   QString VoiceName(int n) const;  // 1-based; empty when out of range
   int Voice() const { return Voice_; }
-  bool SelectVoice(int n);          // 1-based
+  bool SelectVoice(int n);  // 1-based
 
   // Properties, each clamped to its own minimum and maximum.
   int Speed() const { return Speed_; }

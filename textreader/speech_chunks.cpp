@@ -18,8 +18,8 @@ size_t SentenceEnd(std::string_view line) {
   return 0;
 }
 
-std::optional<TSpeechChunk> NextSpeechChunk(const TSpeechLines& lines, size_t top_line,
-                                            TReadCursor& cursor, size_t* restarted_at) {
+std::optional<TSpeechChunk> NextSpeechChunk(const TSpeechLines& lines, size_t top_line, TReadCursor& cursor,
+                                            size_t* restarted_at) {
   if (lines.Count == 0 || !lines.Line) return std::nullopt;
   if (cursor.Line == 0 || cursor.Line > lines.Count) {
     cursor.Line = top_line + 1;

@@ -37,8 +37,8 @@ inline constexpr size_t kSentenceSearchLines = 10;
 // Takes the next chunk from `cursor` and moves the cursor past it. A cursor at 0 or beyond the
 // last line starts at the first visible line (`top_line` is the 0-based scroll position) and
 // reports that line through `restarted_at`. Nothing when the cursor is past the end.
-std::optional<TSpeechChunk> NextSpeechChunk(const TSpeechLines& lines, size_t top_line,
-                                            TReadCursor& cursor, size_t* restarted_at = nullptr);
+std::optional<TSpeechChunk> NextSpeechChunk(const TSpeechLines& lines, size_t top_line, TReadCursor& cursor,
+                                            size_t* restarted_at = nullptr);
 
 // The 1-based position in `line` of the first point that ends a sentence: a point with neither a
 // point nor a digit on either side (decimal numbers, ellipses and "т..е."-style abbreviations do

@@ -1,12 +1,10 @@
-#include "platform/speech_engine.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QSignalSpy>
-
 #include <vector>
 
+#include "platform/speech_engine.h"
 #include "tests/common/gui_app.h"
 
 namespace {

@@ -19,19 +19,25 @@ TEST(SpeechChunks, SentenceEndSkipsDecimalsEllipsesAndDoublePoints) {
   struct Case {
     const char* line;
     size_t end;
-  } cases[] = {{"The end. Next", 8},       {"price 3.5 units", 0},    {"he waited...", 0},
-               {"see p..5 and on", 0},     {"3.5 then stop. go", 14}, {".", 1},
-               {"x .5", 0},                {"v 2. ok", 0},            {"", 0}};
+  } cases[] = {{"The end. Next", 8},
+               {"price 3.5 units", 0},
+               {"he waited...", 0},
+               {"see p..5 and on", 0},
+               {"3.5 then stop. go", 14},
+               {".", 1},
+               {"x .5", 0},
+               {"v 2. ok", 0},
+               {"", 0}};
   for (const Case& c : cases) EXPECT_EQ(SentenceEnd(c.line), c.end) << c.line;
 }
 
 TEST(SpeechChunks, CutAtFirstRealSentenceEndWithinLastTenLines) {
   std::vector<std::string> doc = Filler(40);
   doc[4] = "An early end. Lines before the last ten never cut";  // line 5
-  doc[11] = "price 3.5 units";                                  // line 12: first searched line
+  doc[11] = "price 3.5 units";                                   // line 12: first searched line
   doc[12] = "he waited...";
   doc[13] = "see p..5 and on";
-  doc[14] = "It ends here. And the rest";                         // line 15
+  doc[14] = "It ends here. And the rest";  // line 15
   const TSpeechLines src = Source(doc);
   TReadCursor cursor{1, 1};
   auto chunk = NextSpeechChunk(src, 0, cursor);
@@ -106,9 +112,15 @@ TEST(SpeechChunks, DashCleanUp) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"word--word", "word - word"}, {"a---b", "a - b"},  {"5-7", "5 -7"},
-      {"-start", "- start"},         {"a - b", "a - b"},  {"end-", "end -"},
-      {"x -5", "x -5"},              {"", ""},            {"no dashes", "no dashes"},
+      {"word--word", "word - word"},
+      {"a---b", "a - b"},
+      {"5-7", "5 -7"},
+      {"-start", "- start"},
+      {"a - b", "a - b"},
+      {"end-", "end -"},
+      {"x -5", "x -5"},
+      {"", ""},
+      {"no dashes", "no dashes"},
   };
   for (const Case& c : cases) EXPECT_EQ(CleanSpeechDashes(c.in), c.out) << c.in;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -47,8 +46,8 @@ TEST(SpeechRecording, FirstChunkOfTheRussianSampleSoundsForItsLength) {
   }
   size_t words = 0;
   for (size_t i = 0; i < text.size(); ++i)
-    if (text[i] != ' ' && text[i] != '\r' && text[i] != '\n' && (i == 0 || text[i - 1] == ' ' ||
-                                                                 text[i - 1] == '\n'))
+    if (text[i] != ' ' && text[i] != '\r' && text[i] != '\n' &&
+        (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\n'))
       ++words;
   const double seconds = double(pcm.size()) / engine.SampleRate();
   const double expected = double(words) * 60.0 / engine.Speed();
@@ -59,8 +58,8 @@ TEST(SpeechRecording, FirstChunkOfTheRussianSampleSoundsForItsLength) {
   if (const char* out = std::getenv("ORV_SPEECH_WAV")) {
     EXPECT_TRUE(SpeechEngine::WriteWav(QString::fromLocal8Bit(out), pcm, engine.SampleRate()));
   }
-  std::printf("first chunk: lines %zu-%zu, %zu words, %.2f s, %.2f s voiced\n", chunk->First,
-              chunk->Last, words, seconds, double(voiced) / 100.0);
+  std::printf("first chunk: lines %zu-%zu, %zu words, %.2f s, %.2f s voiced\n", chunk->First, chunk->Last,
+              words, seconds, double(voiced) / 100.0);
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ class TPageView : public QWidget {
   long SelectionLast() const { return sel_last_; }
   void ClearSelection();
   void SelectAll();
+  // Selects lines first … last (clamped to the document) and redraws.
+  void SelectLines(long first, long last);
   // A click at height `y` of the reading area; `extend` = Shift held or the right button.
   void ClickAt(int y, bool extend);
 

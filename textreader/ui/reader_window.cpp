@@ -31,6 +31,7 @@
 #include "textreader/page_layout.h"
 #include "textreader/ui/page_view.h"
 #include "textreader/ui/scheme_dialog.h"
+#include "textreader/ui/speech_controller.h"
 
 namespace {
 
@@ -228,6 +229,8 @@ void TFormM::BuildMenu() {
        {Analysis1, Contents1, CompareReg1, Language1, EditAll1, EditLine1, DeleteSel1, Bookmarks1})
     a->setVisible(false);
   for (QMenu* m : {Other1, Search1, Speech1}) m->menuAction()->setVisible(false);
+  Speech = new TSpeechController(this, Speech1, File1, Page, &Reader.Doc);
+  Speech1->menuAction()->setVisible(true);
   LessTransp1->setVisible(TPageView::WindowAlphaSupported());
   MoreTransp1->setVisible(TPageView::WindowAlphaSupported());
 
@@ -320,6 +323,7 @@ void TFormM::RefreshTitle() {
 }
 
 bool TFormM::OpenFile(const QString& path, bool append) {
+  if (!append) Speech->Stop();
   const QFileInfo info(path);
   if (!info.isFile() || !info.isReadable()) {
     ShowMessageBox(LangQ(11), LangQ(12) + "\n\"" + path + "\"", platform::MB_ICONWARNING);
@@ -482,12 +486,14 @@ void TFormM::MeasuresCommand() {
 }
 
 void TFormM::CodePageCommand(int page) {
+  Speech->Stop();
   if (!Reader.Loaded()) return;
   Reader.ChangeCodePage(page);
   DocumentChanged(true);
 }
 
 void TFormM::CleanupCommand(int tag) {
+  Speech->Stop();
   switch (Reader.ApplyCleanupOption(tag)) {
     case TCleanupAction::kApplied:
       DocumentChanged(true);
@@ -576,6 +582,10 @@ void TFormM::ToggleExpanded() {
 void TFormM::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods =
       event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  if (mods == Qt::ControlModifier && event->key() == Qt::Key_F12) {
+    if (!Speech->SayFirstSelectedLine()) Beep();
+    return;
+  }
   if (mods == Qt::ControlModifier && event->key() == Qt::Key_A) {
     Page->SelectAll();
     return;
@@ -620,6 +630,7 @@ void TFormM::changeEvent(QEvent* event) {
 }
 
 void TFormM::closeEvent(QCloseEvent* event) {
+  Speech->Stop();
   Page->StopAutoScroll();
   Page->SetSuspended(true);
   Page->SetDocument(nullptr);
