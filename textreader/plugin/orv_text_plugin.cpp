@@ -24,6 +24,7 @@
 #include "textreader/ui/page_view.h"
 #include "textreader/ui/reader_window.h"
 #include "textreader/ui/scheme_dialog.h"
+#include "textreader/ui/speech_controller.h"
 
 namespace {
 
@@ -229,6 +230,7 @@ ORV_PLUGIN_EXPORT void Openmod(void) {
 
 ORV_PLUGIN_EXPORT void OnCloseDll(void) {
   SetReaderClosing(true);
+  TSpeechController::DestroyEngines();
   SetHostColourChooser(nullptr);
   SetTintedTexture(QImage());
   LanguageTable().Clear();

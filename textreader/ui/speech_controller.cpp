@@ -112,7 +112,15 @@ TSpeechController::TSpeechController(QWidget* window, QMenu* speech_menu, QMenu*
   if (!State().allowed) DisableAll();
 }
 
-TSpeechController::~TSpeechController() { Stop(); }
+TSpeechController::~TSpeechController() {
+  // The window's menu items may already be gone: stop the engines without touching them.
+  TSpeechState& s = State();
+  if (speaking_ && s.reader) {
+    s.stopRequested = true;
+    s.reader->Reset();
+  }
+  if (announcing_ && s.announcer) s.announcer->Reset();
+}
 
 void TSpeechController::DisableAll() {
   for (QAction* a : {Voice1, VoiceSet1, Dict1, EngInfo1, SayTime1, Speak1, Params1, Every30_1})
@@ -161,7 +169,6 @@ void TSpeechController::ChooseVoice(int n) {
   if (!EnginesReady()) return;
   s.voice = n;
   if (speaking_) {
-    s.stopRequested = true;
     s.reader->Pause();
   }
   s.reader->SelectVoice(n);
@@ -205,7 +212,6 @@ void TSpeechController::PauseContinue() {
     Speak1->setEnabled(false);
     Pause1->setText(LangQ(125));
     paused_ = true;
-    s.stopRequested = true;
     s.reader->Pause();
   }
 }
@@ -265,8 +271,8 @@ void TSpeechController::Announce(const QString& text) {
   TSpeechState& s = State();
   if (!EnginesReady()) MenuShown();
   if (!EnginesReady() || text.trimmed().isEmpty()) return;
+  // The engine sends no audio stop for a pause, so a pause sets no stop request (a reset does).
   if (speaking_ && !paused_) {
-    s.stopRequested = true;
     s.reader->Pause();
   }
   QTimer::singleShot(kAnnounceDelayMs, this, [this, text] {
