@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "services/ui/window_services.h"
 #include "tests/common/gui_app.h"
 #include "tests/common/test_support.h"
+#include "tests/common/when_modal.h"
 #include "textreader/ui/page_view.h"
 #include "textreader/ui/reader_window.h"
 #include "textreader/ui/speech_controller.h"
@@ -28,6 +32,7 @@ class SpeechWindow : public ::testing::Test {
     LanguageTable().Clear();
     ASSERT_TRUE(LoadLanguageFile(ORV_SOURCE_DIR "/lang/RUV_English.lng"));
     TSpeechController::SetOutput(SpeechEngine::Output::Manual);
+    TSpeechController::SetWordListPath(QString::fromStdString((files_.path() / "words.txt").string()));
   }
   void TearDown() override {
     TSpeechController::DestroyEngines();
@@ -153,6 +158,37 @@ TEST_F(SpeechWindow, HalfHourlyTickAnnouncesAtTheHalfHoursWhileReadingWaits) {
   for (int chunk = 0; chunk < 20 && form.Speech->Speaking(); ++chunk) Play(size_t(1) << 30);
   EXPECT_FALSE(form.Speech->Speaking());
   EXPECT_EQ(form.Page->SelectionLast(), 30);
+}
+
+TEST_F(SpeechWindow, DictionaryWindowWritesTheWordListOnlyWhenConfirmed) {
+  TFormM form;
+  Open(form, 3);
+  const auto path = files_.path() / "words.txt";
+  orvtest::WriteBytes(path, {'a', '=', 'b', '\n'});
+  // Cancel leaves the file as it was.
+  orvtest::WhenModal([](QWidget* dialog) {
+    auto* edit = dialog->findChild<QPlainTextEdit*>("Memo1");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->toPlainText(), "a=b\n");
+    QTest::keyClicks(edit, "x=y");
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  form.Speech->Dict1->trigger();
+  auto bytes = orvtest::ReadBytes(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "a=b\n");
+
+  orvtest::WhenModal([](QWidget* dialog) {
+    auto* edit = dialog->findChild<QPlainTextEdit*>("Memo1");
+    ASSERT_NE(edit, nullptr);
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, " line = row ");
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+  });
+  form.Speech->Dict1->trigger();
+  bytes = orvtest::ReadBytes(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "a=b\nline=row\n");
 }
 
 }  // namespace

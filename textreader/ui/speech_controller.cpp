@@ -7,18 +7,26 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <memory>
 
+#include "platform/message_box.h"
+#include "platform/native/replacing_file.h"
 #include "services/ui/window_services.h"
 #include "textreader/code_pages.h"
+#include "textreader/speech_words.h"
 #include "textreader/spoken_time.h"
 #include "textreader/text_doc.h"
 #include "textreader/ui/page_view.h"
@@ -38,6 +46,9 @@ struct TSpeechState {
   bool allowed = true;
   bool halfHourly = false;
   THalfHourClock clock;
+  QString wordListPath;  // empty: the user's configuration folder
+  TSpeechWords words;
+  bool wordsLoaded = false;
 };
 
 TSpeechState& State() {
@@ -47,11 +58,37 @@ TSpeechState& State() {
 
 bool EnginesReady() { return State().reader && State().announcer; }
 
+QString WordListPath() {
+  if (!State().wordListPath.isEmpty()) return State().wordListPath;
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Orvane/speech_words.txt");
+}
+
+std::string ReadWordList() {
+  QFile file(WordListPath());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.read(1 << 20).toStdString();  // a word list has no business being larger
+}
+
+// The text as the engines are given it: the user's word list applied.
+QString Spoken(const std::string& utf8) {
+  TSpeechState& s = State();
+  if (!s.wordsLoaded) {
+    s.words = ParseSpeechWords(ReadWordList());
+    s.wordsLoaded = true;
+  }
+  return QString::fromStdString(ApplySpeechWords(utf8, s.words));
+}
+
 }  // namespace
 
 void TSpeechController::SetOutput(SpeechEngine::Output output) { State().output = output; }
 SpeechEngine* TSpeechController::ReaderEngine() { return State().reader.get(); }
 SpeechEngine* TSpeechController::AnnouncerEngine() { return State().announcer.get(); }
+void TSpeechController::SetWordListPath(const QString& path) {
+  State().wordListPath = path;
+  State().wordsLoaded = false;
+}
 void TSpeechController::DestroyEngines() {
   State().reader.reset();
   State().announcer.reset();
@@ -89,11 +126,10 @@ TSpeechController::TSpeechController(QWidget* window, QMenu* speech_menu, QMenu*
   Speak1 = item("Speak1", "Говорить", QKeySequence(Qt::Key_F12));
   Pause1 = item("Pause1", "Пауза", QKeySequence(Qt::CTRL | Qt::Key_P));
   Pause1->setEnabled(false);
-  // The per-user word list is not built yet.
-  Dict1->setVisible(false);
 
   connect(menu_, &QMenu::aboutToShow, this, &TSpeechController::MenuShown);
   connect(VoiceSet1, &QAction::triggered, this, &TSpeechController::VoiceSettings);
+  connect(Dict1, &QAction::triggered, this, &TSpeechController::Dictionary);
   connect(EngInfo1, &QAction::triggered, this, &TSpeechController::EngineInformation);
   connect(SayTime1, &QAction::triggered, this, &TSpeechController::SayTime);
   connect(Params1, &QAction::triggered, this, &TSpeechController::ParametersWindow);
@@ -228,7 +264,7 @@ void TSpeechController::SpeakNextChunk() {
   const auto chunk = NextSpeechChunk(lines, size_t(std::max<long>(page_->TopLine(), 0)), cursor_, &restarted);
   // Nothing left to say (or the engine refused it): stop instead of waiting for an audio stop
   // that will never come.
-  if (!chunk || !s.reader->Speak(QString::fromStdString(Cp1251ToUtf8(CleanSpeechDashes(chunk->Text))))) {
+  if (!chunk || !s.reader->Speak(Spoken(Cp1251ToUtf8(CleanSpeechDashes(chunk->Text))))) {
     if (chunk) page_->SelectLines(long(chunk->First), long(chunk->Last));
     if (speaking_ && (!chunk || ReadingDone(lines, cursor_)))
       SpeakStop();
@@ -298,7 +334,7 @@ bool TSpeechController::SayFirstSelectedLine() {
   if (!State().allowed || !menu_->isEnabled()) return false;
   const long first = page_->SelectionFirst();
   if (!doc_ || first < 1 || size_t(first) > doc_->Count()) return false;
-  Announce(QString::fromStdString(Cp1251ToUtf8(CleanSpeechDashes(doc_->Line(size_t(first))))));
+  Announce(Spoken(Cp1251ToUtf8(CleanSpeechDashes(doc_->Line(size_t(first))))));
   return true;
 }
 
@@ -371,6 +407,33 @@ void TSpeechController::VoiceSettings() {
   const int n = voices->currentIndex() + 1;
   if (QAction* v = VoiceMenu->findChild<QAction*>(QStringLiteral("V%1").arg(n))) v->setChecked(true);
   ChooseVoice(n);
+}
+
+void TSpeechController::Dictionary() {
+  QDialog dialog(window_);
+  dialog.setObjectName(QStringLiteral("FormDVoc"));
+  dialog.setWindowTitle(LangQ(121));
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(new QLabel(LangQ(146), &dialog));
+  auto* edit = new QPlainTextEdit(&dialog);
+  edit->setObjectName(QStringLiteral("Memo1"));
+  edit->setPlainText(QString::fromStdString(ReadWordList()));
+  layout->addWidget(edit);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const TSpeechWords words = ParseSpeechWords(edit->toPlainText().toStdString());
+  const std::string text = FormatSpeechWords(words);
+  const QString path = WordListPath();
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  if (!platform::WriteFileReplacing(path.toStdString(), text.data(), text.size())) {
+    ShowMessageBox(LangQ(121), LangQ(147) + "\n" + path, platform::MB_ICONWARNING);
+    return;
+  }
+  State().words = words;
+  State().wordsLoaded = true;
 }
 
 void TSpeechController::EngineInformation() {

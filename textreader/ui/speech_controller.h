@@ -54,6 +54,8 @@ class TSpeechController : public QObject {
   // The two engines, created at the first opening of the Speech menu (null before).
   static SpeechEngine* ReaderEngine();
   static SpeechEngine* AnnouncerEngine();
+  // The user's word list file (tests use their own).
+  static void SetWordListPath(const QString& path);
   // Destroys both engines (the plug-in's unloading).
   static void DestroyEngines();
 
@@ -69,6 +71,7 @@ class TSpeechController : public QObject {
   void ParametersWindow();
   void VoiceSettings();
   void EngineInformation();
+  void Dictionary();
 
   QWidget* window_;
   QMenu* menu_;
