@@ -1,5 +1,6 @@
 #include "platform/speech_engine.h"
 
+#include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
 #include <QAudioDevice>
@@ -34,7 +35,15 @@ int Collect(short* wav, int count, espeak_EVENT*);
 TEspeak& Espeak() {
   static TEspeak* e = [] {
     auto* s = new TEspeak;
-    const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    // espeak_Initialize ends the process when the data folder is missing; the espeak_ng_ calls
+    // report it instead.
+    espeak_ng_InitializePath(nullptr);
+    espeak_ng_ERROR_CONTEXT context = nullptr;
+    const espeak_ng_STATUS status = espeak_ng_Initialize(&context);
+    espeak_ng_ClearErrorContext(&context);
+    if (status != ENS_OK) return s;
+    if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK) return s;
+    const int rate = espeak_ng_GetSampleRate();
     if (rate <= 0) return s;
     s->Rate = rate;
     espeak_SetSynthCallback(Collect);
