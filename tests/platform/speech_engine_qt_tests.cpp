@@ -109,13 +109,19 @@ TEST_F(SpeechEngineTest, TwoInstancesKeepTheirOwnSettings) {
   EXPECT_GT(b.size(), a.size() * 2);
 }
 
-TEST_F(SpeechEngineTest, SilentOutputPlaysOutInRealTime) {
-  SpeechEngine e(0, SpeechEngine::Output::Silent);
-  QSignalSpy stops(&e, &SpeechEngine::AudioStop);
-  ASSERT_TRUE(e.Speak(QStringLiteral("да")));
-  EXPECT_EQ(stops.count(), 0);
-  EXPECT_TRUE(stops.wait(5000));
-  EXPECT_FALSE(e.Playing());
+// Silent output, and the device output (which falls back to silent play where no sound device
+// opens): both play the text out and report the stop.
+TEST_F(SpeechEngineTest, OutputsPlayOutAndReportTheStop) {
+  for (SpeechEngine::Output output : {SpeechEngine::Output::Silent, SpeechEngine::Output::Device}) {
+    SpeechEngine e(0, output);
+    QSignalSpy stops(&e, &SpeechEngine::AudioStop);
+    ASSERT_TRUE(e.Speak(QStringLiteral("да")));
+    EXPECT_EQ(stops.count(), 0);
+    EXPECT_TRUE(e.Playing());
+    EXPECT_TRUE(stops.wait(5000));
+    EXPECT_FALSE(e.Playing());
+    EXPECT_EQ(e.Pull(nullptr, 10), 0u);  // only the manual output is read by its caller
+  }
 }
 
 }  // namespace
