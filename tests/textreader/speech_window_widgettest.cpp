@@ -121,6 +121,17 @@ TEST_F(SpeechWindow, PauseMidChunkContinuesFromTheSameSample) {
   EXPECT_TRUE(std::equal(rest.begin(), rest.end(), pcm.begin() + 3001));
   EXPECT_EQ(form.Page->SelectionFirst(), 1);  // still the first chunk
 
+  // Opening a file while paused stops the reading and ends the pause.
+  QTest::keyClick(&form, Qt::Key_P, Qt::ControlModifier);
+  ASSERT_TRUE(reader->Paused());
+  form.Speech->Stop();
+  EXPECT_FALSE(form.Speech->Speaking());
+  EXPECT_TRUE(form.Speech->Speak1->isEnabled());
+  EXPECT_TRUE(form.Speech->SayTime1->isEnabled());
+  EXPECT_EQ(form.Speech->Pause1->text(), LangQ(126));
+  QTest::keyClick(&form, Qt::Key_F12);
+  ASSERT_TRUE(form.Speech->Speaking());
+
   // F12 stops, and the stop is not taken for a finished chunk.
   QTest::keyClick(&form, Qt::Key_F12);
   EXPECT_FALSE(form.Speech->Speaking());

@@ -223,6 +223,7 @@ void TSpeechController::SpeakStop() {
     cursor_ = {size_t(std::max<long>(page_->SelectionFirst(), 0)), 1};
     speaking_ = false;
     paused_ = false;
+    Speak1->setEnabled(true);  // a stop while paused (closing, opening a file) ends the pause too
     Pause1->setText(LangQ(126));
   } else {
     Speak1->setText(LangQ(124));
