@@ -25,6 +25,7 @@
 #include "textreader/ui/reader_tools.h"
 #include "textreader/ui/reader_window.h"
 #include "textreader/ui/scheme_dialog.h"
+#include "textreader/ui/speech_controller.h"
 
 namespace {
 
@@ -232,6 +233,7 @@ ORV_PLUGIN_EXPORT void Openmod(void) {
 
 ORV_PLUGIN_EXPORT void OnCloseDll(void) {
   SetReaderClosing(true);
+  TSpeechController::DestroyEngines();
   SetHostColourChooser(nullptr);
   SetTintedTexture(QImage());
   LanguageTable().Clear();

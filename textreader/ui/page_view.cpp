@@ -389,6 +389,14 @@ void TPageView::SelectAll() {
   DrawFrame();
 }
 
+void TPageView::SelectLines(long first, long last) {
+  const long count = long(LineCount());
+  if (count == 0 || first < 1 || first > count) return;
+  sel_first_ = first;
+  sel_last_ = std::clamp(last, first, count);
+  DrawFrame();
+}
+
 void TPageView::ClickAt(int y, bool extend) {
   if (LineCount() == 0) {
     ClearSelection();

@@ -122,6 +122,8 @@ class TPageView : public QWidget {
     DrawFrame();
   }
   void SelectAll();
+  // Selects lines first … last (clamped to the document) and redraws.
+  void SelectLines(long first, long last);
   // A click at height `y` of the reading area; `extend` = Shift held or the right button.
   void ClickAt(int y, bool extend);
 

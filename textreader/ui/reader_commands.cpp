@@ -13,6 +13,7 @@
 #include "textreader/ui/page_view.h"
 #include "textreader/ui/reader_tools.h"
 #include "textreader/ui/reader_window.h"
+#include "textreader/ui/speech_controller.h"
 
 namespace {
 
@@ -251,6 +252,7 @@ void TFormM::EditLineCommand() {
 
 void TFormM::DeleteSelectionCommand() {
   if (!ValidSelection()) return Beep();
+  if (Speech) Speech->Stop();  // the lines being read may go
   const size_t select = DeleteSelectedLines(Reader.Doc, static_cast<size_t>(Page->SelectionFirst()),
                                             static_cast<size_t>(Page->SelectionLast()));
   Page->SetSelection(static_cast<long>(select), static_cast<long>(select));

@@ -31,6 +31,7 @@
 #include "textreader/page_layout.h"
 #include "textreader/ui/page_view.h"
 #include "textreader/ui/scheme_dialog.h"
+#include "textreader/ui/speech_controller.h"
 
 namespace {
 
@@ -225,8 +226,8 @@ void TFormM::BuildMenu() {
 
   // Commands of later parts stay hidden until they are built.
   for (QAction* a : {Analysis1, CompareReg1, Language1}) a->setVisible(false);
-  for (QMenu* m : {Speech1}) m->menuAction()->setVisible(false);
   WireTools();
+  Speech = new TSpeechController(this, Speech1, File1, Page, &Reader.Doc);
   LessTransp1->setVisible(TPageView::WindowAlphaSupported());
   MoreTransp1->setVisible(TPageView::WindowAlphaSupported());
 
@@ -319,6 +320,7 @@ void TFormM::RefreshTitle() {
 }
 
 bool TFormM::OpenFile(const QString& path, bool append) {
+  if (!append) Speech->Stop();
   const QFileInfo info(path);
   if (!info.isFile() || !info.isReadable()) {
     ShowMessageBox(LangQ(11), LangQ(12) + "\n\"" + path + "\"", platform::MB_ICONWARNING);
@@ -482,12 +484,14 @@ void TFormM::MeasuresCommand() {
 }
 
 void TFormM::CodePageCommand(int page) {
+  Speech->Stop();
   if (!Reader.Loaded()) return;
   Reader.ChangeCodePage(page);
   DocumentChanged(true);
 }
 
 void TFormM::CleanupCommand(int tag) {
+  Speech->Stop();
   switch (Reader.ApplyCleanupOption(tag)) {
     case TCleanupAction::kApplied:
       DocumentChanged(true);
@@ -576,6 +580,10 @@ void TFormM::ToggleExpanded() {
 void TFormM::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers mods =
       event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  if (mods == Qt::ControlModifier && event->key() == Qt::Key_F12) {
+    if (!Speech->SayFirstSelectedLine()) Beep();
+    return;
+  }
   if (mods == Qt::ControlModifier && event->key() == Qt::Key_A) {
     Page->SelectAll();
     return;
@@ -624,6 +632,7 @@ void TFormM::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  Speech->Stop();
   Page->StopAutoScroll();
   Page->SetSuspended(true);
   Page->SetDocument(nullptr);

@@ -19,6 +19,7 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class TPageView;
+class TSpeechController;
 
 class TFormM : public QDialog {
   Q_OBJECT
@@ -67,6 +68,7 @@ class TFormM : public QDialog {
   QAction* Opt[4];
   QAction* Cp[3];
   QAction *Bookmarks1, *About1;
+  TSpeechController* Speech = nullptr;  // the Speech menu
 
   // ----- contents, bookmarks, search and editing (reader_commands.cpp)
   void ContentsCommand();
