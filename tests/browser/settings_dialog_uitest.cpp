@@ -156,8 +156,10 @@ TEST_F(SettingsDialogTest, ThePagePanelsCarryTheBackdropOfTheChosenStyle) {
   ASSERT_EQ(radios.size(), 3);
   QTest::mouseClick(radios[2], Qt::LeftButton, {}, QPoint(8, radios[2]->height() / 2));
   EXPECT_EQ(Settings().BackdropStyle, 2);
-  for (QFrame* page : form->Pages)
-    if (page->isVisible()) EXPECT_EQ(BackdropOf(page)->property("Tag").toInt(), 2);
+  for (QFrame* page : form->Pages) {
+    if (!page->isVisible()) continue;
+    EXPECT_EQ(BackdropOf(page)->property("Tag").toInt(), 2);
+  }
   form->close();
   for (QFrame* page : form->Pages) EXPECT_EQ(BackdropOf(page), nullptr);
 }
