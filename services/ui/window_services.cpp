@@ -1,5 +1,7 @@
 #include "services/ui/window_services.h"
 
+#include <algorithm>
+
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -209,6 +211,10 @@ int ShowMessageBox(const QString& caption, const QString& text, unsigned type) {
 
 void CentreOnScreen(QWidget* form) {
   const QRect screen = platform::ScreenRect();
+  // A form not yet shown and never sized by hand takes its layout's size now, within the screen.
+  if (!form->isVisible() && !form->testAttribute(Qt::WA_Resized)) form->adjustSize();
+  if (form->width() > screen.width() || form->height() > screen.height())
+    form->resize(std::min(form->width(), screen.width()), std::min(form->height(), screen.height()));
   const QRect frame = form->frameGeometry();
   form->move(screen.left() + CentredOffset(screen.width(), frame.width()),
              screen.top() + CentredOffset(screen.height(), frame.height()));
