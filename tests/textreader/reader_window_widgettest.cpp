@@ -72,6 +72,15 @@ TEST_F(ReaderWindow, WithoutConfigTenDefaultSchemesAreWrittenBackOnClose) {
   EXPECT_EQ(DecodeReaderConfig(stored).Schemes.size(), 10u);
 }
 
+TEST_F(ReaderWindow, EscClosesLikeTheCloseButtonAndWritesTheSettings) {
+  ASSERT_TRUE(StoredConfig().empty());
+  TFormM form;
+  form.show();
+  QTest::keyClick(&form, Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(Version(StoredConfig()), 20020201u);
+}
+
 TEST_F(ReaderWindow, NewerConfigIsIgnoredAndOverwritten) {
   std::vector<uint8_t> newer = DefaultConfigResource();
 

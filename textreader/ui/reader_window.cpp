@@ -639,5 +639,16 @@ void TFormM::closeEvent(QCloseEvent* event) {
   Reader.Doc.Clear();
   platform::Registry::Current().WriteBinary(kReaderKey, kReaderConfigValue, EncodeReaderConfig(Config));
   expanded_ = false;
+  closing_ = true;
   QDialog::closeEvent(event);
+  closing_ = false;
+}
+
+void TFormM::reject() {
+  // A plain reject would hide the window without the bookmark question and the settings write.
+  if (closing_) {
+    QDialog::reject();
+    return;
+  }
+  close();
 }

@@ -94,6 +94,8 @@ class TFormM : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Esc closes through closeEvent, like the frame's close button.
+  void reject() override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -121,6 +123,7 @@ class TFormM : public QDialog {
 
   QString title_;
   bool expanded_ = false;
+  bool closing_ = false;  // inside closeEvent: reject() only hides
   QRect normalBounds_;
   bool activatedOnce_ = false;
   int backdropStyle_ = 0;
