@@ -755,19 +755,7 @@ void TFormEd::ShowDrawColour() {
                           .arg(DrawColour & 0xFFFFFF, 6, 16, QLatin1Char('0')));
 }
 
-void TFormEd::ToggleFullScreen() {
-  if (!fullScreen_) {
-    if (!isMaximized()) normalBounds_ = geometry();
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    showMaximized();
-    fullScreen_ = true;
-  } else {
-    setWindowFlag(Qt::FramelessWindowHint, false);
-    showNormal();
-    if (normalBounds_.isValid()) setGeometry(normalBounds_);
-    fullScreen_ = false;
-  }
-}
+void TFormEd::ToggleFullScreen() { ::ToggleFullScreen(this, fullScreen_, normalBounds_); }
 
 void TFormEd::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&

@@ -347,3 +347,17 @@ QIcon ThemeIcon(std::initializer_list<const char*> names, QStyle::StandardPixmap
   }
   return QApplication::style()->standardIcon(fallback);
 }
+
+void ToggleFullScreen(QWidget* window, bool& on, QRect& bounds) {
+  if (!on) {
+    if (!window->isMaximized()) bounds = window->geometry();
+    window->setWindowFlag(Qt::FramelessWindowHint, true);
+    window->showMaximized();
+    on = true;
+  } else {
+    window->setWindowFlag(Qt::FramelessWindowHint, false);
+    window->showNormal();
+    if (bounds.isValid()) window->setGeometry(bounds);
+    on = false;
+  }
+}

@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QRect;
 class QWidget;
 
 // Folder of the executable, ending in "/". Tests point it at a temporary folder.
@@ -40,6 +41,10 @@ int ShowMessageBox(const QString& caption, const QString& text, unsigned type);
 
 // left := (screen width − form width) / 2, top likewise.
 void CentreOnScreen(QWidget* form);
+// Alt+Enter full screen: a window that is not maximised remembers its bounds in `bounds`, and the
+// window becomes borderless and maximised; called again, it gets its frame and those bounds back.
+// `on` and `bounds` are the window's own state.
+void ToggleFullScreen(QWidget* window, bool& on, QRect& bounds);
 // Sets the client size; with `fix` the height can no longer be changed by the user.
 void SetClientSize(QWidget* form, int width, int height, bool fix);
 

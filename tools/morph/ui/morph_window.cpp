@@ -445,19 +445,7 @@ void TFormMorp::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-void TFormMorp::ToggleFullScreen() {
-  if (!fullScreen_) {
-    normalBounds_ = geometry();
-    setWindowFlag(Qt::FramelessWindowHint, true);
-    showMaximized();
-    fullScreen_ = true;
-  } else {
-    setWindowFlag(Qt::FramelessWindowHint, false);
-    showNormal();
-    if (normalBounds_.isValid()) setGeometry(normalBounds_);
-    fullScreen_ = false;
-  }
-}
+void TFormMorp::ToggleFullScreen() { ::ToggleFullScreen(this, fullScreen_, normalBounds_); }
 
 // ---------------------------------------------------------------------------------------------
 // Pictures
