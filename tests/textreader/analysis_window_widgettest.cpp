@@ -137,6 +137,39 @@ TEST_F(AnalysisWindow, AltAOpensItOverTheHiddenReaderAndEscCloses) {
   form.close();
 }
 
+// The plug-in runs the reader modally: hiding it for the analysis must not end its loop.
+TEST_F(AnalysisWindow, TheModalReaderKeepsRunningAfterTheAnalysis) {
+  TFormM form;
+  form.Reader.OpenBytes(Utf8ToCp1251("Лазер и робот.\r\nДракон.\r\n"), TTextFileType::kPlain, false);
+  form.HasDocument = true;
+  form.Page->SetDocument(&form.Reader.Doc);
+  form.Page->DocumentLoaded(false);
+  bool analysed = false, closedByTest = false;
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [&, poll] {
+    if (QApplication::activeModalWidget() != &form || !form.isVisible()) {
+      QTimer::singleShot(10, *poll);
+      return;
+    }
+    OnModal(&form, [&](QWidget* w) {
+      auto* a = qobject_cast<TFormA*>(w);
+      if (!a) return;
+      analysed = true;
+      QTimer::singleShot(200, a, [a] { QTest::keyClick(a, Qt::Key_Escape); });
+    });
+    QTest::keyClick(&form, Qt::Key_A, Qt::AltModifier);
+    // Only a reader whose loop still runs gets this far.
+    QTimer::singleShot(100, &form, [&] {
+      closedByTest = true;
+      form.close();
+    });
+  };
+  QTimer::singleShot(10, *poll);
+  form.exec();
+  EXPECT_TRUE(analysed);
+  EXPECT_TRUE(closedByTest);
+}
+
 TEST_F(AnalysisWindow, ExtendedOffHidesTheListAndShrinksOnMakesItAgain) {
   const TTextDoc doc = Doc("Тогда пришёл Иван с бластером.", 30);
   TFormA a(nullptr, doc, QStringLiteral("A"));
