@@ -31,6 +31,21 @@ bool IsSentenceMark(uint8_t c) {
   }
 }
 
+// Word characters and upper-case letters by byte, read once from ansi_text's tables.
+constexpr uint8_t kWordBit = 1, kUpperBit = 2;
+const std::array<uint8_t, 256>& CharClasses() {
+  static const std::array<uint8_t, 256> classes = [] {
+    std::array<uint8_t, 256> c{};
+    for (int b = 0; b < 256; ++b) {
+      const char ch = static_cast<char>(b);
+      c[static_cast<size_t>(b)] =
+          static_cast<uint8_t>((IsWordChar(ch) ? kWordBit : 0) | (IsUpperLetter(ch) ? kUpperBit : 0));
+    }
+    return c;
+  }();
+  return classes;
+}
+
 // A hyphen, en dash or em dash: a line starting with one opens a speech.
 bool IsDash(uint8_t c) { return c == '-' || c == 0x96 || c == 0x97; }
 
@@ -112,6 +127,9 @@ namespace {
 struct TPhraseTable {
   std::vector<std::string_view> patterns;
   std::vector<uint8_t> categories;
+  // The first pattern whose first byte is at or above a byte: the patterns before it all have a
+  // smaller first byte and would be skipped.
+  std::array<uint32_t, 256> from{};
 };
 
 const TPhraseTable& Phrases() {
@@ -120,6 +138,10 @@ const TPhraseTable& Phrases() {
     for (const std::string& row : GenrePhrases()) {
       t.patterns.push_back(std::string_view(row).substr(1));
       t.categories.push_back(static_cast<uint8_t>(row[0] - '1'));
+    }
+    for (size_t b = 0, k = 0; b < 256; ++b) {
+      while (k < t.patterns.size() && static_cast<uint8_t>(t.patterns[k][0]) < b) ++k;
+      t.from[b] = static_cast<uint32_t>(k);
     }
     return t;
   }();
@@ -205,7 +227,7 @@ void TGenreMatcher::CountLine(std::string_view line) {
       }
       // Phrases: the first one that matches counts.
       const size_t rest = n - i;
-      for (size_t k = 0; k < phrases.patterns.size(); ++k) {
+      for (size_t k = phrases.from[c0]; k < phrases.patterns.size(); ++k) {
         const std::string_view p = phrases.patterns[k];
         const auto p0 = static_cast<uint8_t>(p[0]);
         if (p0 > c0) break;
@@ -235,6 +257,8 @@ void TNameCollector::Keep(std::string_view candidate) {
 }
 
 void TNameCollector::CollectLine(std::string_view line) {
+  const std::array<uint8_t, 256>& cls = CharClasses();
+  auto word = [&cls](char c) { return (cls[static_cast<uint8_t>(c)] & kWordBit) != 0; };
   const std::string s = NormaliseSpaces(line);
   if (!s.empty() && IsDash(static_cast<uint8_t>(s[0]))) sentence_start_ = true;
   const size_t none = std::string::npos;
@@ -242,7 +266,7 @@ void TNameCollector::CollectLine(std::string_view line) {
   bool joinable = true;  // only spaces and "-" since the last word
   size_t i = 0;
   while (i < s.size()) {
-    if (!IsWordChar(s[i])) {
+    if (!word(s[i])) {
       const auto c = static_cast<uint8_t>(s[i]);
       if (IsSentenceMark(c)) sentence_start_ = true;
       if (c != ' ' && c != '-') joinable = false;
@@ -251,8 +275,8 @@ void TNameCollector::CollectLine(std::string_view line) {
     }
     size_t j = i;
     bool upper = false, upperInside = false;
-    while (j < s.size() && IsWordChar(s[j])) {
-      if (IsUpperLetter(s[j])) {
+    while (j < s.size() && word(s[j])) {
+      if (cls[static_cast<uint8_t>(s[j])] & kUpperBit) {
         upper = true;
         if (j > i) upperInside = true;
       }
