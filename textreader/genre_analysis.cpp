@@ -252,7 +252,6 @@ void TNameCollector::Keep(std::string_view candidate) {
     const auto& stop = ShortStopwords();
     if (std::binary_search(stop.begin(), stop.end(), lower)) return;
   }
-  if (candidates_.size() == candidates_.capacity()) candidates_.reserve(candidates_.size() + 1000);
   candidates_.emplace_back(candidate);
 }
 

@@ -160,6 +160,17 @@ TEST(NameCollector, CapitalisedWordsOutsideSentenceStarts) {
   for (const auto& c : cases) EXPECT_EQ(Collect(c.lines), c.expected) << c.lines[0];
 }
 
+TEST(NameCollector, StopsAtTheCandidateLimit) {
+  std::string line = "x";
+  for (int i = 0; i < 100000; ++i) line += ", Ab";
+  TNameCollector c;
+  for (int i = 0; i < 11; ++i) c.CollectLine(line);
+  EXPECT_EQ(c.Candidates().size(), kMaxNameCandidates);
+  const std::vector<TNameCount> counted = CountNames(std::move(c.Candidates()));
+  ASSERT_EQ(counted.size(), 1u);
+  EXPECT_EQ(counted[0].Count, static_cast<long>(kMaxNameCandidates));
+}
+
 TEST(NameFrequencies, FormsOfOneWord) {
   const struct {
     const char *a, *b;
