@@ -162,7 +162,7 @@ TEST(NameCollector, CapitalisedWordsOutsideSentenceStarts) {
 
 TEST(NameCollector, StopsAtTheCandidateLimit) {
   std::string line = "x";
-  for (int i = 0; i < 100000; ++i) line += ", Ab";
+  for (int i = 0; i < 100000; ++i) line += ", Abcd";
   TNameCollector c;
   for (int i = 0; i < 11; ++i) c.CollectLine(line);
   EXPECT_EQ(c.Candidates().size(), kMaxNameCandidates);
