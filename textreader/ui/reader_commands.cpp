@@ -10,6 +10,7 @@
 #include "services/ui/window_services.h"
 #include "textreader/ansi_text.h"
 #include "textreader/line_ops.h"
+#include "textreader/ui/analysis_window.h"
 #include "textreader/ui/page_view.h"
 #include "textreader/ui/reader_tools.h"
 #include "textreader/ui/reader_window.h"
@@ -65,6 +66,8 @@ void TFormM::WireTools() {
   OtherOp[kRusEng]->setVisible(ReaderCyrillicArea());
   OtherOp[kEngRus]->setVisible(ReaderCyrillicArea());
   connect(Contents1, &QAction::triggered, this, &TFormM::ContentsCommand);
+  Analysis1->setVisible(true);
+  connect(Analysis1, &QAction::triggered, this, [this] { RunContentAnalysis(*this); });
   connect(Bookmarks1, &QAction::triggered, this, &TFormM::BookmarksCommand);
   connect(Find1, &QAction::triggered, this, &TFormM::FindCommand);
   connect(FindNext1, &QAction::triggered, this, &TFormM::FindNextCommand);
