@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "platform/registry.h"
@@ -191,3 +192,31 @@ TEST_F(ReaderWindow, BlankStartAndSchemeLimit) {
 }
 
 }  // namespace
+
+TEST_F(ReaderWindow, ExpandedModeKeepsAModallyRunReaderOpen) {
+  // The plug-in runs the reader with exec(): switching to and from the expanded form must not end
+  // that loop.
+  TFormM form;
+  form.Reader.OpenBytes("first\r\nsecond", TTextFileType::kPlain, false);
+  form.HasDocument = true;
+  form.Page->DocumentLoaded(false);
+  bool expandedWhileRunning = false, restoredWhileRunning = false, closedByTest = false;
+  QTimer::singleShot(50, &form, [&] {
+    QApplication::setActiveWindow(&form);
+    QTest::keyClick(&form, Qt::Key_Return, Qt::AltModifier);
+    QTimer::singleShot(50, &form, [&] {
+      expandedWhileRunning = form.Expanded() && form.isVisible();
+      QApplication::setActiveWindow(&form);
+      QTest::keyClick(&form, Qt::Key_Return, Qt::AltModifier);
+      QTimer::singleShot(50, &form, [&] {
+        restoredWhileRunning = !form.Expanded() && form.isVisible();
+        closedByTest = true;
+        form.close();
+      });
+    });
+  });
+  form.exec();
+  EXPECT_TRUE(closedByTest);
+  EXPECT_TRUE(expandedWhileRunning);
+  EXPECT_TRUE(restoredWhileRunning);
+}

@@ -556,7 +556,17 @@ void TFormM::SchemeCommand(int mode) {
     ApplyScheme(Config.Schemes[row]);
 }
 
+void TFormM::setVisible(bool visible) {
+  if (!visible && reframing_) {
+    QWidget::setVisible(false);
+    return;
+  }
+  QDialog::setVisible(visible);
+}
+
 void TFormM::ToggleExpanded() {
+  // Changing the frame flags re-creates the window, which hides it first.
+  reframing_ = true;
   hide();
   if (!expanded_) {
     normalBounds_ = geometry();
@@ -571,6 +581,7 @@ void TFormM::ToggleExpanded() {
     showNormal();
     setGeometry(normalBounds_);
   }
+  reframing_ = false;
   if (Page->VerticalBar()->isVisible())
     Page->VerticalBar()->setFocus();
   else

@@ -97,6 +97,9 @@ class TFormM : public QDialog {
   // Esc closes through closeEvent, like the frame's close button.
   void reject() override;
   void showEvent(QShowEvent* event) override;
+  // While the frame changes (ToggleExpanded) a hide only hides the window: QDialog's own hide
+  // would also end the modal loop the plug-in runs the reader in.
+  void setVisible(bool visible) override;
   void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -123,6 +126,7 @@ class TFormM : public QDialog {
 
   QString title_;
   bool expanded_ = false;
+  bool reframing_ = false;  // inside ToggleExpanded: hiding keeps the modal loop
   bool closing_ = false;  // inside closeEvent: reject() only hides
   QRect normalBounds_;
   bool activatedOnce_ = false;
