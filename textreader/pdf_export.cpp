@@ -262,6 +262,14 @@ int CodePageOfCharSet(int charSet) {
   }
 }
 
+int CharSetOfLanguage(int languageId) {
+  if (languageId == 1032) return 161;
+  if (languageId == 1049) return 204;
+  if (languageId == 1055) return 162;
+  if (languageId >= 1061 && languageId <= 1063) return 186;
+  return 0;
+}
+
 std::string PdfDateString(std::time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);

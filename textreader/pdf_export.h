@@ -85,6 +85,10 @@ std::string FindTrueTypeFont(const std::string& family, bool bold, bool italic);
 // page, Windows-1251, in which it keeps every text.
 int CodePageOfCharSet(int charSet);
 
+// The character set preselected for a Windows language identifier: Greek 161, Russian 204,
+// Turkish 162, Estonian, Latvian and Lithuanian 186, any other 0.
+int CharSetOfLanguage(int languageId);
+
 // "D:" followed by year, month, day, hour, minute and second of `t` in local time.
 std::string PdfDateString(std::time_t t);
 

@@ -89,6 +89,15 @@ TEST(PdfExport, PermissionsValue) {
   EXPECT_EQ(PdfPermissions(true, true, true, true), -4);
 }
 
+TEST(PdfExport, CharacterSetsAndTheirCodePages) {
+  const std::pair<int, int> byLanguage[] = {{1032, 161}, {1049, 204}, {1055, 162}, {1060, 0},
+                                            {1061, 186}, {1063, 186}, {1064, 0},   {1033, 0}};
+  for (auto [id, set] : byLanguage) EXPECT_EQ(CharSetOfLanguage(id), set) << id;
+  const std::pair<int, int> pages[] = {{0, 1251}, {204, 1251}, {238, 1250}, {161, 1253},
+                                       {162, 1254}, {186, 1257}, {77, 0}};
+  for (auto [set, cp] : pages) EXPECT_EQ(CodePageOfCharSet(set), cp) << set;
+}
+
 TEST(PdfExport, LinksInALine) {
   struct Part {
     std::string text, target;
