@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +189,37 @@ TEST(PdfExport, DocumentOpensWithItsPagesTextFontsLinksAndInformation) {
   EXPECT_NE(raw.find("/PageMode /UseThumbs"), std::string::npos);
   EXPECT_NE(raw.find("/PageLayout /SinglePage"), std::string::npos);
   EXPECT_NE(raw.find("/FlateDecode"), std::string::npos);
+}
+
+// The first pixel of page 1 rendered at a low resolution, as "R,G,B".
+std::string FirstPixel(const std::string& pdf, const std::string& work) {
+  Shell("pdftoppm -r 4 -f 1 -l 1 -singlefile " + Quoted(pdf) + " " + Quoted(work + "/page"));
+  const std::string ppm = FileText(work + "/page.ppm");
+  // "P6\nW H\n255\n" then the pixels.
+  size_t at = 0;
+  for (int fields = 0; fields < 4 && at < ppm.size(); ++fields) {
+    while (at < ppm.size() && std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+    while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+  }
+  ++at;
+  if (at + 3 > ppm.size()) return "none";
+  return std::to_string(static_cast<uint8_t>(ppm[at])) + "," + std::to_string(static_cast<uint8_t>(ppm[at + 1])) +
+         "," + std::to_string(static_cast<uint8_t>(ppm[at + 2]));
+}
+
+TEST(PdfExport, BackgroundColourAndCharacterSet) {
+  if (!HaveTools()) GTEST_SKIP() << "poppler-utils or qpdf not installed";
+  orvtest::TempDir dir;
+  std::string greek = "\xE1\xE2\xE3 \xC4";  // alpha beta gamma, Delta in Windows-1253
+  TTextDoc doc = MakeTextDoc(greek + "\r\n");
+  SplitLines(doc, 0);
+  TPdfSettings s = Plain();
+  s.CharSet = 161;
+  s.Background = 0x0000FF;  // 0x00BBGGRR: red
+  const std::string path = (dir / "greek.pdf").string();
+  ASSERT_EQ(WritePdf(path, doc, 1, 1, s), TPdfError::kNone);
+  EXPECT_NE(Shell("pdftotext " + Quoted(path) + " -").find("αβγ Δ"), std::string::npos);
+  EXPECT_EQ(FirstPixel(path, dir.path().string()), "255,0,0");
 }
 
 TEST(PdfExport, UncompressedAndNotEmbedded) {
