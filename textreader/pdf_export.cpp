@@ -122,6 +122,22 @@ class TDecoder {
   iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
 };
 
+// A link target as a URI: UTF-8 with every byte outside printable ASCII percent-encoded.
+std::string UriText(const std::string& utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : utf8) {
+    if (c > 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 PoDoFo::PdfString Utf8String(const std::string& s) {
   return PoDoFo::PdfString(reinterpret_cast<const PoDoFo::pdf_utf8*>(s.c_str()));
 }
@@ -349,7 +365,7 @@ TPdfError WritePdf(const std::string& path, const TTextDoc& doc, size_t first, s
             PdfAnnotation* link =
                 page->CreateAnnotation(ePdfAnnotation_Link, PdfRect(x, baseline - 4, w, fontSize));
             PdfAction action(ePdfAction_URI, &pdfDoc);
-            action.SetURI(PdfString(part.Target));
+            action.SetURI(PdfString(UriText(decode(part.Target))));
             link->SetAction(action);
             link->SetBorderStyle(0, 0, 0);
           }

@@ -144,6 +144,7 @@ TEST(PdfExport, DocumentOpensWithItsPagesTextFontsLinksAndInformation) {
   lines[4] = "    Глава первая, где всё начинается";
   lines[9] = "\tsee www.example.com/page.html and write to ivan@mail.ru ";
   lines[10] = "";
+  lines[11] = "http://host.ru/search?q=книга";
   const TTextDoc doc = Doc(lines);
   TPdfSettings s = Plain();
   s.Title = "Анна";
@@ -178,6 +179,7 @@ TEST(PdfExport, DocumentOpensWithItsPagesTextFontsLinksAndInformation) {
   const std::string urls = Shell("pdfinfo -url " + Quoted(path));
   EXPECT_NE(urls.find("http://www.example.com/page.html"), std::string::npos) << urls;
   EXPECT_NE(urls.find("mailto:ivan@mail.ru"), std::string::npos) << urls;
+  EXPECT_NE(urls.find("http://host.ru/search?q=%D0%BA%D0%BD%D0%B8%D0%B3%D0%B0"), std::string::npos) << urls;
 
   int status = -1;
   Shell("qpdf --check " + Quoted(path), &status);
