@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
     std::string error;
-    const TPdfError result = WritePdf(argv[2], doc, 1, doc.Count(), TPdfSettings{},
-                                      [&](long, long n) { pages = n; }, &error);
+    const TPdfError result = WritePdf(
+        argv[2], doc, 1, doc.Count(), TPdfSettings{}, [&](long, long n) { pages = n; }, &error);
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (result != TPdfError::kNone) {
       std::fprintf(stderr, "pdfexport: export failed %s\n", error.c_str());

@@ -5,17 +5,16 @@
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
 #include <pcre2.h>
-
 #include <podofo/podofo.h>
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "platform/native/replacing_file.h"
 #include "textreader/ansi_text.h"
@@ -35,7 +34,8 @@ class TPattern {
   explicit TPattern(const char* text) {
     int code = 0;
     PCRE2_SIZE offset = 0;
-    re_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text), PCRE2_ZERO_TERMINATED, 0, &code, &offset, nullptr);
+    re_ =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text), PCRE2_ZERO_TERMINATED, 0, &code, &offset, nullptr);
     context_ = pcre2_match_context_create(nullptr);
     // A bound on backtracking: a pathological line gives no link rather than a hang.
     if (context_) pcre2_set_match_limit(context_, 1000000);
@@ -52,8 +52,8 @@ class TPattern {
         pcre2_match_data_create_from_pattern(re_, nullptr), pcre2_match_data_free);
     size_t at = 0;
     while (at <= text.size()) {
-      const int rc = pcre2_match(re_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), at, 0, data.get(),
-                                 context_);
+      const int rc = pcre2_match(re_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), at, 0,
+                                 data.get(), context_);
       if (rc < 0) break;
       const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.get());
       if (ov[1] <= ov[0]) {  // an empty match cannot happen with these patterns; step on regardless
@@ -309,9 +309,10 @@ TPdfError WritePdf(const std::string& path, const TTextDoc& doc, size_t first, s
     pdfDoc.SetPdfVersion(ePdfVersion_1_3);
     // Unicode text through the font's own glyph numbers: every letter of the chosen code page can
     // be shown, and a ToUnicode map keeps the text searchable and copyable.
-    PdfFont* font = pdfDoc.CreateFont(settings.FontFamily.c_str(), settings.Bold, settings.Italic, false,
-                                      PdfEncodingFactory::GlobalIdentityEncodingInstance(),
-                                      PdfFontCache::eFontCreationFlags_None, settings.EmbedFont, fontFile.c_str());
+    PdfFont* font =
+        pdfDoc.CreateFont(settings.FontFamily.c_str(), settings.Bold, settings.Italic, false,
+                          PdfEncodingFactory::GlobalIdentityEncodingInstance(),
+                          PdfFontCache::eFontCreationFlags_None, settings.EmbedFont, fontFile.c_str());
     if (!font) {
       if (error) *error = "the font cannot be loaded: " + fontFile;
       return TPdfError::kLibrary;
@@ -323,7 +324,8 @@ TPdfError WritePdf(const std::string& path, const TTextDoc& doc, size_t first, s
 
     const TDecoder decode(CodePageOfCharSet(settings.CharSet) ? CodePageOfCharSet(settings.CharSet) : 1251);
     size_t longest = 0;
-    for (size_t n = first; n <= last && lineCount; ++n) longest = std::max(longest, ExpandTabs(doc.Line(n)).size());
+    for (size_t n = first; n <= last && lineCount; ++n)
+      longest = std::max(longest, ExpandTabs(doc.Line(n)).size());
     const double testWidth = metrics->StringWidth(std::string(longest, 'Q').c_str());
     const TPdfLayout layout =
         PdfPageLayout(pageSize.GetWidth(), pageSize.GetHeight(), fontSize, testWidth, lineCount);
@@ -383,7 +385,8 @@ TPdfError WritePdf(const std::string& path, const TTextDoc& doc, size_t first, s
     info->SetTitle(Utf8String(settings.Title));
     info->SetSubject(Utf8String(settings.Subject));
     info->SetAuthor(Utf8String(settings.Author));
-    info->SetKeywords(Utf8String(settings.Keywords.empty() ? std::string("ORV Text Reader") : settings.Keywords));
+    info->SetKeywords(
+        Utf8String(settings.Keywords.empty() ? std::string("ORV Text Reader") : settings.Keywords));
     info->SetCreator(PdfString("ORV Text Reader"));
     info->SetProducer(PdfString("Text Reader "));
     info->GetObject()->GetDictionary().AddKey("CreationDate", PdfString(PdfDateString(std::time(nullptr))));
@@ -420,8 +423,9 @@ TPdfError WritePdf(const std::string& path, const TTextDoc& doc, size_t first, s
       // password would let anyone open the file by giving that empty password as the owner's.
       const std::string owner = settings.UseOwnerPassword ? settings.OwnerPassword : user;
       if (settings.OldEncryption) {
-        writer.setR2EncryptionParametersInsecure(user.c_str(), owner.c_str(), settings.AllowPrint, settings.AllowChange,
-                                                 settings.AllowCopy, settings.AllowAnnotations);
+        writer.setR2EncryptionParametersInsecure(user.c_str(), owner.c_str(), settings.AllowPrint,
+                                                 settings.AllowChange, settings.AllowCopy,
+                                                 settings.AllowAnnotations);
       } else {
         // The bits above the four choices stay set, as in the permissions value: accessibility,
         // assembly and form filling are allowed, printing is full quality when allowed at all.

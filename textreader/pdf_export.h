@@ -109,4 +109,5 @@ TPdfError WritePdf(const std::string& path, const TTextDoc& doc, size_t first, s
                    std::string* error = nullptr);
 
 // The comment line put after the last object, before the cross-reference table.
-inline constexpr std::string_view kPdfClosingComment = "%This PDF file created by ORV - Text Reader Plugin v.1.2";
+inline constexpr std::string_view kPdfClosingComment =
+    "%This PDF file created by ORV - Text Reader Plugin v.1.2";

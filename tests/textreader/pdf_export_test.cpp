@@ -66,12 +66,12 @@ TEST(PdfExport, LayoutCentresFallsBackAndCountsPages) {
     double margin;
     long perPage, pages;
   } cases[] = {
-      {310, 1, 142.5, 63, 1},             // centred: (595 - 310) / 2
-      {295, 1, kA4Width / 6, 63, 1},      // centred would be 150, more than W / 4: W / 6
-      {300, 63, 147.5, 63, 1},            // exactly one full page
-      {300, 64, 147.5, 63, 2},            // one more line starts a page
-      {5000, 10, kA4Width / 15, 63, 1},   // wider than the page: W / 15
-      {10, 0, kA4Width / 6, 63, 0},       // (595 - 10) / 2 exceeds W / 4: W / 6
+      {310, 1, 142.5, 63, 1},            // centred: (595 - 310) / 2
+      {295, 1, kA4Width / 6, 63, 1},     // centred would be 150, more than W / 4: W / 6
+      {300, 63, 147.5, 63, 1},           // exactly one full page
+      {300, 64, 147.5, 63, 2},           // one more line starts a page
+      {5000, 10, kA4Width / 15, 63, 1},  // wider than the page: W / 15
+      {10, 0, kA4Width / 6, 63, 0},      // (595 - 10) / 2 exceeds W / 4: W / 6
   };
   for (const Case& c : cases) {
     const TPdfLayout l = PdfPageLayout(kA4Width, kA4Height, -12, c.test, c.lines);
@@ -94,7 +94,7 @@ TEST(PdfExport, CharacterSetsAndTheirCodePages) {
   const std::pair<int, int> byLanguage[] = {{1032, 161}, {1049, 204}, {1055, 162}, {1060, 0},
                                             {1061, 186}, {1063, 186}, {1064, 0},   {1033, 0}};
   for (auto [id, set] : byLanguage) EXPECT_EQ(CharSetOfLanguage(id), set) << id;
-  const std::pair<int, int> pages[] = {{0, 1251}, {204, 1251}, {238, 1250}, {161, 1253},
+  const std::pair<int, int> pages[] = {{0, 1251},   {204, 1251}, {238, 1250}, {161, 1253},
                                        {162, 1254}, {186, 1257}, {77, 0}};
   for (auto [set, cp] : pages) EXPECT_EQ(CodePageOfCharSet(set), cp) << set;
 }
@@ -110,8 +110,10 @@ TEST(PdfExport, LinksInALine) {
       {"no links here", {{"no links here", ""}}},
       {"see www.example.com/a/b.html now",
        {{"see ", ""}, {"www.example.com/a/b.html", "http://www.example.com/a/b.html"}, {" now", ""}}},
-      {"HTTP://Host.ru:8080/x?a=1&b=2#top", {{"HTTP://Host.ru:8080/x?a=1&b=2#top", "HTTP://Host.ru:8080/x?a=1&b=2#top"}}},
-      {"write to ivan.petrov@mail.ru.", {{"write to ", ""}, {"ivan.petrov@mail.ru", "mailto:ivan.petrov@mail.ru"}, {".", ""}}},
+      {"HTTP://Host.ru:8080/x?a=1&b=2#top",
+       {{"HTTP://Host.ru:8080/x?a=1&b=2#top", "HTTP://Host.ru:8080/x?a=1&b=2#top"}}},
+      {"write to ivan.petrov@mail.ru.",
+       {{"write to ", ""}, {"ivan.petrov@mail.ru", "mailto:ivan.petrov@mail.ru"}, {".", ""}}},
       // Matched by both patterns: the URL wins, the address is not a link of its own.
       {"x@www.host.ru", {{"x@", ""}, {"www.host.ru", "http://www.host.ru"}}},
       {"ftp://a.b and c@d.e", {{"ftp://a.b", "ftp://a.b"}, {" and ", ""}, {"c@d.e", "mailto:c@d.e"}}},
@@ -205,8 +207,9 @@ std::string FirstPixel(const std::string& pdf, const std::string& work) {
   }
   ++at;
   if (at + 3 > ppm.size()) return "none";
-  return std::to_string(static_cast<uint8_t>(ppm[at])) + "," + std::to_string(static_cast<uint8_t>(ppm[at + 1])) +
-         "," + std::to_string(static_cast<uint8_t>(ppm[at + 2]));
+  return std::to_string(static_cast<uint8_t>(ppm[at])) + "," +
+         std::to_string(static_cast<uint8_t>(ppm[at + 1])) + "," +
+         std::to_string(static_cast<uint8_t>(ppm[at + 2]));
 }
 
 TEST(PdfExport, BackgroundColourAndCharacterSet) {

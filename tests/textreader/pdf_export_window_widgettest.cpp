@@ -8,13 +8,13 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QWindow>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <filesystem>
 

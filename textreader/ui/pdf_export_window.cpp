@@ -98,8 +98,8 @@ TFormPDF::TFormPDF(QWidget* parent) : QDialog(parent) {
   EditSubject = Edit(TabSheet1, "EditSubject");
   EditAuthor = Edit(TabSheet1, "EditAuthor");
   EditKeywords = Edit(TabSheet1, "EditKeywords");
-  const char* propLabels[][2] = {{"LabTitle", "Title"}, {"LabSubject", "Subject"}, {"LabAuthor", "Author"},
-                                 {"LabKeywords", "Keywords"}};
+  const char* propLabels[][2] = {
+      {"LabTitle", "Title"}, {"LabSubject", "Subject"}, {"LabAuthor", "Author"}, {"LabKeywords", "Keywords"}};
   QLineEdit* propEdits[] = {EditTitle, EditSubject, EditAuthor, EditKeywords};
   for (int i = 0; i < 4; ++i) {
     auto* l = new QLabel(QString::fromLatin1(propLabels[i][1]), TabSheet1);
@@ -284,8 +284,8 @@ void TFormPDF::RefreshPreview() {
 
 void TFormPDF::MarkConfirmation(QLineEdit* password, QLineEdit* confirmation) {
   QPalette p = confirmation->palette();
-  p.setColor(QPalette::Text, confirmation->text() != password->text() ? QColor(Qt::red)
-                                                                       : palette().color(QPalette::Text));
+  p.setColor(QPalette::Text,
+             confirmation->text() != password->text() ? QColor(Qt::red) : palette().color(QPalette::Text));
   confirmation->setPalette(p);
 }
 
@@ -347,7 +347,8 @@ void TFormPDF::SaveClicked() {
     ButFont->click();
     return;
   }
-  if (!CheckPassword(CheckOwner, EditOwner, EditOwner2) || !CheckPassword(CheckUser, EditUser, EditUser2)) return;
+  if (!CheckPassword(CheckOwner, EditOwner, EditOwner2) || !CheckPassword(CheckUser, EditUser, EditUser2))
+    return;
   {
     // The file must be creatable; nothing is left behind by the test.
     QSaveFile probe(path_);
@@ -361,8 +362,8 @@ void TFormPDF::SaveClicked() {
   ButSave->setEnabled(false);
   std::string error;
   const TPdfError result = WritePdf(
-      path_.toStdString(), *doc_, static_cast<size_t>(std::max(first_, 1L)), static_cast<size_t>(std::max(last_, 0L)),
-      settings,
+      path_.toStdString(), *doc_, static_cast<size_t>(std::max(first_, 1L)),
+      static_cast<size_t>(std::max(last_, 0L)), settings,
       [this](long page, long pages) {
         ProgressBar1->setMaximum(static_cast<int>(pages));
         ProgressBar1->setValue(static_cast<int>(page));
