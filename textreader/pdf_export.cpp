@@ -414,8 +414,10 @@ TPdfError WritePdf(const std::string& path, const TTextDoc& doc, size_t first, s
     qpdf.processMemoryFile("export", pdf.data(), pdf.size());
     QPDFWriter writer(qpdf);
     writer.setOutputMemory();
+    // Streams PoDoFo has compressed already pass through as they are; without compression they
+    // are written decoded.
     writer.setCompressStreams(settings.Compress);
-    writer.setDecodeLevel(qpdf_dl_generalized);
+    writer.setDecodeLevel(settings.Compress ? qpdf_dl_none : qpdf_dl_generalized);
     writer.setObjectStreamMode(qpdf_o_disable);
     if (settings.Encrypt) {
       const std::string user = settings.UseUserPassword ? settings.UserPassword : std::string();
