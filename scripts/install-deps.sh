@@ -20,6 +20,7 @@ PKGS=(
   xvfb xauth fonts-dejavu-core
   ffmpeg lame
   libpng-dev libheif-dev libjxl-dev libexiv2-dev libheif-examples libjxl-tools imagemagick libjpeg-turbo-progs
+  libpodofo-dev libqpdf-dev qpdf libpcre2-dev libfontconfig-dev
 )
 for a in "$@"; do
   case "$a" in

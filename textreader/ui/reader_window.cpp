@@ -56,6 +56,8 @@ void SetHostColourChooser(std::function<bool(uint32_t& colour)> chooser) {
   ColourChooser() = std::move(chooser);
 }
 
+bool ChooseHostColour(uint32_t& colour) { return ColourChooser() && ColourChooser()(colour); }
+
 QColor SchemeColour(uint32_t value) {
   if (value == kWindowTextColour) return QApplication::palette().color(QPalette::WindowText);
   return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),

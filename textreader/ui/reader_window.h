@@ -143,3 +143,6 @@ QString QtFilter(const QString& pipes);
 // The colour choice of the host (service 19), installed by the plug-in; without it the colour
 // commands do nothing.
 void SetHostColourChooser(std::function<bool(uint32_t& colour)> chooser);
+// Asks the host's colour selection for a colour (0x00BBGGRR in and out); false when there is none
+// or it was cancelled.
+bool ChooseHostColour(uint32_t& colour);
