@@ -127,36 +127,40 @@ void DoubleInteriorRows(const uint32_t* p, const uint32_t* s, uint32_t* o0, uint
   }
 }
 
-bool DoubleRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer& source,
-                TPixelBuffer& result) {
-  if (!Allocate(result, int64_t{W} * 2, int64_t{H} * 2, 0)) return false;
-  const bool fast = FastPathAvailable();
-  const bool rightEdge = int64_t{X} + W == source.Width;
-  const bool bottomEdge = int64_t{Y} + H == source.Height;
-  const int32_t withRight = rightEdge ? W - 1 : W;   // columns that have a right neighbour
-  const int32_t withBelow = bottomEdge ? H - 1 : H;  // rows that have a row below
-  for (int32_t y = 0; y < withBelow; ++y) {
-    const uint32_t* p = PixelRow(source, Y + y) + X;
-    const uint32_t* s = PixelRow(source, Y + y + 1) + X;
-    uint32_t* o0 = PixelRow(result, 2 * y);
-    uint32_t* o1 = PixelRow(result, 2 * y + 1);
+// Output rows 2y and 2y + 1 of the doubling of the columns X .. X + W - 1 at source row y: rightEdge
+// when those columns end at the source's right edge (the last pixel is repeated), lastRow when y
+// has no row below (the row is averaged only across and doubled down).
+void DoubleRowPair(const TPixelBuffer& source, int32_t X, int32_t W, int32_t y, bool rightEdge, bool lastRow,
+                   bool fast, uint32_t* o0, uint32_t* o1) {
+  const int32_t withRight = rightEdge ? W - 1 : W;  // columns that have a right neighbour
+  const uint32_t* p = PixelRow(source, y) + X;
+  if (!lastRow) {
+    const uint32_t* s = PixelRow(source, y + 1) + X;
     DoubleInteriorRows(p, s, o0, o1, withRight, fast);
     if (rightEdge) {
       const uint32_t e = p[W - 1], f = FloorAvg(p[W - 1], s[W - 1]);
       o0[2 * W - 2] = o0[2 * W - 1] = e;
       o1[2 * W - 2] = o1[2 * W - 1] = f;
     }
+    return;
   }
-  if (bottomEdge) {
-    const uint32_t* p = PixelRow(source, Y + H - 1) + X;
-    uint32_t* o0 = PixelRow(result, 2 * H - 2);
-    for (int32_t x = 0; x < withRight; ++x) {
-      o0[2 * x] = p[x];
-      o0[2 * x + 1] = FloorAvg(p[x], p[x + 1]);
-    }
-    if (rightEdge) o0[2 * W - 2] = o0[2 * W - 1] = FloorAvg(p[W - 2], p[W - 1]);
-    std::memcpy(PixelRow(result, 2 * H - 1), o0, size_t(W) * 8);
+  for (int32_t x = 0; x < withRight; ++x) {
+    o0[2 * x] = p[x];
+    o0[2 * x + 1] = FloorAvg(p[x], p[x + 1]);
   }
+  if (rightEdge) o0[2 * W - 2] = o0[2 * W - 1] = FloorAvg(p[W - 2], p[W - 1]);
+  std::memcpy(o1, o0, size_t(W) * 8);
+}
+
+bool DoubleRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer& source,
+                TPixelBuffer& result) {
+  if (!Allocate(result, int64_t{W} * 2, int64_t{H} * 2, 0)) return false;
+  const bool fast = FastPathAvailable();
+  const bool rightEdge = int64_t{X} + W == source.Width;
+  const bool bottomEdge = int64_t{Y} + H == source.Height;
+  for (int32_t y = 0; y < H; ++y)
+    DoubleRowPair(source, X, W, Y + y, rightEdge, bottomEdge && y == H - 1, fast, PixelRow(result, 2 * y),
+                  PixelRow(result, 2 * y + 1));
   return true;
 }
 
@@ -915,6 +919,31 @@ bool EnlargePartInto(const TPixelBuffer& source, int32_t f, int32_t left, int32_
       int64_t{targetY} + h > target.Height)
     return false;
   if (f != 2) return EnlargePartByFactor(source, f, left, top, w, h, target, targetX, targetY);
+  if (W >= 2 && H >= 2) {
+    // Doubling reads each pixel's right and lower neighbours only: the two output rows of a source
+    // row are made for the covered columns (at least two, and one more on the right where the
+    // picture has it) and the part's slice of them copied, bands of rows on worker threads for
+    // large parts.
+    const int32_t x = static_cast<int32_t>(std::min<int64_t>(left / 2, W - 2));
+    const int32_t cw = static_cast<int32_t>(std::min<int64_t>((int64_t{left} + w + 1) / 2 + 1, W) - x);
+    const bool rightEdge = int64_t{x} + cw == W;
+    const bool fast = FastPathAvailable();
+    RunInRowBands(h, uint64_t(w) * uint64_t(h), [&](int32_t j0, int32_t j1) {
+      std::vector<uint32_t> pair(size_t(cw) * 4);
+      int32_t made = -1;
+      for (int32_t j = j0; j < j1; ++j) {
+        const int32_t row = top + j, sourceRow = row / 2;
+        if (sourceRow != made) {
+          DoubleRowPair(source, x, cw, sourceRow, rightEdge, sourceRow == H - 1, fast, pair.data(),
+                        pair.data() + size_t(cw) * 2);
+          made = sourceRow;
+        }
+        std::memcpy(PixelRow(target, targetY + j) + targetX,
+                    pair.data() + size_t(row % 2) * cw * 2 + (left - 2 * x), size_t(w) * 4);
+      }
+    });
+    return true;
+  }
   // Doubling reads each pixel's right and lower neighbours, so the doubled rectangle of the
   // covered source pixels is the whole doubling's own. It keeps two pixels where the picture has
   // them (one pixel at the edge doubles through another rule).
