@@ -12,6 +12,7 @@
 #include "browser/display_render.h"
 #include "imaging/pixel_buffer.h"
 #include "imaging/resample.h"
+#include "imaging/row_bands.h"
 
 namespace {
 
@@ -80,22 +81,59 @@ BENCHMARK(BM_ScrollFrame)
     ->Args({0, -3, 0})
     ->Unit(benchmark::kMicrosecond);
 
-// A smooth zoom-3 frame drawn whole (a jump, or the first frame of the zoom): the visible part of
-// the fourfold enlargement.
-void BM_EnlargeVisiblePart(benchmark::State& state) {
-  const TDisplayLayout layout = LayoutFor(0, 3);
+// A frame drawn whole at zoom f - 1 (a jump, or the first frame of the zoom): the visible part of
+// the whole picture's enlargement by f, smooth (EnlargePartInto) or by pixel replication
+// (ReplicatePartInto), in one form of the kernels: 0 plain C++ (the rounding rule of machines
+// without the vector paths), 1 SSE2, 2 AVX2, 3 AVX-512 (where the processor has it); on one
+// thread or on the bands of rows the program uses.
+void SetForm(int form) {
+  SetFastPathAvailable(form >= 1);
+  SetAvx2Available(form >= 2);
+  SetAvx512Available(form >= 3);
+}
+const char* const kFormNames[] = {"plain", "SSE2", "AVX2", "AVX-512"};
+
+void BM_WholeFrame(benchmark::State& state) {
+  const int f = static_cast<int>(state.range(0));
+  const bool smooth = state.range(1) != 0;
+  const int form = static_cast<int>(state.range(2));
+  const bool oneThread = state.range(3) != 0;
+  SetForm(form);
+  if ((form == 2 && !Avx2Available()) || (form == 3 && !Avx512Available())) {
+    SetForm(3);
+    state.SkipWithError("the processor lacks this form");
+    return;
+  }
+  SetRowBandThreads(oneThread ? 1 : 0);
+  Picture();  // made before the timing
+  const TDisplayLayout layout = LayoutFor(0, f - 1);
   const TVisiblePart part = VisiblePart(layout, 1001, 503);
   TPixelBuffer display;
   AllocPixelBuffer(display, layout.ClientWidth, layout.ClientHeight, 0);
   for (auto _ : state) {
-    EnlargePartInto(Picture(), 4, part.SourceX, part.SourceY, part.Width, part.Height, display, part.TargetX,
-                    part.TargetY);
+    if (smooth)
+      EnlargePartInto(Picture(), f, part.SourceX, part.SourceY, part.Width, part.Height, display,
+                      part.TargetX, part.TargetY);
+    else
+      ReplicatePartInto(Picture(), f, part.SourceX, part.SourceY, part.Width, part.Height, display,
+                        part.TargetX, part.TargetY);
     benchmark::DoNotOptimize(display.Pixels);
     benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(part.Width) * part.Height * 4);
+  state.SetLabel(kFormNames[form]);
   FreePixelBuffer(display);
+  SetRowBandThreads(0);
+  SetForm(3);
 }
-BENCHMARK(BM_EnlargeVisiblePart)->Unit(benchmark::kMicrosecond);
+void WholeFrameArgs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"f", "smooth", "form", "one_thread"});
+  for (int smooth : {1, 0})
+    for (int f : {2, 3, 4, 8})
+      for (int form : {0, 1, 2, 3})
+        for (int one : {1, 0}) b->Args({f, smooth, form, one});
+}
+BENCHMARK(BM_WholeFrame)->Apply(WholeFrameArgs)->Unit(benchmark::kMicrosecond);
 
 // The first frame of a new fit-2 layout: the reduction is made, then copied.
 void BM_FirstFit2Frame(benchmark::State& state) {

@@ -57,11 +57,45 @@ void BM_ApplyLut24M(benchmark::State& state) {
   }
   SetRowBandThreads(0);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLutW) * kLutH * 4);
-  state.SetLabel(form >= 2 && CurrentLutKernel() == LutKernel::Avx512Vbmi
-                     ? std::string(kLabels[form]) + " (AVX-512 VBMI)"
-                     : kLabels[form]);
+  const LutKernel kernel = CurrentLutKernel();
+  state.SetLabel(form < 2 || kernel == LutKernel::Portable ? std::string(kLabels[form])
+                 : kernel == LutKernel::Avx2               ? std::string(kLabels[form]) + " (AVX2)"
+                                                           : std::string(kLabels[form]) + " (AVX-512 VBMI)");
 }
 BENCHMARK(BM_ApplyLut24M)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// ApplyLut through each kernel the processor runs (0 portable, the faster variant; 1 AVX2
+// gathers; 2 AVX-512 VBMI), on one thread or on the bands the program uses.
+void BM_ApplyLutKernel24M(benchmark::State& state) {
+  static const LutKernel kKernels[] = {LutKernel::Portable, LutKernel::Avx2, LutKernel::Avx512Vbmi};
+  static const char* const kNames[] = {"portable", "AVX2", "AVX-512 VBMI"};
+  const LutKernel saved = CurrentLutKernel();
+  const LutVariant variant = CurrentLutVariant();
+  const int64_t k = state.range(0);
+  if (SetLutKernel(kKernels[k]) != kKernels[k]) {
+    SetLutKernel(saved);
+    state.SkipWithError("the processor lacks this kernel");
+    return;
+  }
+  SetLutVariant(LutVariant::Plain);  // the faster portable variant on these pictures
+  SetRowBandThreads(state.range(1) != 0 ? 1 : 0);
+  Picture a(kLutW, kLutH);
+  uint8_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
+  for (auto _ : state) {
+    ApplyLut(a.buf.Pixels, table, size_t(kLutW) * kLutH);
+    benchmark::ClobberMemory();
+  }
+  SetRowBandThreads(0);
+  SetLutKernel(saved);
+  SetLutVariant(variant);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLutW) * kLutH * 4);
+  state.SetLabel(kNames[k]);
+}
+BENCHMARK(BM_ApplyLutKernel24M)
+    ->ArgNames({"kernel", "one_thread"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 ConvolutionMatrix Box15() {
   ConvolutionMatrix m = MakeMatrix("box", 225);

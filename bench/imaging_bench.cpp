@@ -1,6 +1,6 @@
 // Kernels of the pixel buffer, resampling and shading on a 6000 x 4000 picture (24 Mpixels),
-// each beside a memcpy of the same bytes measured in the same run, on both paths where the
-// paths differ. Throughput is reported as bytes (or pixels) processed per second.
+// each beside a memcpy of the same bytes measured in the same run, in each form of the kernels
+// where they have more than one. Throughput is reported as bytes (or pixels) processed per second.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -29,7 +29,17 @@ TPixelBuffer& Target() {
   return p;
 }
 
-void SetPath(const benchmark::State& state) { SetFastPathAvailable(state.range(0) != 0); }
+// The kernels' form from the argument: 0 plain (the path of machines without the vector forms),
+// 1 SSE2, 2 AVX2, 3 AVX-512; a form the processor lacks runs its widest one. Kernels without an
+// AVX2 or AVX-512 form give the SSE2 figure in those.
+const char* const kFormNames[] = {"plain", "SSE2", "AVX2", "AVX-512"};
+void SetPath(benchmark::State& state) {
+  const int form = static_cast<int>(state.range(0));
+  SetFastPathAvailable(form >= 1);
+  SetAvx2Available(form >= 2);
+  SetAvx512Available(form >= 3);
+  state.SetLabel(kFormNames[form]);
+}
 void Bytes(benchmark::State& state, int64_t perIteration) {
   state.SetBytesProcessed(int64_t(state.iterations()) * perIteration);
 }
@@ -54,7 +64,7 @@ void BM_CopyRect(benchmark::State& state) {
   }
   Bytes(state, kBytes);
 }
-BENCHMARK(BM_CopyRect)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyRect)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_BlendRect(benchmark::State& state) {
   for (auto _ : state) {
@@ -83,7 +93,7 @@ void BM_HalveBuffer(benchmark::State& state) {
   }
   Bytes(state, kBytes);
 }
-BENCHMARK(BM_HalveBuffer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HalveBuffer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_ShrinkTo(benchmark::State& state) {
   const int n = int(state.range(0)), m = int(state.range(1));
@@ -109,7 +119,7 @@ void BM_DoubleBuffer(benchmark::State& state) {
   }
   Bytes(state, int64_t{3840} * 2160 * 4);
 }
-BENCHMARK(BM_DoubleBuffer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoubleBuffer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_EnlargeTo(benchmark::State& state) {
   SetPath(state);
@@ -120,7 +130,7 @@ void BM_EnlargeTo(benchmark::State& state) {
   }
   Bytes(state, int64_t{3841} * 2161 * 4);
 }
-BENCHMARK(BM_EnlargeTo)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnlargeTo)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_CornerGradient(benchmark::State& state) {
   for (auto _ : state) {

@@ -9,6 +9,16 @@
 //   imgbench [--time] copy|blend|adjust W H    CopyRect / BlendRect / AdjustChannels over W x H
 //   imgbench [--time] memcpy W H               memcpy of the same bytes, the reference for the three
 //   imgbench [--plain] ...                     run on the plain (non-vector) path
+//   imgbench [--time] frame Z smooth|blocky    a whole frame of a 6000 x 4000 picture at zoom Z
+//                                              (magnified Z + 1 times) in a 1920 x 1080 display,
+//                                              as the picture box draws it after a jump
+//   imgbench [--time] framecopy                memcpy of that display buffer, the reference for frame
+//   imgbench [--time] lut W H                  ApplyLut with the inverting table over W x H
+//                                              (reference: memcpy W H)
+//   imgbench --form plain|sse2|avx2|avx512 ... the kernels in that form (default: the widest the
+//                                              processor runs; exit code 3 when it lacks the form)
+//
+// frame and framecopy time one run after a first one and report the mean of ten more.
 //
 // With --time the compute-only time of the kernel (decoding included for decode, excluded for the
 // others) is printed on stderr as "compute SECONDS". The exit code is 0 on success.
@@ -19,6 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "browser/display_layout.h"
+#include "browser/display_render.h"
+#include "editor/ops/colour.h"
 #include "imaging/pixel_buffer.h"
 #include "imaging/resample.h"
 #include "imaging/shading.h"
@@ -40,7 +53,8 @@ using Clock = std::chrono::steady_clock;
 int Usage() {
   std::fprintf(stderr,
                "usage: imgbench [--time] [--plain] decode FILE | shrink FILE W H | halve FILE |\n"
-               "       enlarge FILE W H | fit FILE W H OUT.bmp | copy|blend|adjust|memcpy W H\n");
+               "       enlarge FILE W H | fit FILE W H OUT.bmp | copy|blend|adjust|memcpy W H |\n"
+               "       frame Z smooth|blocky | framecopy | lut W H   (--form plain|sse2|avx2|avx512)\n");
   return 2;
 }
 
@@ -88,6 +102,20 @@ TPixelBuffer Synthetic(int w, int h, uint32_t seed) {
   return p;
 }
 
+// Selects the form of the kernels; false when the processor does not run it.
+bool SetForm(const std::string& form) {
+  const bool vector = form != "plain", avx2 = form == "avx2" || form == "avx512", avx512 = form == "avx512";
+  if (form != "plain" && form != "sse2" && !avx2) return false;
+  if ((avx2 && !ProcessorHasAvx2()) || (avx512 && !ProcessorHasAvx512Bw())) return false;
+  SetFastPathAvailable(vector);
+  SetAvx2Available(avx2);
+  SetAvx512Available(avx512);
+  const LutKernel lut = avx512 ? LutKernel::Avx512Vbmi : avx2 ? LutKernel::Avx2 : LutKernel::Portable;
+  return SetLutKernel(lut) == lut;
+}
+
+constexpr int kFramePictureW = 6000, kFramePictureH = 4000, kClientW = 1920, kClientH = 1080;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +126,12 @@ int main(int argc, char** argv) {
       time = true;
     else if (std::strcmp(argv[i], "--plain") == 0)
       SetFastPathAvailable(false);
-    else
+    else if (std::strcmp(argv[i], "--form") == 0 && i + 1 < argc) {
+      if (!SetForm(argv[++i])) {
+        std::fprintf(stderr, "imgbench: the form %s is not run here\n", argv[i]);
+        return 3;
+      }
+    } else
       return Usage();
   }
   if (i >= argc) return Usage();
@@ -168,6 +201,60 @@ int main(int argc, char** argv) {
     // Keeps the work observable.
     std::printf("%08x\n", PixelRow(dst, h - 1)[w - 1]);
     FreePixelBuffer(src);
+    FreePixelBuffer(dst);
+  } else if ((cmd == "frame" && rest == 2) || (cmd == "framecopy" && rest == 0)) {
+    const bool copy = cmd == "framecopy";
+    const int zoom = copy ? 0 : std::atoi(argv[i]);
+    const std::string kind = copy ? "" : argv[i + 1];
+    if (!copy && (zoom < 1 || zoom > kMaxZoom || (kind != "smooth" && kind != "blocky"))) return Usage();
+    TPixelBuffer picture = Synthetic(kFramePictureW, kFramePictureH, 3),
+                 display = Synthetic(kClientW, kClientH, 4);
+    TPixelBuffer other = Synthetic(kClientW, kClientH, 5);
+    if (picture.Empty() || display.Empty() || other.Empty()) return 1;
+    const TDisplayLayout layout = ComputeDisplayLayout({.PictureWidth = kFramePictureW,
+                                                        .PictureHeight = kFramePictureH,
+                                                        .ClientWidth = kClientW,
+                                                        .ClientHeight = kClientH,
+                                                        .BarExtent = 17,
+                                                        .FitMode = 0,
+                                                        .Zoom = zoom});
+    TPixelBuffer client;
+    if (!AllocPixelBuffer(client, uint32_t(layout.ClientWidth), uint32_t(layout.ClientHeight), 0)) return 1;
+    FillRect(0, 0, layout.ClientWidth, client, 0, layout.ClientHeight);
+    TDisplayRenderer renderer;
+    constexpr int kFrames = 10;
+    // A jump: each frame at another scroll position, drawn whole.
+    auto frame = [&](int k) {
+      if (copy) {
+        std::memcpy(other.Pixels, display.Pixels, size_t(kClientW) * kClientH * 4);
+        return true;
+      }
+      return renderer.Render(picture, layout, 1001 + 37 * k, 503 + 23 * k, kind == "smooth", 0, client, true);
+    };
+    ok = frame(kFrames);
+    ok = ok && timed([&] {
+           bool all = true;
+           for (int k = 0; k < kFrames; ++k) all = frame(k) && all;
+           return all;
+         });
+    seconds /= kFrames;
+    std::printf("%08x %08x\n", PixelRow(client, 0)[0], PixelRow(other, 0)[0]);
+    FreePixelBuffer(client);
+    FreePixelBuffer(other);
+    FreePixelBuffer(display);
+    FreePixelBuffer(picture);
+  } else if (cmd == "lut" && rest == 2) {
+    int w, h;
+    if (!ParseSize(argv[i], w) || !ParseSize(argv[i + 1], h)) return Usage();
+    TPixelBuffer dst = Synthetic(w, h, 2);
+    if (dst.Empty()) return 1;
+    uint8_t table[256];
+    for (int v = 0; v < 256; ++v) table[v] = uint8_t(255 - v);
+    ok = timed([&] {
+      ApplyLut(dst.Pixels, table, size_t(w) * size_t(h));
+      return true;
+    });
+    std::printf("%08x\n", PixelRow(dst, h - 1)[w - 1]);
     FreePixelBuffer(dst);
   } else {
     return Usage();

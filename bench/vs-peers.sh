@@ -175,6 +175,23 @@ list="$work/comparisons.json"
     add "${k}_24mpix" compute memcpy "$(q "$imgbench" --time "$k" 6000 4000)" "$(q "$imgbench" --time memcpy 6000 4000)"
   done
 
+  # Whole frames of the picture box after a jump (1920 x 1080 display, 6000 x 4000 picture) against
+  # a memcpy of the display buffer, and the byte lookup over 24 Mpixels against a memcpy of the same
+  # bytes: compute-only, in the form the program picks and then in each form the processor runs.
+  for form in "" plain sse2 avx2 avx512; do
+    suffix="${form:+_$form}"
+    formArg=()
+    [ -n "$form" ] && formArg=(--form "$form")
+    add "frame_zoom1_smooth$suffix" compute memcpy "$(q "$imgbench" --time "${formArg[@]}" frame 1 smooth)" \
+      "$(q "$imgbench" --time framecopy)"
+    add "frame_zoom3_smooth$suffix" compute memcpy "$(q "$imgbench" --time "${formArg[@]}" frame 3 smooth)" \
+      "$(q "$imgbench" --time framecopy)"
+    add "frame_zoom3_blocky$suffix" compute memcpy "$(q "$imgbench" --time "${formArg[@]}" frame 3 blocky)" \
+      "$(q "$imgbench" --time framecopy)"
+    add "lut_24mpix$suffix" compute memcpy "$(q "$imgbench" --time "${formArg[@]}" lut 6000 4000)" \
+      "$(q "$imgbench" --time memcpy 6000 4000)"
+  done
+
   # Whole thumbnail runs (decode, reduce, write) beside the thumbnailers, whole process.
   if have vipsthumbnail; then
     add fit_jpeg420_300x200 process vipsthumbnail "$(q "$imgbench" fit "$W/big420.jpg" 300 200 "$W/ours.bmp")" \

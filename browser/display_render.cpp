@@ -70,34 +70,6 @@ bool TDisplayRenderer::EnsureScaledCopy(const TPixelBuffer& picture, const TDisp
 
 namespace {
 
-// Pixel replication by f of the region (display coordinates sx, sy, w x h) into the display at
-// (tx, ty): each display row is built once per picture row and copied for the rows that repeat it.
-void ReplicateInto(const TPixelBuffer& picture, int f, int sx, int sy, int w, int h, TPixelBuffer& display,
-                   int tx, int ty) {
-  const uint32_t* prevRow = nullptr;
-  int prevY = -1;
-  const size_t rowBytes = size_t(w) * 4;
-  for (int r = 0; r < h; ++r) {
-    uint32_t* dst = PixelRow(display, ty + r) + tx;
-    const int py = (sy + r) / f;
-    if (py == prevY) {
-      std::memcpy(dst, prevRow, rowBytes);
-      continue;
-    }
-    const uint32_t* src = PixelRow(picture, py);
-    int px = sx / f;
-    int run = f - sx % f;
-    for (int c = 0; c < w; ++px) {
-      const int n = std::min(run, w - c);
-      std::fill_n(dst + c, n, src[px]);
-      c += n;
-      run = f;
-    }
-    prevRow = dst;
-    prevY = py;
-  }
-}
-
 // Fills the display buffer except the visible part with the colour.
 void FillAround(TPixelBuffer& display, const TVisiblePart& part, uint32_t colour) {
   const int cw = static_cast<int>(display.Width), ch = static_cast<int>(display.Height);
@@ -126,8 +98,7 @@ bool TDisplayRenderer::DrawRegion(const TPixelBuffer& picture, const TDisplayLay
   if (layout.FitMode == 0 && layout.Zoom > 0) {
     const int f = layout.Zoom + 1;
     if (smooth) return EnlargePartInto(picture, f, sx, sy, w, h, display, tx, ty);
-    ReplicateInto(picture, f, sx, sy, w, h, display, tx, ty);
-    return true;
+    return ReplicatePartInto(picture, f, sx, sy, w, h, display, tx, ty);
   }
   if (!EnsureScaledCopy(picture, layout)) return false;
   CopyRect(scaled_, tx, ty, display, h, w, sy, sx);

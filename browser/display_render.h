@@ -8,9 +8,9 @@
 //   - fit mode 1 copies the visible part of a scaled copy made once per layout with ResizeTo;
 //   - zoom 0 copies the visible part of the picture;
 //   - zoom n < 0 copies the visible part of a copy reduced once per layout with ShrinkByFactors;
-//   - zoom n > 0 magnifies only the visible part: pixel replication, or with smoothing the visible
-//     part of the whole picture's EnlargeTo by n + 1 (EnlargePartInto), so that the pixels shown
-//     never depend on the scroll position.
+//   - zoom n > 0 magnifies only the visible part: pixel replication (ReplicatePartInto), or with
+//     smoothing the visible part of the whole picture's EnlargeTo by n + 1 (EnlargePartInto), so
+//     that the pixels shown never depend on the scroll position.
 // A rendering whose inputs equal those of the last one is skipped unless forced. A rendering that
 // only scrolls moves the part of the last frame that stays in view and draws just the strips that
 // come into view (unless forced, or the display was drawn over since: DisplayDrawnOver). The

@@ -1,7 +1,9 @@
 #include "imaging/resample.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imaging/row_bands.h"
@@ -125,36 +127,40 @@ void DoubleInteriorRows(const uint32_t* p, const uint32_t* s, uint32_t* o0, uint
   }
 }
 
-bool DoubleRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer& source,
-                TPixelBuffer& result) {
-  if (!Allocate(result, int64_t{W} * 2, int64_t{H} * 2, 0)) return false;
-  const bool fast = FastPathAvailable();
-  const bool rightEdge = int64_t{X} + W == source.Width;
-  const bool bottomEdge = int64_t{Y} + H == source.Height;
-  const int32_t withRight = rightEdge ? W - 1 : W;   // columns that have a right neighbour
-  const int32_t withBelow = bottomEdge ? H - 1 : H;  // rows that have a row below
-  for (int32_t y = 0; y < withBelow; ++y) {
-    const uint32_t* p = PixelRow(source, Y + y) + X;
-    const uint32_t* s = PixelRow(source, Y + y + 1) + X;
-    uint32_t* o0 = PixelRow(result, 2 * y);
-    uint32_t* o1 = PixelRow(result, 2 * y + 1);
+// Output rows 2y and 2y + 1 of the doubling of the columns X .. X + W - 1 at source row y: rightEdge
+// when those columns end at the source's right edge (the last pixel is repeated), lastRow when y
+// has no row below (the row is averaged only across and doubled down).
+void DoubleRowPair(const TPixelBuffer& source, int32_t X, int32_t W, int32_t y, bool rightEdge, bool lastRow,
+                   bool fast, uint32_t* o0, uint32_t* o1) {
+  const int32_t withRight = rightEdge ? W - 1 : W;  // columns that have a right neighbour
+  const uint32_t* p = PixelRow(source, y) + X;
+  if (!lastRow) {
+    const uint32_t* s = PixelRow(source, y + 1) + X;
     DoubleInteriorRows(p, s, o0, o1, withRight, fast);
     if (rightEdge) {
       const uint32_t e = p[W - 1], f = FloorAvg(p[W - 1], s[W - 1]);
       o0[2 * W - 2] = o0[2 * W - 1] = e;
       o1[2 * W - 2] = o1[2 * W - 1] = f;
     }
+    return;
   }
-  if (bottomEdge) {
-    const uint32_t* p = PixelRow(source, Y + H - 1) + X;
-    uint32_t* o0 = PixelRow(result, 2 * H - 2);
-    for (int32_t x = 0; x < withRight; ++x) {
-      o0[2 * x] = p[x];
-      o0[2 * x + 1] = FloorAvg(p[x], p[x + 1]);
-    }
-    if (rightEdge) o0[2 * W - 2] = o0[2 * W - 1] = FloorAvg(p[W - 2], p[W - 1]);
-    std::memcpy(PixelRow(result, 2 * H - 1), o0, size_t(W) * 8);
+  for (int32_t x = 0; x < withRight; ++x) {
+    o0[2 * x] = p[x];
+    o0[2 * x + 1] = FloorAvg(p[x], p[x + 1]);
   }
+  if (rightEdge) o0[2 * W - 2] = o0[2 * W - 1] = FloorAvg(p[W - 2], p[W - 1]);
+  std::memcpy(o1, o0, size_t(W) * 8);
+}
+
+bool DoubleRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer& source,
+                TPixelBuffer& result) {
+  if (!Allocate(result, int64_t{W} * 2, int64_t{H} * 2, 0)) return false;
+  const bool fast = FastPathAvailable();
+  const bool rightEdge = int64_t{X} + W == source.Width;
+  const bool bottomEdge = int64_t{Y} + H == source.Height;
+  for (int32_t y = 0; y < H; ++y)
+    DoubleRowPair(source, X, W, Y + y, rightEdge, bottomEdge && y == H - 1, fast, PixelRow(result, 2 * y),
+                  PixelRow(result, 2 * y + 1));
   return true;
 }
 
@@ -446,6 +452,35 @@ std::vector<PartColumn> PartColumns(int32_t size, int64_t count, int64_t first, 
   return cols;
 }
 
+// Where each group of eight output columns of a part reads its source pixels: the left pixel of
+// the group's first column (Base) and, per column, its left and right pixels relative to Base
+// (Index, sixteen per group). Neighbouring columns of an enlargement by two or more step by at
+// most one source pixel, and only every other column, so a group reads fewer than eight pixels
+// from Base on (Fits says so; the vector forms are used only then).
+struct ExpandPlan {
+  std::vector<int32_t> Base;
+  std::vector<int32_t> Index;
+  bool Fits = false;
+};
+
+ExpandPlan PlanExpansion(const std::vector<PartColumn>& cols) {
+  const size_t groups = (cols.size() + 7) / 8;
+  ExpandPlan plan;
+  plan.Base.resize(groups);
+  plan.Index.assign(groups * 16, 0);
+  plan.Fits = true;
+  for (size_t g = 0; g < groups; ++g) {
+    const int32_t base = cols[g * 8].Left;
+    plan.Base[g] = base;
+    for (size_t k = g * 8; k < std::min(cols.size(), g * 8 + 8); ++k) {
+      plan.Index[2 * k] = cols[k].Left - base;
+      plan.Index[2 * k + 1] = cols[k].Right - base;
+      plan.Fits = plan.Fits && cols[k].Left >= base && cols[k].Right - base < 8;
+    }
+  }
+  return plan;
+}
+
 // Fast rule: lanes hold 4 * value, so that each term is mulhi(4 * value, weight product).
 void ExpandRowFast(const uint32_t* row, const PartColumn* cols, int32_t n, int16_t* out) {
   int32_t k = 0;
@@ -471,6 +506,74 @@ void ExpandRowFast(const uint32_t* row, const PartColumn* cols, int32_t n, int16
     }
 }
 
+#if ORV_AVX2
+// The eight source pixels from base on, fewer (the rest zero) where the row ends before them.
+ORV_AVX2_FUNCTION inline __m256i LoadGroup(const uint32_t* row, int32_t width, int32_t base) {
+  const uint32_t* p = row + base;
+  if (width - base >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i mask =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(width - base), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+
+// Whole groups of eight output columns (the last may reach past the part: its lanes are written
+// but never read): one load of the group's source pixels, then per four columns one permute to
+// left, right, left, right ... and a widening to 16-bit lanes.
+ORV_AVX2_FUNCTION void ExpandRowFastAvx2(const uint32_t* row, int32_t width, const int32_t* base,
+                                         const int32_t* index, int32_t groups, int16_t* out) {
+  for (int32_t g = 0; g < groups; ++g) {
+    const __m256i v = LoadGroup(row, width, base[g]);
+    const __m256i* ix = reinterpret_cast<const __m256i*>(index + size_t(g) * 16);
+    __m256i* o = reinterpret_cast<__m256i*>(out + size_t(g) * 64);
+    for (int half = 0; half < 2; ++half) {
+      const __m256i c = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix + half));
+      _mm256_storeu_si256(o + 2 * half,
+                          _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(c)), 2));
+      _mm256_storeu_si256(o + 2 * half + 1,
+                          _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(c, 1)), 2));
+    }
+  }
+}
+
+ORV_AVX512BW_FUNCTION void ExpandRowFastAvx512(const uint32_t* row, int32_t width, const int32_t* base,
+                                               const int32_t* index, int32_t groups, int16_t* out) {
+  for (int32_t g = 0; g < groups; ++g) {
+    const __m256i v = LoadGroup(row, width, base[g]);
+    const __m256i* ix = reinterpret_cast<const __m256i*>(index + size_t(g) * 16);
+    int16_t* o = out + size_t(g) * 64;
+    const __m256i c0 = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix));
+    const __m256i c1 = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix + 1));
+    _mm512_storeu_si512(o, _mm512_slli_epi16(_mm512_cvtepu8_epi16(c0), 2));
+    _mm512_storeu_si512(o + 32, _mm512_slli_epi16(_mm512_cvtepu8_epi16(c1), 2));
+  }
+}
+#endif
+
+// The fast rule's expansion of columns x0 .. x0 + n - 1 of the part (x0 a multiple of eight) in
+// the widest form the processor runs; out holds n rounded up to eight columns.
+void ExpandRowFastForms(const uint32_t* row, int32_t width, const ExpandPlan& plan, const PartColumn* cols,
+                        int32_t x0, int32_t n, int16_t* out) {
+#if ORV_AVX2
+  if (plan.Fits) {
+    const int32_t groups = (n + 7) / 8;
+    const int32_t* base = plan.Base.data() + x0 / 8;
+    const int32_t* index = plan.Index.data() + size_t(x0) * 2;
+    if (Avx512Available()) {
+      ExpandRowFastAvx512(row, width, base, index, groups, out);
+      return;
+    }
+    if (Avx2Available()) {
+      ExpandRowFastAvx2(row, width, base, index, groups, out);
+      return;
+    }
+  }
+#else
+  (void)width;
+  (void)plan;
+#endif
+  ExpandRowFast(row, cols + x0, n, out);
+}
+
 // Plain rule: the horizontal sums left * a + right * b per channel, four lanes per output column.
 void ExpandRowPlain(const uint32_t* row, const PartColumn* cols, int32_t n, int16_t* out) {
   for (int32_t k = 0; k < n; ++k) {
@@ -482,39 +585,65 @@ void ExpandRowPlain(const uint32_t* row, const PartColumn* cols, int32_t n, int1
   }
 }
 
-// One output pixel of the fast rule from expanded lanes: the four terms truncated each on its own.
-inline uint32_t FastPixel(const int16_t* t, const int16_t* u, int32_t a, int32_t c) {
-  const int32_t b = 128 - a, e = 128 - c;
+// The fast rule's weight products of one row weight v for a strip of columns: per column the
+// lanes {a * v four times, b * v four times} (at most 128 * 128, so 16 bits hold them). An output
+// row needs the products of its weight c for the upper and of 128 - c for the lower source row;
+// a whole-factor enlargement repeats a few row weights over and over, so each table is made once
+// per strip, when first asked for.
+class TWeightProducts {
+ public:
+  // weights: per column {a four times, b four times}; n columns.
+  void Reset(const int16_t* weights, int32_t n) {
+    weights_ = weights;
+    n_ = n;
+    made_.fill(false);
+  }
+  const int16_t* For(int32_t v) {
+    std::vector<int16_t>& table = tables_[static_cast<size_t>(v)];
+    if (!made_[static_cast<size_t>(v)]) {
+      const size_t lanes = size_t(n_) * 8;
+      if (table.size() < lanes) table.resize(lanes);
+      for (size_t i = 0; i < lanes; ++i) table[i] = int16_t(weights_[i] * v);
+      made_[static_cast<size_t>(v)] = true;
+    }
+    return table.data();
+  }
+
+ private:
+  const int16_t* weights_ = nullptr;
+  int32_t n_ = 0;
+  std::array<std::vector<int16_t>, 129> tables_;
+  std::array<bool, 129> made_{};
+};
+
+// One output pixel of the fast rule from expanded lanes t (upper) and u (lower) and the weight
+// products p (upper) and q (lower): the four terms truncated each on its own.
+inline uint32_t FastPixel(const int16_t* t, const int16_t* u, const int16_t* p, const int16_t* q) {
   uint32_t px = 0;
   for (int ch = 0; ch < 4; ++ch) {
-    const int32_t sum = ((int32_t(t[ch]) * a * c) >> 16) + ((int32_t(t[4 + ch]) * b * c) >> 16) +
-                        ((int32_t(u[ch]) * a * e) >> 16) + ((int32_t(u[4 + ch]) * b * e) >> 16);
+    const int32_t sum = ((int32_t(t[ch]) * p[ch]) >> 16) + ((int32_t(t[4 + ch]) * p[4 + ch]) >> 16) +
+                        ((int32_t(u[ch]) * q[ch]) >> 16) + ((int32_t(u[4 + ch]) * q[4 + ch]) >> 16);
     px |= uint32_t(std::clamp(sum, 0, 255)) << (8 * ch);
   }
   return px;
 }
 
 #if ORV_AVX2
-ORV_AVX2_FUNCTION int32_t BlendRowsFastAvx2(const int16_t* top, const int16_t* bottom, const int16_t* weights,
-                                            int32_t c, uint32_t* out, int32_t n) {
-  const __m256i cv = _mm256_set1_epi16(short(c)), ev = _mm256_set1_epi16(short(128 - c));
+ORV_AVX2_FUNCTION inline __m256i Load256(const int16_t* a) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+}
+
+ORV_AVX2_FUNCTION int32_t BlendRowsFastAvx2(const int16_t* top, const int16_t* bottom, const int16_t* p,
+                                            const int16_t* q, uint32_t* out, int32_t n) {
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
   int32_t k = 0;
   for (; k + 4 <= n; k += 4) {
     const size_t o = size_t(k) * 8;
-    const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + o)),
-                  w1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + o + 16));
     // Pixels k, k + 1 (s0) and k + 2, k + 3 (s1): left terms in lanes 0..3, right in 4..7 of each half.
-    const __m256i s0 =
-        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + o)),
-                                            _mm256_mullo_epi16(w0, cv)),
-                         _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + o)),
-                                            _mm256_mullo_epi16(w0, ev)));
-    const __m256i s1 = _mm256_add_epi16(
-        _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + o + 16)),
-                           _mm256_mullo_epi16(w1, cv)),
-        _mm256_mulhi_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + o + 16)),
-                           _mm256_mullo_epi16(w1, ev)));
+    const __m256i s0 = _mm256_add_epi16(_mm256_mulhi_epu16(Load256(top + o), Load256(p + o)),
+                                        _mm256_mulhi_epu16(Load256(bottom + o), Load256(q + o)));
+    const __m256i s1 = _mm256_add_epi16(_mm256_mulhi_epu16(Load256(top + o + 16), Load256(p + o + 16)),
+                                        _mm256_mulhi_epu16(Load256(bottom + o + 16), Load256(q + o + 16)));
     // Halves: {k, k + 2} and {k + 1, k + 3}.
     const __m256i sum = _mm256_add_epi16(_mm256_unpacklo_epi64(s0, s1), _mm256_unpackhi_epi64(s0, s1));
     const __m256i px = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(sum, sum), order);
@@ -529,22 +658,19 @@ ORV_AVX2_FUNCTION int32_t BlendRowsFastAvx2(const int16_t* top, const int16_t* b
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-ORV_AVX512BW_FUNCTION int32_t BlendRowsFastAvx512(const int16_t* top, const int16_t* bottom,
-                                                  const int16_t* weights, int32_t c, uint32_t* out,
-                                                  int32_t n) {
-  const __m512i cv = _mm512_set1_epi16(short(c)), ev = _mm512_set1_epi16(short(128 - c));
+ORV_AVX512BW_FUNCTION int32_t BlendRowsFastAvx512(const int16_t* top, const int16_t* bottom, const int16_t* p,
+                                                  const int16_t* q, uint32_t* out, int32_t n) {
   // After the pairing below lane i holds pixels k + i and k + 4 + i (twice).
   const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 0, 4, 8, 12, 1, 5, 9, 13);
   int32_t k = 0;
   for (; k + 8 <= n; k += 8) {
     const size_t o = size_t(k) * 8;
-    const __m512i w0 = _mm512_loadu_si512(weights + o), w1 = _mm512_loadu_si512(weights + o + 32);
     const __m512i s0 =
-        _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_loadu_si512(top + o), _mm512_mullo_epi16(w0, cv)),
-                         _mm512_mulhi_epu16(_mm512_loadu_si512(bottom + o), _mm512_mullo_epi16(w0, ev)));
-    const __m512i s1 =
-        _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_loadu_si512(top + o + 32), _mm512_mullo_epi16(w1, cv)),
-                         _mm512_mulhi_epu16(_mm512_loadu_si512(bottom + o + 32), _mm512_mullo_epi16(w1, ev)));
+        _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_loadu_si512(top + o), _mm512_loadu_si512(p + o)),
+                         _mm512_mulhi_epu16(_mm512_loadu_si512(bottom + o), _mm512_loadu_si512(q + o)));
+    const __m512i s1 = _mm512_add_epi16(
+        _mm512_mulhi_epu16(_mm512_loadu_si512(top + o + 32), _mm512_loadu_si512(p + o + 32)),
+        _mm512_mulhi_epu16(_mm512_loadu_si512(bottom + o + 32), _mm512_loadu_si512(q + o + 32)));
     const __m512i sum = _mm512_add_epi16(_mm512_unpacklo_epi64(s0, s1), _mm512_unpackhi_epi64(s0, s1));
     const __m512i px = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(sum, sum));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm512_castsi512_si256(px));
@@ -556,33 +682,33 @@ ORV_AVX512BW_FUNCTION int32_t BlendRowsFastAvx512(const int16_t* top, const int1
 #endif
 #endif
 
-// Output row of the fast rule from the expanded top and bottom rows; weights holds per column the
-// lanes {a, a, a, a, b, b, b, b}.
-void BlendRowsFast(const int16_t* top, const int16_t* bottom, const int16_t* weights, int32_t c,
+// Output row of the fast rule from the expanded top and bottom rows and the weight products of
+// the row's weight (p) and of 128 minus it (q).
+void BlendRowsFast(const int16_t* top, const int16_t* bottom, const int16_t* p, const int16_t* q,
                    uint32_t* out, int32_t n) {
   int32_t k = 0;
 #if ORV_AVX2
   if (Avx512Available())
-    k = BlendRowsFastAvx512(top, bottom, weights, c, out, n);
+    k = BlendRowsFastAvx512(top, bottom, p, q, out, n);
   else if (Avx2Available())
-    k = BlendRowsFastAvx2(top, bottom, weights, c, out, n);
+    k = BlendRowsFastAvx2(top, bottom, p, q, out, n);
 #endif
 #if ORV_SSE2
-  const __m128i cv = _mm_set1_epi16(short(c)), ev = _mm_set1_epi16(short(128 - c));
   for (; k + 2 <= n; k += 2) {
     const size_t o = size_t(k) * 8;
-    auto load = [](const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    const __m128i w0 = load(weights + o), w1 = load(weights + o + 8);
-    const __m128i s0 = _mm_add_epi16(_mm_mulhi_epu16(load(top + o), _mm_mullo_epi16(w0, cv)),
-                                     _mm_mulhi_epu16(load(bottom + o), _mm_mullo_epi16(w0, ev)));
-    const __m128i s1 = _mm_add_epi16(_mm_mulhi_epu16(load(top + o + 8), _mm_mullo_epi16(w1, cv)),
-                                     _mm_mulhi_epu16(load(bottom + o + 8), _mm_mullo_epi16(w1, ev)));
+    auto load = [](const int16_t* a) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)); };
+    const __m128i s0 = _mm_add_epi16(_mm_mulhi_epu16(load(top + o), load(p + o)),
+                                     _mm_mulhi_epu16(load(bottom + o), load(q + o)));
+    const __m128i s1 = _mm_add_epi16(_mm_mulhi_epu16(load(top + o + 8), load(p + o + 8)),
+                                     _mm_mulhi_epu16(load(bottom + o + 8), load(q + o + 8)));
     const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(sum, sum));
   }
 #endif
-  for (; k < n; ++k)
-    out[k] = FastPixel(top + size_t(k) * 8, bottom + size_t(k) * 8, weights[size_t(k) * 8], c);
+  for (; k < n; ++k) {
+    const size_t o = size_t(k) * 8;
+    out[k] = FastPixel(top + o, bottom + o, p + o, q + o);
+  }
 }
 
 bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w,
@@ -593,6 +719,7 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
   const bool fast = FastPathAvailable();
   const size_t lanes = fast ? 8 : 4;
   std::vector<int16_t> weights;
+  ExpandPlan plan;
   if (fast) {
     weights.resize(size_t(w) * 8);
     for (int32_t k = 0; k < w; ++k)
@@ -600,34 +727,36 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
         weights[size_t(k) * 8 + ch] = int16_t(cols[k].Near);
         weights[size_t(k) * 8 + 4 + ch] = int16_t(128 - cols[k].Near);
       }
+    plan = PlanExpansion(cols);
   }
   // Bands of output rows on worker threads for large parts; in each, column strips narrow enough
-  // for their expanded rows and weights to stay in the first-level cache, and two expanded source
-  // rows swapped as the output rows move down.
+  // for their expanded rows and weight products to stay in the first-level cache, and two
+  // expanded source rows swapped as the output rows move down.
   // A band is worth a thread from about a quarter of a megapixel (a few hundred microseconds).
-  constexpr int32_t kStrip = 256;
+  constexpr int32_t kStrip = 256;  // a multiple of eight: strips start on whole expansion groups
   constexpr uint64_t kBandPixels = uint64_t{1} << 18;
   RunInRowBands(
       h, uint64_t(w) * uint64_t(h),
       [&](int32_t j0, int32_t j1) {
         TRowPair pair(size_t(kStrip) * lanes);
+        auto products = fast ? std::make_unique<TWeightProducts>() : nullptr;
         for (int32_t x0 = 0; x0 < w; x0 += kStrip) {
           const int32_t n = std::min(kStrip, w - x0);
-          const PartColumn* stripCols = cols.data() + x0;
           const auto expand = [&](int32_t sourceRow, int16_t* out) {
             const uint32_t* row = PixelRow(source, sourceRow);
             if (fast)
-              ExpandRowFast(row, stripCols, n, out);
+              ExpandRowFastForms(row, W, plan, cols.data(), x0, n, out);
             else
-              ExpandRowPlain(row, stripCols, n, out);
+              ExpandRowPlain(row, cols.data() + x0, n, out);
           };
           pair.Forget();
+          if (fast) products->Reset(weights.data() + size_t(x0) * 8, n);
           for (int32_t j = j0; j < j1; ++j) {
             pair.Hold(rows[j].Left, rows[j].Right, expand);
             uint32_t* out = PixelRow(target, targetY + j) + targetX + x0;
             if (fast)
-              BlendRowsFast(pair.Upper(), pair.Lower(), weights.data() + size_t(x0) * 8, rows[j].Near, out,
-                            n);
+              BlendRowsFast(pair.Upper(), pair.Lower(), products->For(rows[j].Near),
+                            products->For(128 - rows[j].Near), out, n);
             else
               EnlargeVertical(pair.Upper(), pair.Lower(), rows[j].Near, out, n);
           }
@@ -790,6 +919,31 @@ bool EnlargePartInto(const TPixelBuffer& source, int32_t f, int32_t left, int32_
       int64_t{targetY} + h > target.Height)
     return false;
   if (f != 2) return EnlargePartByFactor(source, f, left, top, w, h, target, targetX, targetY);
+  if (W >= 2 && H >= 2) {
+    // Doubling reads each pixel's right and lower neighbours only: the two output rows of a source
+    // row are made for the covered columns (at least two, and one more on the right where the
+    // picture has it) and the part's slice of them copied, bands of rows on worker threads for
+    // large parts.
+    const int32_t x = static_cast<int32_t>(std::min<int64_t>(left / 2, W - 2));
+    const int32_t cw = static_cast<int32_t>(std::min<int64_t>((int64_t{left} + w + 1) / 2 + 1, W) - x);
+    const bool rightEdge = int64_t{x} + cw == W;
+    const bool fast = FastPathAvailable();
+    RunInRowBands(h, uint64_t(w) * uint64_t(h), [&](int32_t j0, int32_t j1) {
+      std::vector<uint32_t> pair(size_t(cw) * 4);
+      int32_t made = -1;
+      for (int32_t j = j0; j < j1; ++j) {
+        const int32_t row = top + j, sourceRow = row / 2;
+        if (sourceRow != made) {
+          DoubleRowPair(source, x, cw, sourceRow, rightEdge, sourceRow == H - 1, fast, pair.data(),
+                        pair.data() + size_t(cw) * 2);
+          made = sourceRow;
+        }
+        std::memcpy(PixelRow(target, targetY + j) + targetX,
+                    pair.data() + size_t(row % 2) * cw * 2 + (left - 2 * x), size_t(w) * 4);
+      }
+    });
+    return true;
+  }
   // Doubling reads each pixel's right and lower neighbours, so the doubled rectangle of the
   // covered source pixels is the whole doubling's own. It keeps two pixels where the picture has
   // them (one pixel at the edge doubles through another rule).
@@ -804,5 +958,154 @@ bool EnlargePartInto(const TPixelBuffer& source, int32_t f, int32_t left, int32_
   if (!DoubleBuffer(x, y, cw, ch, source, doubled)) return false;
   CopyRect(doubled, targetX, targetY, target, h, w, top - 2 * y, left - 2 * x);
   FreePixelBuffer(doubled);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parts of a whole-picture enlargement by pixel replication
+//
+// Output column c of a part from left reads source column (left + c) / f. Stepping the output
+// by a multiple of f keeps the phase (left + c) % f, so one table of lanes serves a whole row: lane
+// i of a step reads source pixel (phase + i) / f from the step's first one. A step writes all its
+// lanes and moves on by the largest multiple of f that fits; the next step writes the same values
+// again over the lanes it overlaps. The row's last step writes only the pixels left.
+
+namespace {
+
+void ReplicateRowPlain(const uint32_t* src, int32_t f, int32_t left, int32_t w, uint32_t* dst) {
+  int32_t px = left / f;
+  int32_t run = f - left % f;
+  for (int32_t c = 0; c < w; ++px) {
+    const int32_t n = std::min(run, w - c);
+    std::fill_n(dst + c, n, src[px]);
+    c += n;
+    run = f;
+  }
+}
+
+#if ORV_SSE2
+// f = 2 and f = 4: four source pixels a step, unpacked (2) or broadcast (4) to eight or sixteen.
+int32_t ReplicateRowSse2(const uint32_t* src, int32_t f, int32_t left, int32_t w, uint32_t* dst) {
+  if ((f != 2 && f != 4) || left % f != 0) return 0;
+  const uint32_t* s = src + left / f;
+  int32_t c = 0;
+  if (f == 2) {
+    for (; c + 8 <= w; c += 8, s += 4) {
+      const __m128i v = Load(s);
+      Store(dst + c, _mm_unpacklo_epi32(v, v));
+      Store(dst + c + 4, _mm_unpackhi_epi32(v, v));
+    }
+  } else {
+    for (; c + 16 <= w; c += 16, s += 4) {
+      const __m128i v = Load(s);
+      Store(dst + c, _mm_shuffle_epi32(v, 0x00));
+      Store(dst + c + 4, _mm_shuffle_epi32(v, 0x55));
+      Store(dst + c + 8, _mm_shuffle_epi32(v, 0xAA));
+      Store(dst + c + 12, _mm_shuffle_epi32(v, 0xFF));
+    }
+  }
+  return c;
+}
+#endif
+
+#if ORV_AVX2
+// f <= 8: eight lanes a step, moving on by f * (8 / f) pixels.
+ORV_AVX2_FUNCTION int32_t ReplicateRowAvx2(const uint32_t* src, int32_t width, int32_t f, int32_t left,
+                                           int32_t w, uint32_t* dst) {
+  if (f > 8) return 0;
+  const int32_t phase = left % f, advance = 8 / f, stride = f * advance;
+  alignas(32) int32_t lanes[8];
+  for (int32_t i = 0; i < 8; ++i) lanes[i] = (phase + i) / f;
+  const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+  const __m256i count = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  int32_t s = left / f, c = 0;
+  for (; c < w; c += stride, s += advance) {
+    const int32_t have = width - s;
+    const __m256i v = have >= 8 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + s))
+                                : _mm256_maskload_epi32(reinterpret_cast<const int*>(src + s),
+                                                        _mm256_cmpgt_epi32(_mm256_set1_epi32(have), count));
+    const __m256i out = _mm256_permutevar8x32_epi32(v, index);
+    if (c + 8 <= w)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + c), out);
+    else
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + c),
+                             _mm256_cmpgt_epi32(_mm256_set1_epi32(w - c), count), out);
+  }
+  return w;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+// f <= 16: sixteen lanes a step, moving on by f * (16 / f) pixels.
+ORV_AVX512BW_FUNCTION int32_t ReplicateRowAvx512(const uint32_t* src, int32_t width, int32_t f, int32_t left,
+                                                 int32_t w, uint32_t* dst) {
+  if (f > 16) return 0;
+  const int32_t phase = left % f, advance = 16 / f, stride = f * advance;
+  alignas(64) int32_t lanes[16];
+  for (int32_t i = 0; i < 16; ++i) lanes[i] = (phase + i) / f;
+  const __m512i index = _mm512_load_si512(lanes);
+  int32_t s = left / f, c = 0;
+  for (; c < w; c += stride, s += advance) {
+    const int32_t have = width - s;
+    const __m512i v = have >= 16
+                          ? _mm512_loadu_si512(src + s)
+                          : _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << have) - 1), src + s);
+    const __m512i out = _mm512_permutexvar_epi32(index, v);
+    if (c + 16 <= w)
+      _mm512_storeu_si512(dst + c, out);
+    else
+      _mm512_mask_storeu_epi32(dst + c, static_cast<__mmask16>((1u << (w - c)) - 1), out);
+  }
+  return w;
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+// One output row in the widest form the processor runs.
+void ReplicateRow(const uint32_t* src, int32_t width, int32_t f, int32_t left, int32_t w, uint32_t* dst) {
+  int32_t done = 0;
+#if ORV_AVX2
+  if (FastPathAvailable() && Avx512Available())
+    done = ReplicateRowAvx512(src, width, f, left, w, dst);
+  else if (FastPathAvailable() && Avx2Available())
+    done = ReplicateRowAvx2(src, width, f, left, w, dst);
+#endif
+#if ORV_SSE2
+  if (done == 0 && FastPathAvailable()) done = ReplicateRowSse2(src, f, left, w, dst);
+#endif
+  if (done < w) ReplicateRowPlain(src, f, left + done, w - done, dst + done);
+}
+
+}  // namespace
+
+bool ReplicatePartInto(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w, int32_t h,
+                       TPixelBuffer& target, int32_t targetX, int32_t targetY) {
+  if (source.Empty() || target.Empty() || f < 1 || f > kMaxSide || w < 1 || h < 1 || left < 0 || top < 0 ||
+      targetX < 0 || targetY < 0)
+    return false;
+  const int64_t W = source.Width, H = source.Height;
+  if (int64_t{left} + w > W * f || int64_t{top} + h > H * f || int64_t{targetX} + w > target.Width ||
+      int64_t{targetY} + h > target.Height)
+    return false;
+  // Each output row is made once per source row and copied for the rows that repeat it.
+  RunInRowBands(h, uint64_t(w) * uint64_t(h), [&](int32_t j0, int32_t j1) {
+    const uint32_t* previous = nullptr;
+    int32_t previousRow = -1;
+    for (int32_t j = j0; j < j1; ++j) {
+      uint32_t* dst = PixelRow(target, targetY + j) + targetX;
+      const int32_t sourceRow = static_cast<int32_t>((int64_t{top} + j) / f);
+      if (sourceRow == previousRow) {
+        std::memcpy(dst, previous, size_t(w) * 4);
+        continue;
+      }
+      ReplicateRow(PixelRow(source, sourceRow), static_cast<int32_t>(W), f, left, w, dst);
+      previous = dst;
+      previousRow = sourceRow;
+    }
+  });
   return true;
 }

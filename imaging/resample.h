@@ -50,6 +50,13 @@ bool EnlargeTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& s
 bool EnlargePartInto(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w, int32_t h,
                      TPixelBuffer& target, int32_t targetX, int32_t targetY);
 
+// The part left, top, w x h of the whole source enlarged by pixel replication by the whole factor
+// f (f >= 1; pixel x, y of the enlargement is source pixel x / f, y / f), written into target at
+// (targetX, targetY). False, with nothing written, when the part is not inside the enlargement or
+// does not fit the target.
+bool ReplicatePartInto(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w, int32_t h,
+                       TPixelBuffer& target, int32_t targetX, int32_t targetY);
+
 // The whole source to newWidth x newHeight: enlarged first where either side grows, then reduced.
 bool ResizeTo(int32_t newWidth, int32_t newHeight, const TPixelBuffer& source, TPixelBuffer& result);
 

@@ -842,15 +842,61 @@ ORV_AVX512VBMI_FUNCTION void ApplyLutVbmi(uint8_t* run, const uint8_t table[256]
 }
 #endif
 
-std::atomic<LutKernel> g_lutKernel{ProcessorHasAvx512Vbmi() ? LutKernel::Avx512Vbmi : LutKernel::Portable};
+#if ORV_AVX2
+// Thirty-two bytes a step through vpshufb: the table as sixteen rows of sixteen bytes, each row
+// looked up by the low four bits of every byte. vpshufb gives 0 where the index has bit 7 set, so
+// rows 0..7 are looked up with the byte's bit 7 and rows 8..15 with it inverted, and the results
+// of rows h and h + 8 joined by OR; the eight left are narrowed to one by bits 4, 5 and 6 of the
+// byte (vpblendvb picks by the top bit, so the byte is moved up for each).
+ORV_AVX2_FUNCTION void ApplyLutAvx2(uint8_t* run, const uint8_t table[256], size_t count) {
+  __m256i rows[16];
+  for (int h = 0; h < 16; ++h)
+    rows[h] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * h)));
+  const __m256i keep = _mm256_set1_epi8(static_cast<char>(0x8F)),
+                flip = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i top = _mm256_set1_epi32(int(0xFF000000u));
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8, run += 32) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(run));
+    const __m256i lower = _mm256_and_si256(p, keep), upper = _mm256_xor_si256(lower, flip);
+    const __m256i bit4 = _mm256_slli_epi16(p, 3), bit5 = _mm256_slli_epi16(p, 2),
+                  bit6 = _mm256_slli_epi16(p, 1);
+    __m256i level[8];
+#pragma GCC unroll 8
+    for (int h = 0; h < 8; ++h)
+      level[h] =
+          _mm256_or_si256(_mm256_shuffle_epi8(rows[h], lower), _mm256_shuffle_epi8(rows[h + 8], upper));
+#pragma GCC unroll 4
+    for (int h = 0; h < 4; ++h) level[h] = _mm256_blendv_epi8(level[2 * h], level[2 * h + 1], bit4);
+#pragma GCC unroll 2
+    for (int h = 0; h < 2; ++h) level[h] = _mm256_blendv_epi8(level[2 * h], level[2 * h + 1], bit5);
+    const __m256i looked = _mm256_blendv_epi8(level[0], level[1], bit6);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(run), _mm256_blendv_epi8(looked, p, top));
+  }
+  ApplyLutPlain(run, table, count - i);
+}
+#endif
+
+LutKernel StartingLutKernel() {
+  if (ProcessorHasAvx512Vbmi()) return LutKernel::Avx512Vbmi;
+  if (ORV_AVX2 && ProcessorHasAvx2()) return LutKernel::Avx2;
+  return LutKernel::Portable;
+}
+
+std::atomic<LutKernel> g_lutKernel{StartingLutKernel()};
 
 // Pixels per piece when a long run is split between threads: a whole number of 64-byte lines.
 constexpr size_t kLutPiece = 4096;
 
 void ApplyLutOnThisThread(uint8_t* run, const uint8_t table[256], size_t count) {
 #if ORV_AVX2
-  if (CurrentLutKernel() == LutKernel::Avx512Vbmi) {
+  const LutKernel kernel = CurrentLutKernel();
+  if (kernel == LutKernel::Avx512Vbmi) {
     ApplyLutVbmi(run, table, count);
+    return;
+  }
+  if (kernel == LutKernel::Avx2) {
+    ApplyLutAvx2(run, table, count);
     return;
   }
 #endif
@@ -863,12 +909,17 @@ void ApplyLutOnThisThread(uint8_t* run, const uint8_t table[256], size_t count) 
 }  // namespace
 
 LutKernel CurrentLutKernel() {
-  // Avx512Available() is the program-wide switch for the AVX-512 forms (tests turn it off).
-  return Avx512Available() ? g_lutKernel.load(std::memory_order_relaxed) : LutKernel::Portable;
+  // Avx512Available() and Avx2Available() are the program-wide switches for the AVX-512 and AVX2
+  // forms (tests turn them off).
+  const LutKernel kernel = g_lutKernel.load(std::memory_order_relaxed);
+  if (kernel == LutKernel::Avx512Vbmi && !Avx512Available()) return LutKernel::Portable;
+  if (kernel == LutKernel::Avx2 && !Avx2Available()) return LutKernel::Portable;
+  return kernel;
 }
 
 LutKernel SetLutKernel(LutKernel kernel) {
   if (kernel == LutKernel::Avx512Vbmi && !ProcessorHasAvx512Vbmi()) kernel = LutKernel::Portable;
+  if (kernel == LutKernel::Avx2 && !(ORV_AVX2 && ProcessorHasAvx2())) kernel = LutKernel::Portable;
   g_lutKernel.store(kernel, std::memory_order_relaxed);
   return kernel;
 }

@@ -115,9 +115,10 @@ void GreyColours(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t 
 // The two variants are the portable forms and stay plain C++, so that each can be checked against
 // the other. Where the processor has AVX-512 VBMI, a vector kernel (the whole table in registers,
 // sixteen pixels a step) serves ApplyLut under either variant: it gives the same bytes as both and
-// is several times faster than either, so timing the variants only decides the form used on
-// processors without it. The kernel in use is CurrentLutKernel(); tests switch it with
-// SetLutKernel to run every form. A run of more than a few million pixels is split between worker
+// is several times faster than either; where it has AVX2 but not AVX-512 VBMI, a kernel of
+// sixteen-byte shuffles (eight pixels a step) does, so timing the variants only decides the form used on
+// processors with neither. The kernel in use is CurrentLutKernel(); tests switch it with SetLutKernel to run
+// every form. A run of more than a few million pixels is split between worker
 // threads (imaging/row_bands.h), each piece through the same kernel.
 void ApplyLut(uint8_t* run, const uint8_t table[256], size_t count);
 void ApplyLutPlain(uint8_t* run, const uint8_t table[256], size_t count);
@@ -128,13 +129,13 @@ enum class LutVariant { Plain, Interleaved };
 LutVariant SelectLutVariant();
 void SetLutVariant(LutVariant variant);
 LutVariant CurrentLutVariant();
-enum class LutKernel { Portable, Avx512Vbmi };
-// Avx512Vbmi from the start where the processor has it, else Portable (the chosen variant);
-// Portable too while Avx512Available() is switched off.
+enum class LutKernel { Portable, Avx512Vbmi, Avx2 };
+// Avx512Vbmi from the start where the processor has it, else Avx2 where it has that, else
+// Portable (the chosen variant); Portable too while the selected kernel's switch
+// (Avx512Available(), Avx2Available()) is off.
 LutKernel CurrentLutKernel();
 // Selects the kernel; one the processor lacks gives Portable. Returns the kernel now in use.
 LutKernel SetLutKernel(LutKernel kernel);
 // ApplyLut over a rectangle, as one run when it spans whole rows (else row by row, large
 // rectangles in bands of rows on worker threads).
 void ApplyLutRect(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t table[256]);
-

@@ -256,11 +256,11 @@ TEST_P(Resample, KernelsMatchTheirRulesOnRandomPictures) {
 TEST_P(Resample, PartsOfAWholeEnlargementAreItsOwnPixels) {
   std::mt19937 rng(GetParam() ? 21 : 22);
   const bool avx2 = Avx2Available(), avx512 = Avx512Available();
-  for (int trial = 0; trial < 180; ++trial) {
-    SetAvx2Available(avx2 && trial / 6 % 3 != 2);
-    SetAvx512Available(avx512 && trial / 6 % 3 == 0);
+  for (int trial = 0; trial < 210; ++trial) {
+    SetAvx2Available(avx2 && trial / 7 % 3 != 2);
+    SetAvx512Available(avx512 && trial / 7 % 3 == 0);
     SetRowBandThreads(trial % 4 == 3 ? 3 : 0);  // bands of rows on threads, as for large parts
-    const int f = std::array{2, 3, 4, 5, 7, 13}[trial % 6];
+    const int f = std::array{2, 3, 4, 5, 7, 13, 16}[trial % 7];
     const int sw = trial % 11 == 0 ? 1 : std::uniform_int_distribution<int>(1, 40)(rng);
     const int sh = trial % 13 == 0 ? 1 : std::uniform_int_distribution<int>(1, 30)(rng);
     TPixelBuffer src = Random(sw, sh, rng);
@@ -294,6 +294,60 @@ TEST_P(Resample, PartsOfAWholeEnlargementAreItsOwnPixels) {
   SetAvx2Available(avx2);
   SetAvx512Available(avx512);
   SetRowBandThreads(0);
+}
+
+// Parts of the enlargement by pixel replication in every form (plain, SSE2, AVX2, AVX-512 where
+// the processor runs them) for factors below, at and above the vector widths, at every phase of
+// the block grid: pixel x, y of the part is source pixel (left + x) / f, (top + y) / f, and the
+// target around the part is left alone.
+TEST(ResampleReplication, PartsInEveryFormAreTheSourcePixels) {
+  std::mt19937 rng(31);
+  const bool fastPath = FastPathAvailable(), avx2 = Avx2Available(), avx512 = Avx512Available();
+  for (int form = 0; form < 4; ++form) {
+    SetFastPathAvailable(form >= 1);
+    SetAvx2Available(avx2 && form >= 2);
+    SetAvx512Available(avx512 && form >= 3);
+    for (int f : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 40}) {
+      SetRowBandThreads(f % 2 == 1 ? 3 : 0);
+      const int sw = std::uniform_int_distribution<int>(1, 45)(rng);
+      const int sh = std::uniform_int_distribution<int>(1, 9)(rng);
+      TPixelBuffer src = Random(sw, sh, rng);
+      for (int part = 0; part < 6; ++part) {
+        const int left = part == 0 ? 0 : std::uniform_int_distribution<int>(0, sw * f - 1)(rng);
+        const int top = part == 0 ? 0 : std::uniform_int_distribution<int>(0, sh * f - 1)(rng);
+        const int w = part < 2 ? sw * f - left : std::uniform_int_distribution<int>(1, sw * f - left)(rng);
+        const int h = part < 2 ? sh * f - top : std::uniform_int_distribution<int>(1, sh * f - top)(rng);
+        TPixelBuffer target;
+        ASSERT_TRUE(AllocPixelBuffer(target, w + 21, h + 2, 0));
+        FillRect(0, 0, w + 21, target, 0xA5A5A5A5u, h + 2);
+        ASSERT_TRUE(ReplicatePartInto(src, f, left, top, w, h, target, 3, 1));
+        int bad = 0;
+        for (int y = 0; y < h + 2; ++y)
+          for (int x = 0; x < w + 21; ++x) {
+            const bool inside = x >= 3 && y >= 1 && x < 3 + w && y < 1 + h;
+            const uint32_t want = inside ? PixelRow(src, (top + y - 1) / f)[(left + x - 3) / f] : 0xA5A5A5A5u;
+            bad += PixelRow(target, y)[x] != want;
+          }
+        EXPECT_EQ(bad, 0) << "form " << form << " f " << f << " source " << sw << "x" << sh << " part "
+                          << left << "," << top << " " << w << "x" << h;
+        FreePixelBuffer(target);
+      }
+      FreePixelBuffer(src);
+    }
+  }
+  SetFastPathAvailable(fastPath);
+  SetAvx2Available(avx2);
+  SetAvx512Available(avx512);
+  SetRowBandThreads(0);
+  // Parts outside the enlargement or the target, and bad factors, are refused.
+  TPixelBuffer src = Random(4, 3, rng), target;
+  ASSERT_TRUE(AllocPixelBuffer(target, 10, 10, 0));
+  EXPECT_FALSE(ReplicatePartInto(src, 0, 0, 0, 1, 1, target, 0, 0));
+  EXPECT_FALSE(ReplicatePartInto(src, 3, 10, 0, 3, 1, target, 0, 0));
+  EXPECT_FALSE(ReplicatePartInto(src, 3, 0, 0, 4, 11, target, 0, 0));
+  EXPECT_FALSE(ReplicatePartInto(src, 3, 0, 0, 4, 4, target, 7, 0));
+  FreePixelBuffer(target);
+  FreePixelBuffer(src);
 }
 
 TEST(ResampleLimits, PartsOutsideTheEnlargementOrTheTargetAreRefused) {

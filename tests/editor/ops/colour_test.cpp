@@ -296,9 +296,11 @@ namespace {
 struct LutFormsGuard {
   LutKernel kernel = CurrentLutKernel();
   bool avx512 = Avx512Available();
+  bool avx2 = Avx2Available();
   LutVariant variant = CurrentLutVariant();
   ~LutFormsGuard() {
     SetAvx512Available(avx512);
+    SetAvx2Available(avx2);
     SetLutKernel(kernel);
     SetLutVariant(variant);
     SetRowBandThreads(0);
@@ -313,7 +315,7 @@ struct LutForm {
 
 std::vector<LutForm> LutForms() {
   std::vector<LutForm> forms;
-  for (LutKernel kernel : {LutKernel::Portable, LutKernel::Avx512Vbmi})
+  for (LutKernel kernel : {LutKernel::Portable, LutKernel::Avx2, LutKernel::Avx512Vbmi})
     for (LutVariant variant : {LutVariant::Plain, LutVariant::Interleaved})
       for (int32_t threads : {1, 3}) forms.push_back({kernel, variant, threads});
   return forms;
@@ -378,6 +380,37 @@ TEST(Colour, ApplyLutRectFormsMatchThePlainVariant) {
   }
 }
 
+// Every kernel over all 256 values of each of the three looked-up bytes (with every fourth byte)
+// through random tables, in a run short enough for the per-byte tables and one long enough for the
+// pair table, against ApplyLutPlain.
+TEST(Colour, LutKernelsMapEveryValueLikeThePlainVariant) {
+  LutFormsGuard guard;
+  std::mt19937 rng(23);
+  std::vector<uint8_t> every(256 * 4);
+  for (uint32_t v = 0; v < 256; ++v) {
+    every[v * 4] = static_cast<uint8_t>(v);
+    every[v * 4 + 1] = static_cast<uint8_t>(v * 7 + 3);
+    every[v * 4 + 2] = static_cast<uint8_t>(255 - v);
+    every[v * 4 + 3] = static_cast<uint8_t>(v * 13);
+  }
+  std::vector<uint8_t> longRun;
+  for (int k = 0; k < 300; ++k) longRun.insert(longRun.end(), every.begin(), every.end());
+  for (LutKernel kernel : {LutKernel::Portable, LutKernel::Avx2, LutKernel::Avx512Vbmi}) {
+    if (SetLutKernel(kernel) != kernel) continue;
+    SetRowBandThreads(1);
+    for (int t = 0; t < 8; ++t) {
+      uint8_t table[256];
+      for (auto& b : table) b = static_cast<uint8_t>(rng());
+      for (const std::vector<uint8_t>* source : {&every, &longRun}) {
+        std::vector<uint8_t> a = *source, b = *source;
+        ApplyLut(a.data(), table, a.size() / 4);
+        ApplyLutPlain(b.data(), table, b.size() / 4);
+        ASSERT_EQ(a, b) << "kernel " << int(kernel) << " table " << t << " pixels " << a.size() / 4;
+      }
+    }
+  }
+}
+
 TEST(Colour, LutKernelFollowsTheProcessorAndTheAvx512Switch) {
   LutFormsGuard guard;
   EXPECT_EQ(SetLutKernel(LutKernel::Portable), LutKernel::Portable);
@@ -385,6 +418,11 @@ TEST(Colour, LutKernelFollowsTheProcessorAndTheAvx512Switch) {
   const LutKernel vector = SetLutKernel(LutKernel::Avx512Vbmi);
   EXPECT_EQ(CurrentLutKernel(), vector);
   SetAvx512Available(false);
+  EXPECT_EQ(CurrentLutKernel(), LutKernel::Portable);
+  const LutKernel gathering = SetLutKernel(LutKernel::Avx2);
+  EXPECT_EQ(gathering, ProcessorHasAvx2() ? LutKernel::Avx2 : LutKernel::Portable);
+  EXPECT_EQ(CurrentLutKernel(), gathering);
+  SetAvx2Available(false);
   EXPECT_EQ(CurrentLutKernel(), LutKernel::Portable);
   // Nothing is done for an empty run or a null run.
   uint8_t table[256] = {};
