@@ -65,6 +65,8 @@ void TFormM::WireTools() {
   OtherOp[kRusEng]->setVisible(ReaderCyrillicArea());
   OtherOp[kEngRus]->setVisible(ReaderCyrillicArea());
   connect(Contents1, &QAction::triggered, this, &TFormM::ContentsCommand);
+  connect(CompareReg1, &QAction::triggered, this, &TFormM::CompareRegCommand);
+  CompareReg1->setVisible(true);
   connect(Bookmarks1, &QAction::triggered, this, &TFormM::BookmarksCommand);
   connect(Find1, &QAction::triggered, this, &TFormM::FindCommand);
   connect(FindNext1, &QAction::triggered, this, &TFormM::FindNextCommand);
