@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -63,39 +64,52 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
   return out;
 }
 
-// Splits `src` into out.Lines: CR, LF, CR LF and LF CR each end a line (the pairs taken from the
-// left, as the reader normalises line breaks); zero bytes are dropped.
-void SplitExport(std::string_view src, TRegExport& out) {
-  const size_t n = src.size();
-  out.Text.resize(n);
-  out.Lines.clear();
-  std::vector<std::pair<size_t, size_t>> spans;
-  spans.reserve(n / 32 + 1);
+// Splits out.Text into out.Lines in place: CR, LF, CR LF and LF CR each end a line (the pairs
+// taken from the left, as the reader normalises line breaks); zero bytes are dropped, so the
+// lines are packed towards the start of the buffer as they are found.
+void SplitExport(TRegExport& out) {
   char* text = out.Text.data();
-  size_t w = 0;
-  size_t start = 0;
-  if (n == 1 && src[0] == kLF) {
+  const size_t n = out.Text.size();
+  out.Lines.clear();
+  if (n == 1 && text[0] == kLF) {
     // A single LF is a one-byte block the reader does not normalise: one empty line.
     out.Text.clear();
     out.Lines.emplace_back();
     return;
   }
-  for (size_t i = 0; i < n; ++i) {
-    const char c = src[i];
+  std::vector<std::pair<size_t, size_t>> spans;
+  spans.reserve(n / 32 + 1);
+  size_t w = 0;
+  size_t start = 0;
+  size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
     if (c == kCR || c == kLF) {
       spans.emplace_back(start, w - start);
-      if (i + 1 < n && src[i + 1] == (c == kCR ? kLF : kCR)) ++i;
+      i += (i + 1 < n && text[i + 1] == (c == kCR ? kLF : kCR)) ? 2 : 1;
       start = w;
-    } else if (c != 0) {
-      text[w++] = c;
+    } else {
+      if (c != 0) text[w++] = c;
+      ++i;
     }
   }
   spans.emplace_back(start, w - start);
   out.Text.resize(w);
-  out.Text.shrink_to_fit();
   out.Lines.reserve(spans.size());
   const char* base = out.Text.data();
   for (const auto& [s, len] : spans) out.Lines.emplace_back(len ? base + s : base, len);
+}
+
+// Reads the bytes in out.Text as an export: UTF-16 LE behind its byte-order mark, else as they
+// are.
+void ReadInPlace(TRegExport& out) {
+  const std::vector<char>& t = out.Text;
+  out.Utf16 = t.size() >= 2 && static_cast<uint8_t>(t[0]) == 0xFF && static_cast<uint8_t>(t[1]) == 0xFE;
+  if (out.Utf16) {
+    const std::string utf8 = Utf16LeToUtf8(std::string_view(t.data() + 2, t.size() - 2));
+    out.Text.assign(utf8.begin(), utf8.end());
+  }
+  SplitExport(out);
 }
 
 bool IsSection(std::string_view line) { return !line.empty() && line.front() == '['; }
@@ -153,6 +167,10 @@ class THeaderIndex {
  public:
   explicit THeaderIndex(const std::vector<std::string_view>& lines) {
     std::vector<std::pair<uint32_t, size_t>> sections;
+    size_t count = 0;
+    for (std::string_view line : lines) count += IsSection(line);
+    groups_.reserve(count);
+    sections.reserve(count);
     for (size_t i = 0; i < lines.size(); ++i) {
       if (!IsSection(lines[i])) continue;
       const auto [it, added] = groups_.try_emplace(lines[i], static_cast<uint32_t>(groups_.size()));
@@ -196,12 +214,8 @@ size_t SectionEnd(const std::vector<std::string_view>& lines, size_t start) {
 
 TRegExport ReadRegExport(std::string_view bytes) {
   TRegExport out;
-  if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF && static_cast<uint8_t>(bytes[1]) == 0xFE) {
-    out.Utf16 = true;
-    SplitExport(Utf16LeToUtf8(bytes.substr(2)), out);
-  } else {
-    SplitExport(bytes, out);
-  }
+  out.Text.assign(bytes.begin(), bytes.end());
+  ReadInPlace(out);
   return out;
 }
 
@@ -210,18 +224,30 @@ bool LoadRegExport(const std::filesystem::path& path, TRegExport& out) {
   if (std::filesystem::is_directory(path, ec)) return false;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
-  std::string bytes;
   bool ok = true;
   try {
-    char block[1 << 16];
-    for (;;) {
-      const size_t got = std::fread(block, 1, sizeof block, f);
-      bytes.append(block, got);
-      if (got < sizeof block) break;
+    TRegExport e;
+    // The size found now is a first guess; a file that grows meanwhile is read to its end.
+    const uintmax_t guess = std::filesystem::file_size(path, ec);
+    e.Text.resize(ec ? 0 : static_cast<size_t>(guess));
+    size_t have = std::fread(e.Text.data(), 1, e.Text.size(), f);
+    if (have == e.Text.size()) {
+      char block[1 << 16];
+      size_t got;
+      while ((got = std::fread(block, 1, sizeof block, f)) > 0) {
+        e.Text.insert(e.Text.end(), block, block + got);
+        have += got;
+      }
     }
+    e.Text.resize(have);
     ok = !std::ferror(f);
-    if (ok) out = ReadRegExport(bytes);
+    if (ok) {
+      ReadInPlace(e);
+      out = std::move(e);
+    }
   } catch (const std::bad_alloc&) {
+    ok = false;
+  } catch (const std::length_error&) {
     ok = false;
   }
   std::fclose(f);
