@@ -68,6 +68,8 @@ void TFormM::WireTools() {
   connect(Contents1, &QAction::triggered, this, &TFormM::ContentsCommand);
   Analysis1->setVisible(true);
   connect(Analysis1, &QAction::triggered, this, [this] { RunContentAnalysis(*this); });
+  connect(CompareReg1, &QAction::triggered, this, &TFormM::CompareRegCommand);
+  CompareReg1->setVisible(true);
   connect(Bookmarks1, &QAction::triggered, this, &TFormM::BookmarksCommand);
   connect(Find1, &QAction::triggered, this, &TFormM::FindCommand);
   connect(FindNext1, &QAction::triggered, this, &TFormM::FindNextCommand);

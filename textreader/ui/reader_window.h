@@ -20,6 +20,7 @@ class QMenu;
 class QMenuBar;
 class TPageView;
 class TSpeechController;
+class TFormReg;
 
 class TFormM : public QDialog {
   Q_OBJECT
@@ -90,6 +91,11 @@ class TFormM : public QDialog {
   // "A b c -> Abc", "Abc -> A b c", Sort, Reverse.
   static constexpr int kLineOperations = 12;
   QAction* OtherOp[kLineOperations];
+
+  // ----- registry comparison (reg_compare_window.cpp): the window, made on first use; the menu
+  // item is hidden while it is open.
+  void CompareRegCommand();
+  TFormReg* RegForm = nullptr;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
