@@ -18,8 +18,8 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,7 +42,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
 
 void Wait(int ms) {
   QEventLoop loop;
@@ -150,7 +152,8 @@ int Walk(const char* folder, uint64_t mib) {
   b.browser->GoToFolder(FolderOf(QString::fromLocal8Bit(folder)));
   int first = -1;
   for (int i = 0; i < b.browser->Model().rowCount() && first < 0; ++i)
-    if (b.browser->List().Entries[static_cast<size_t>(i)].Sr.Name.find(".jpg") != std::string::npos) first = i;
+    if (b.browser->List().Entries[static_cast<size_t>(i)].Sr.Name.find(".jpg") != std::string::npos)
+      first = i;
   if (first < 0) return 1;
   b.Select(first);
   uint64_t most = 0;
@@ -186,7 +189,8 @@ int Walk(const char* folder, uint64_t mib) {
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (argc == 5 && !std::strcmp(argv[1], "make")) return Make(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (argc == 5 && !std::strcmp(argv[1], "make"))
+    return Make(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvane");
   InstallGeneralReader();
@@ -203,6 +207,7 @@ int main(int argc, char** argv) {
     if (std::sscanf(argv[3], "%dx%d", &w, &h) != 2 || w < 100 || h < 100) return Usage();
     return Open(argv[2], w, h);
   }
-  if (!std::strcmp(argv[1], "walk")) return Walk(argv[2], std::max(1ull, std::strtoull(argv[3], nullptr, 10)));
+  if (!std::strcmp(argv[1], "walk"))
+    return Walk(argv[2], std::max(1ull, std::strtoull(argv[3], nullptr, 10)));
   return Usage();
 }

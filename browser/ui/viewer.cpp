@@ -165,7 +165,8 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   Img->OnLayout = [this](TSavScrollBox& box) {
     if (!job_) return;
     const TDisplayLayout& l = box.Layout();
-    if (l.FitMode == 0 || uint32_t(l.DisplayWidth) > reduced_.Width || uint32_t(l.DisplayHeight) > reduced_.Height)
+    if (l.FitMode == 0 || uint32_t(l.DisplayWidth) > reduced_.Width ||
+        uint32_t(l.DisplayHeight) > reduced_.Height)
       WaitForFull();
   };
   Lab = new QLabel(this);
@@ -198,9 +199,12 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
     connect(b, &QToolButton::clicked, this, [this, b] { ZoomCommand(b->property("Tag").toInt()); });
 
   connect(ToolB14, &QToolButton::clicked, this, [] { OpenCollectionWindow(); });
-  connect(ToolB15, &QToolButton::clicked, this, [this] { AddPictureToCollection(FullPicture(), false, fileName_); });
-  connect(Toolb16, &QToolButton::clicked, this, [this] { AddPictureToCollection(FullPicture(), true, fileName_); });
-  connect(ToolB17, &QToolButton::clicked, this, [this] { AddPictureToCollection(FullPicture(), true, fileName_); });
+  connect(ToolB15, &QToolButton::clicked, this,
+          [this] { AddPictureToCollection(FullPicture(), false, fileName_); });
+  connect(Toolb16, &QToolButton::clicked, this,
+          [this] { AddPictureToCollection(FullPicture(), true, fileName_); });
+  connect(ToolB17, &QToolButton::clicked, this,
+          [this] { AddPictureToCollection(FullPicture(), true, fileName_); });
   connect(ToolB18, &QToolButton::clicked, this, [this] { PrintPicture(); });
   connect(ToolB12, &QToolButton::clicked, this, [this] {
     // The overwrite question uses the comparison window: not while it is busy.
@@ -335,7 +339,9 @@ void TFormPrev::ShowNumber(int n) {
   ReleasePicture();
   Current = n;
   TViewerPicture reduced;
-  const TNeededSize needed = [this](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) { NeededSize(w, h, nw, nh); };
+  const TNeededSize needed = [this](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
+    NeededSize(w, h, nw, nh);
+  };
   if (Reduced && Reduced(n, needed, reduced)) {
     fileName_ = reduced.FileName;
     loaded_ = true;
@@ -392,7 +398,8 @@ void TFormPrev::StartFull(std::function<bool(const std::atomic<bool>*, TPixelBuf
     }
     job->Ok = ok && !job->Cancel && !job->Result.Empty() && job->Result.Width > 0 && job->Result.Height > 0;
     // The window outlives the thread (it joins it before it lets go of the job).
-    QMetaObject::invokeMethod(this, [this, generation] { FullDecoded(generation); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, generation] { FullDecoded(generation); }, Qt::QueuedConnection);
   });
 }
 
@@ -506,8 +513,8 @@ void TFormPrev::UpdateButtons() {
 
 void TFormPrev::UpdateCaption() {
   const uint32_t w = job_ ? trueWidth_ : picture_.Width, h = job_ ? trueHeight_ : picture_.Height;
-  QString caption = LangQ(50) + fileName_.toLower() + "   " + Img->ZoomText() + "     (" + QString::number(w) +
-                    "x" + QString::number(h) + ")";
+  QString caption = LangQ(50) + fileName_.toLower() + "   " + Img->ZoomText() + "     (" +
+                    QString::number(w) + "x" + QString::number(h) + ")";
   if (Last - First + 1 > 1) caption += LangPluralQ(51, Current, Last - First + 1);
   if (windowTitle() != caption) setWindowTitle(caption);
 }

@@ -1,9 +1,9 @@
 // The viewer's reduced first frame of a big JPEG and the full decode that replaces it.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -37,7 +37,8 @@ struct TGate {
   // Wraps a full decode so that it starts only once the gate is open (or gives up when cancelled).
   void Hold(TViewerPicture& p) {
     if (!p.DecodeFull) return;
-    p.DecodeFull = [this, decode = std::move(p.DecodeFull)](const std::atomic<bool>* cancel, TPixelBuffer& full) {
+    p.DecodeFull = [this, decode = std::move(p.DecodeFull)](const std::atomic<bool>* cancel,
+                                                            TPixelBuffer& full) {
       {
         std::unique_lock lock(m);
         while (!open) {
@@ -63,8 +64,8 @@ struct TView {
 
 void PrintTo(const TView& v, std::ostream* os) {
   *os << v.Title.toStdString() << " [" << v.ZoomText.toStdString() << "] " << v.DisplayWidth << "x"
-      << v.DisplayHeight << " at " << v.OffsetX << "," << v.OffsetY << " ranges " << v.HRange << "," << v.VRange
-      << " scrolled " << v.ScrollX << "," << v.ScrollY;
+      << v.DisplayHeight << " at " << v.OffsetX << "," << v.OffsetY << " ranges " << v.HRange << ","
+      << v.VRange << " scrolled " << v.ScrollX << "," << v.ScrollY;
 }
 
 class ViewerReduced : public ::testing::Test {
@@ -79,8 +80,8 @@ class ViewerReduced : public ::testing::Test {
     ASSERT_TRUE(AllocPixelBuffer(p, 2400, 1600, 0));
     for (uint32_t y = 0; y < p.Height; ++y)
       for (uint32_t x = 0; x < p.Width; ++x)
-        p.Pixels[y * p.Width + x] = ((x * 255 / p.Width) << 16) | ((y * 255 / p.Height) << 8) |
-                                    (((x ^ y) & 4) ? 200u : 40u);
+        p.Pixels[y * p.Width + x] =
+            ((x * 255 / p.Width) << 16) | ((y * 255 / p.Height) << 8) | (((x ^ y) & 4) ? 200u : 40u);
     dir_ = new orvtest::TempDir;
     file_ = (*dir_ / "big.jpg").string();
     ASSERT_EQ(SaveJpeg(file_, p, 90), 0);
@@ -124,8 +125,16 @@ class ViewerReduced : public ::testing::Test {
   TView Seen() {
     view.UpdateCaption();
     const TDisplayLayout& l = view.Img->Layout();
-    return {view.windowTitle(), view.Img->ZoomText(), l.DisplayWidth, l.DisplayHeight, l.OffsetX, l.OffsetY,
-            l.HRange, l.VRange, view.Img->ScrollX(), view.Img->ScrollY()};
+    return {view.windowTitle(),
+            view.Img->ZoomText(),
+            l.DisplayWidth,
+            l.DisplayHeight,
+            l.OffsetX,
+            l.OffsetY,
+            l.HRange,
+            l.VRange,
+            view.Img->ScrollX(),
+            view.Img->ScrollY()};
   }
   // Lets the held decode run and waits until the viewer has put its result in.
   void FinishFullDecode() {
@@ -204,7 +213,8 @@ TEST_F(ViewerReduced, OneToOneBeforeTheFullDecodeWaitsForItAndShowsItsPixels) {
   int differing = 0;
   for (uint32_t y = 0; y < shown.Height; ++y)
     for (uint32_t x = 0; x < shown.Width; ++x)
-      if ((shown.Pixels[y * shown.Width + x] & 0xFFFFFF) != (reference.Pixels[y * reference.Width + x] & 0xFFFFFF))
+      if ((shown.Pixels[y * shown.Width + x] & 0xFFFFFF) !=
+          (reference.Pixels[y * reference.Width + x] & 0xFFFFFF))
         ++differing;
   EXPECT_EQ(differing, 0);
   EXPECT_TRUE(view.windowTitle().contains("1 : 1")) << view.windowTitle().toStdString();
