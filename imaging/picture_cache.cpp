@@ -1,8 +1,13 @@
 #include "imaging/picture_cache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -134,6 +139,44 @@ void TPictureCache::Trim() {
       break;
     }
   }
+  TrimToBudget();
+}
+
+void TPictureCache::TrimToBudget() {
+  if (budget_ == 0) return;
+  uint64_t total = shown_ + TotalBytesLocked();
+  // Pictures decoded ahead are only a guess at what comes next: they go before the cached ones.
+  for (const bool held : {true, false}) {
+    for (auto it = entries_.end(); total > budget_ && it != entries_.begin();) {
+      --it;
+      if (it->Held != held) continue;
+      total -= PictureBytes(it->Picture);
+      FreePixelBuffer(it->Picture);
+      it = entries_.erase(it);
+    }
+  }
+}
+
+void TPictureCache::SetBudget(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  budget_ = bytes;
+  TrimToBudget();
+}
+
+uint64_t TPictureCache::Budget() const {
+  std::lock_guard lock(mutex_);
+  return budget_;
+}
+
+void TPictureCache::SetShownBytes(uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  shown_ = bytes;
+  TrimToBudget();
+}
+
+uint64_t TPictureCache::ShownBytes() const {
+  std::lock_guard lock(mutex_);
+  return shown_;
 }
 
 void TPictureCache::InsertLocked(TCacheEntry&& entry) {
@@ -235,7 +278,25 @@ uint64_t TPictureCache::TotalBytes() const {
   return TotalBytesLocked();
 }
 
+uint64_t DefaultPictureBudget(uint64_t physicalBytes) {
+  return std::max(physicalBytes / 4, kMinPictureBudget);
+}
+
+uint64_t PhysicalMemoryBytes() {
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+#endif
+  return 0;
+}
+
 TPictureCache& PictureCache() {
   static TPictureCache cache;
+  static const bool budgeted = [] {
+    cache.SetBudget(DefaultPictureBudget(PhysicalMemoryBytes()));
+    return true;
+  }();
+  (void)budgeted;
   return cache;
 }

@@ -13,6 +13,13 @@
 // also reduced ones that are large enough. Held entries are pictures decoded ahead by the
 // prefetch worker: they stay outside the bounds until taken (Take, without copying) or released.
 //
+// Over all of that lies one memory budget (SetBudget), which also counts the pictures a window
+// shows from outside the cache (SetShownBytes: the viewer's picture, a reduced one at its own
+// size). While cached, held and shown pictures together exceed it, held pictures go first (the
+// oldest first), then ordinary ones (the least recently used first); shown pictures are never
+// dropped, so the total may stay above a budget smaller than they are. PictureCache() starts with
+// DefaultPictureBudget() of the machine's memory.
+//
 // Process-wide (PictureCache()). Every member locks, so the UI thread and one prefetch worker may
 // use it at the same time; Entry() is for the UI thread while no worker runs (tests).
 #pragma once
@@ -80,6 +87,13 @@ class TPictureCache {
   // A held entry becomes an ordinary one, subject to the bounds again.
   void Release(const std::string& fileName);
 
+  // The budget in bytes (0: none beyond the bounds above); trims at once.
+  void SetBudget(uint64_t bytes);
+  uint64_t Budget() const;
+  // Bytes of pictures shown from outside the cache, counted against the budget; trims at once.
+  void SetShownBytes(uint64_t bytes);
+  uint64_t ShownBytes() const;
+
   size_t Count() const;
   uint64_t TotalBytes() const;
   const TCacheEntry& Entry(size_t index) const { return entries_[index]; }
@@ -91,10 +105,20 @@ class TPictureCache {
   void InsertLocked(TCacheEntry&& entry);
   void RemoveLocked(const std::string& key, int scale);
   void Trim();
+  void TrimToBudget();
   uint64_t TotalBytesLocked() const;
 
   mutable std::mutex mutex_;
   std::deque<TCacheEntry> entries_;
+  uint64_t budget_ = 0;
+  uint64_t shown_ = 0;
 };
+
+// The budget a machine with this much physical memory gets: a quarter of it, at least 256 MiB
+// (also when the size is unknown, 0).
+constexpr uint64_t kMinPictureBudget = uint64_t{256} << 20;
+uint64_t DefaultPictureBudget(uint64_t physicalBytes);
+// The machine's physical memory in bytes; 0 when it cannot be told.
+uint64_t PhysicalMemoryBytes();
 
 TPictureCache& PictureCache();

@@ -210,3 +210,19 @@ uint64_t ReadPixelLimit(platform::RegistryAccess& registry, uint64_t fallback) {
 bool WritePixelLimit(platform::RegistryAccess& registry, uint64_t pixels) {
   return registry.WriteString(kOrvaneKey, kPixelLimitValue, std::to_string(pixels));
 }
+
+uint64_t ReadPictureMemory(platform::RegistryAccess& registry, uint64_t fallback) {
+  const std::string text = registry.ReadString(kOrvaneKey, kPictureMemoryValue);
+  // At most a million TiB: the count of bytes stays far inside 64 bits.
+  if (text.empty() || text.size() > 12) return fallback;
+  uint64_t mib = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return fallback;
+    mib = mib * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return mib == 0 ? fallback : mib << 20;
+}
+
+bool WritePictureMemory(platform::RegistryAccess& registry, uint64_t bytes) {
+  return registry.WriteString(kOrvaneKey, kPictureMemoryValue, std::to_string(bytes >> 20));
+}

@@ -27,6 +27,9 @@ inline constexpr char kLanguageValue[] = "Langv070";
 // The largest picture, in pixels, that the program decodes (decimal text); bigger ones are refused
 // with the error picture. Written with the default on the first start so that it can be found.
 inline constexpr char kPixelLimitValue[] = "MaxPixels";
+// The memory budget over decoded pictures (the picture cache, pictures decoded ahead and the
+// viewer's), in MiB (decimal text). Written with the default on the first start.
+inline constexpr char kPictureMemoryValue[] = "PictureMemoryMB";
 
 inline constexpr size_t kConfig2Size = 104;
 inline constexpr size_t kWinposSize = 12;
@@ -128,4 +131,8 @@ std::string ReadChosenLanguage(platform::RegistryAccess& registry);
 // MaxPixels: the pixel limit; `fallback` when unset or not a whole number (0 means no limit).
 uint64_t ReadPixelLimit(platform::RegistryAccess& registry, uint64_t fallback);
 bool WritePixelLimit(platform::RegistryAccess& registry, uint64_t pixels);
+// PictureMemoryMB: the picture memory budget in bytes; `fallback` when unset, not a whole number
+// or 0.
+uint64_t ReadPictureMemory(platform::RegistryAccess& registry, uint64_t fallback);
+bool WritePictureMemory(platform::RegistryAccess& registry, uint64_t bytes);
 bool WriteChosenLanguage(platform::RegistryAccess& registry, const std::string& path);

@@ -38,6 +38,7 @@
 #include "tools/video/ui/avi_window.h"
 #include "imaging/decode_limits.h"
 #include "imaging/picture_io.h"
+#include "imaging/picture_cache.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -199,6 +200,13 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : TMainFrame(parent), a
     const uint64_t limit = ReadPixelLimit(registry, kDefaultDecodedPixelLimit);
     SetDecodedPixelLimit(limit);
     if (registry.ReadString(kOrvaneKey, kPixelLimitValue).empty()) WritePixelLimit(registry, limit);
+  }
+  {
+    // One memory budget over the decoded pictures the program keeps.
+    auto& registry = platform::Registry::Current();
+    const uint64_t budget = ReadPictureMemory(registry, DefaultPictureBudget(PhysicalMemoryBytes()));
+    PictureCache().SetBudget(budget);
+    if (registry.ReadString(kOrvaneKey, kPictureMemoryValue).empty()) WritePictureMemory(registry, budget);
   }
   const std::string chosen = ReadChosenLanguage(platform::Registry::Current());
   if (!chosen.empty()) LoadLanguageFile(chosen);

@@ -941,19 +941,15 @@ void TBrowser::ShowViewer() {
   viewer.Current = pictures.StartIndex >= 0 ? pictures.StartIndex + 1 : 1;
   viewer.SourceMode = 0;
   const std::string previewed = S(previewedFile_);
-  const TPixelBuffer preview = FullPreview();  // the viewer shows pixels 1 : 1
-  const bool shown = previewShown_;
+  // The viewer shows pixels 1 : 1: only a full preview is handed on; a reduced one is left alone
+  // and the viewer decodes the file for itself (reduced first when that is quicker).
+  const bool shown = previewShown_ && previewScale_ == 1;
+  const TPixelBuffer preview = shown ? preview_ : TPixelBuffer{};
   // The next and the previous picture are decoded ahead while one is shown; the worker ends (a
   // decode under way is cancelled) when the viewer lets go of this source.
   auto ahead = std::make_shared<TPicturePrefetcher>();
-  viewer.Source = [paths = pictures.Paths, previewed, preview, shown, ahead](int n, QString& name,
-                                                                             TPixelBuffer& pic, bool& owned) {
+  auto wishesAround = [paths = pictures.Paths, previewed, shown](int n) {
     const auto count = static_cast<int>(paths.size());
-    const std::string& path = paths[static_cast<size_t>(n - 1)];
-    name = Q(path);
-    int depth = 0;
-    const bool fromPreview = shown && path == previewed;
-    const bool decoded = !fromPreview && ahead->Obtain(path, pic, &depth);
     std::vector<TPrefetchJob> wishes;
     for (const int m : {n + 1, n - 1}) {
       if (m < 1 || m > count) continue;
@@ -961,7 +957,38 @@ void TBrowser::ShowViewer() {
       if (shown && p == previewed) continue;
       wishes.push_back({p, PictureTypeIndex(p), JpegBestQuality()});
     }
-    ahead->Want(std::move(wishes));
+    return wishes;
+  };
+  // A big JPEG comes reduced first; the neighbours are decoded ahead only once its full decode is in,
+  // so that the two never compete.
+  viewer.Reduced = [paths = pictures.Paths, previewed, shown, ahead, wishesAround](
+                       int n, const TNeededSize& needed, TViewerPicture& out) {
+    const std::string& path = paths[static_cast<size_t>(n - 1)];
+    if (shown && path == previewed) return false;
+    int depth = 0;
+    if (ahead->Obtain(path, out.Picture, &depth)) {
+      TPictureInfo& info = LastPictureInfo();
+      info = TPictureInfo{};
+      info.Width = out.Picture.Width;
+      info.Height = out.Picture.Height;
+      info.Depth = depth;
+      info.TypeName = TypeNameOf(PictureTypeIndex(path));
+      out.FileName = Q(path);
+      ahead->Want(wishesAround(n));
+      return true;
+    }
+    if (!LoadPictureForViewer(path, needed, out)) return false;
+    out.OnFull = [ahead, wishes = wishesAround(n)] { ahead->Want(wishes); };
+    return true;
+  };
+  viewer.Source = [paths = pictures.Paths, previewed, preview, shown, ahead, wishesAround](
+                      int n, QString& name, TPixelBuffer& pic, bool& owned) {
+    const std::string& path = paths[static_cast<size_t>(n - 1)];
+    name = Q(path);
+    int depth = 0;
+    const bool fromPreview = shown && path == previewed;
+    const bool decoded = !fromPreview && ahead->Obtain(path, pic, &depth);
+    ahead->Want(wishesAround(n));
     if (fromPreview) {
       pic = preview;  // served from the preview, which the browser keeps
       owned = false;
@@ -987,6 +1014,7 @@ void TBrowser::ShowViewer() {
   const QString chosen = viewer.FileName();
   const bool accepted = viewer.Accepted;
   viewer.Source = nullptr;
+  viewer.Reduced = nullptr;
 
   if (accepted && !chosen.isEmpty()) {
     const QFileInfo info(chosen);

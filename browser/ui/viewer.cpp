@@ -13,9 +13,15 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QPointer>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <thread>
 
+#include "browser/display_layout.h"
 #include "imaging/exif_info.h"
+#include "imaging/picture_cache.h"
+#include "imaging/picture_io.h"
+#include "imaging/picture_types.h"
 #include "browser/ui/settings_dialog.h"
 #include "services/ui/picture_dialogs.h"
 #include "tools/compare/ui/compare_window.h"
@@ -66,6 +72,40 @@ bool AskNumber(QWidget* parent, int& value, int minimum, int maximum, const QStr
   value = spin->value();
   return true;
 }
+
+bool LoadPictureForViewer(const std::string& fileName, const TNeededSize& needed, TViewerPicture& out) {
+  out = TViewerPicture{};
+  const int type = PictureTypeIndex(fileName);
+  if (!CanDecodeOffThread(type)) return false;
+  int scale = 1;
+  if (!LoadPictureForView(fileName, out.Picture, needed, &scale) || out.Picture.Empty()) return false;
+  out.FileName = QString::fromStdString(fileName);
+  if (scale > 1) {
+    const TPictureInfo& info = LastPictureInfo();
+    out.TrueWidth = info.Width;
+    out.TrueHeight = info.Height;
+    const bool best = JpegBestQuality();
+    out.DecodeFull = [fileName, type, best](const std::atomic<bool>* cancel, TPixelBuffer& full) {
+      int depth = 0;
+      return DecodePictureFile(fileName, type, best, cancel, full, &depth);
+    };
+  }
+  return true;
+}
+
+// The full decode of the picture shown reduced, on its own thread. The result is read on the UI
+// thread only after the thread has been joined.
+struct TFormPrev::TFullDecode {
+  std::atomic<bool> Cancel{false};
+  std::thread Worker;
+  TPixelBuffer Result;
+  bool Ok = false;
+  ~TFullDecode() {
+    Cancel = true;
+    if (Worker.joinable()) Worker.join();
+    FreePixelBuffer(Result);
+  }
+};
 
 TFormPrev& FormPrev() {
   static QPointer<TFormPrev> form;
@@ -121,6 +161,14 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   Img->setObjectName("Img");
   Img->SetFitMode(2);
   Img->installEventFilter(this);
+  // A window that grew (or a fit mode that fills) may need more than the reduced picture holds.
+  Img->OnLayout = [this](TSavScrollBox& box) {
+    if (!job_) return;
+    const TDisplayLayout& l = box.Layout();
+    if (l.FitMode == 0 || uint32_t(l.DisplayWidth) > reduced_.Width ||
+        uint32_t(l.DisplayHeight) > reduced_.Height)
+      WaitForFull();
+  };
   Lab = new QLabel(this);
   Lab->setObjectName("Lab");
   Lab->setAlignment(Qt::AlignCenter);
@@ -151,13 +199,16 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
     connect(b, &QToolButton::clicked, this, [this, b] { ZoomCommand(b->property("Tag").toInt()); });
 
   connect(ToolB14, &QToolButton::clicked, this, [] { OpenCollectionWindow(); });
-  connect(ToolB15, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, false, fileName_); });
-  connect(Toolb16, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, true, fileName_); });
-  connect(ToolB17, &QToolButton::clicked, this, [this] { AddPictureToCollection(picture_, true, fileName_); });
+  connect(ToolB15, &QToolButton::clicked, this,
+          [this] { AddPictureToCollection(FullPicture(), false, fileName_); });
+  connect(Toolb16, &QToolButton::clicked, this,
+          [this] { AddPictureToCollection(FullPicture(), true, fileName_); });
+  connect(ToolB17, &QToolButton::clicked, this,
+          [this] { AddPictureToCollection(FullPicture(), true, fileName_); });
   connect(ToolB18, &QToolButton::clicked, this, [this] { PrintPicture(); });
   connect(ToolB12, &QToolButton::clicked, this, [this] {
     // The overwrite question uses the comparison window: not while it is busy.
-    if (ComparisonBusy() || picture_.Empty()) return;
+    if (ComparisonBusy() || FullPicture().Empty()) return;
     SavePictureAs(this, picture_, fileName_.toStdString());
   });
   connect(ToolB9, &QToolButton::clicked, this, [this] {
@@ -225,13 +276,61 @@ void TFormPrev::ApplySettings() {
 }
 
 void TFormPrev::ReleasePicture() {
-  if (loaded_ && owned_) {
-    Img->Freeze();
-    FreePixelBuffer(picture_);
-  }
+  CancelFull();
+  if ((loaded_ && owned_) || !reduced_.Empty()) Img->Freeze();
+  if (loaded_ && owned_) FreePixelBuffer(picture_);
+  FreePixelBuffer(reduced_);
+  reduced_ = TPixelBuffer{};
+  trueWidth_ = trueHeight_ = 0;
   loaded_ = false;
   owned_ = false;
   picture_ = TPixelBuffer{};
+  CountShownBytes();
+}
+
+void TFormPrev::CancelFull() {
+  job_.reset();  // cancels and joins
+  ++generation_;
+  onFull_ = nullptr;
+}
+
+void TFormPrev::CountShownBytes() {
+  auto bytes = [](const TPixelBuffer& b) { return b.Empty() ? 0 : uint64_t{b.Width} * b.Height * 4; };
+  PictureCache().SetShownBytes(bytes(picture_) + bytes(reduced_));
+}
+
+void TFormPrev::NeededSize(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight) const {
+  needWidth = width;
+  needHeight = height;
+  if (Img->FitMode() == 0) return;  // zoom mode shows pixels as they are
+  // The client the box will have. Before the first show neither the window's layout nor the box's
+  // own has run: lay the window out and take the box's inside less the scroll bars it shows.
+  if (layout_) layout_->activate();
+  const int extent = Img->ScrollBarExtent();
+  QSize client = Img->contentsRect().size();
+  if (Img->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) client.rwidth() -= extent;
+  if (Img->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) client.rheight() -= extent;
+  if (!isVisible() && fullScreen_.State != 0 && screen()) {
+    const QSize s = screen()->geometry().size();
+    client = fullScreen_.State == 2 ? s : QSize(s.width(), s.height() - ToolB->height());
+  }
+  TDisplayLayoutInput in;
+  in.PictureWidth = static_cast<int>(std::min<uint32_t>(width, INT32_MAX));
+  in.PictureHeight = static_cast<int>(std::min<uint32_t>(height, INT32_MAX));
+  in.ClientWidth = client.width();
+  in.ClientHeight = client.height();
+  in.HBarShown = Img->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+  in.VBarShown = Img->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+  in.BarExtent = extent;
+  in.FitMode = Img->FitMode();
+  in.Zoom = Img->Zoom();
+  in.IncrSmall = Img->IncrSmall();
+  in.Centre = Img->Centre();
+  const TDisplayLayout layout = ComputeDisplayLayout(in);
+  // A scroll bar that comes or goes changes the client by its extent: leave room for it.
+  const int64_t slack = in.BarExtent;
+  needWidth = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{layout.DisplayWidth} + slack, 1, width));
+  needHeight = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{layout.DisplayHeight} + slack, 1, height));
 }
 
 void TFormPrev::ShowNumber(int n) {
@@ -239,20 +338,115 @@ void TFormPrev::ShowNumber(int n) {
   n = std::clamp(n, First, Last);
   ReleasePicture();
   Current = n;
-  QString name;
-  TPixelBuffer pic;
-  bool owned = false;
-  if (Source) Source(n, name, pic, owned);
-  picture_ = pic;
-  owned_ = owned;
-  fileName_ = name;
-  loaded_ = true;
-  if (!picture_.Empty() && picture_.Width > 0 && picture_.Height > 0)
-    Img->SetPicture(picture_, true);
-  else
-    Img->ClearPicture();
+  TViewerPicture reduced;
+  const TNeededSize needed = [this](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
+    NeededSize(w, h, nw, nh);
+  };
+  if (Reduced && Reduced(n, needed, reduced)) {
+    fileName_ = reduced.FileName;
+    loaded_ = true;
+    owned_ = true;
+    const TPixelBuffer& pic = reduced.Picture;
+    const bool standIn = reduced.DecodeFull && !pic.Empty() && reduced.TrueWidth >= pic.Width &&
+                         reduced.TrueHeight >= pic.Height &&
+                         (reduced.TrueWidth > pic.Width || reduced.TrueHeight > pic.Height) &&
+                         reduced.TrueWidth <= INT32_MAX && reduced.TrueHeight <= INT32_MAX;
+    if (standIn) {
+      reduced_ = pic;
+      trueWidth_ = reduced.TrueWidth;
+      trueHeight_ = reduced.TrueHeight;
+      onFull_ = std::move(reduced.OnFull);
+      Img->SetReducedPicture(reduced_, static_cast<int>(trueWidth_), static_cast<int>(trueHeight_), true);
+      StartFull(std::move(reduced.DecodeFull));
+    } else {
+      picture_ = pic;
+      if (!picture_.Empty() && picture_.Width > 0 && picture_.Height > 0)
+        Img->SetPicture(picture_, true);
+      else
+        Img->ClearPicture();
+      if (reduced.OnFull) reduced.OnFull();
+    }
+  } else {
+    QString name;
+    TPixelBuffer pic;
+    bool owned = false;
+    if (Source) Source(n, name, pic, owned);
+    picture_ = pic;
+    owned_ = owned;
+    fileName_ = name;
+    loaded_ = true;
+    if (!picture_.Empty() && picture_.Width > 0 && picture_.Height > 0)
+      Img->SetPicture(picture_, true);
+    else
+      Img->ClearPicture();
+  }
+  CountShownBytes();
   UpdateButtons();
   UpdateCaption();
+}
+
+void TFormPrev::StartFull(std::function<bool(const std::atomic<bool>*, TPixelBuffer&)> decode) {
+  job_ = std::make_unique<TFullDecode>();
+  const uint64_t generation = ++generation_;
+  TFullDecode* job = job_.get();
+  job->Worker = std::thread([this, job, generation, decode = std::move(decode)] {
+    bool ok = false;
+    try {
+      ok = decode(&job->Cancel, job->Result);
+    } catch (...) {
+      ok = false;
+    }
+    job->Ok = ok && !job->Cancel && !job->Result.Empty() && job->Result.Width > 0 && job->Result.Height > 0;
+    // The window outlives the thread (it joins it before it lets go of the job).
+    QMetaObject::invokeMethod(
+        this, [this, generation] { FullDecoded(generation); }, Qt::QueuedConnection);
+  });
+}
+
+void TFormPrev::FullDecoded(uint64_t generation) {
+  if (job_ && generation == generation_) WaitForFull();
+}
+
+void TFormPrev::WaitForFull() {
+  if (!job_) return;
+  std::unique_ptr<TFullDecode> job = std::move(job_);
+  if (job->Worker.joinable()) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    job->Worker.join();
+    QApplication::restoreOverrideCursor();
+  }
+  ++generation_;
+  TPixelBuffer full;
+  if (job->Ok && job->Result.Width == trueWidth_ && job->Result.Height == trueHeight_) {
+    full = job->Result;
+    job->Result = TPixelBuffer{};
+  }
+  job.reset();
+  if (full.Empty()) {
+    // The file could not be decoded again (changed or damaged since): the reduced picture is all
+    // there is, and it stands for itself from now on.
+    full = reduced_;
+  } else {
+    FreePixelBuffer(reduced_);
+  }
+  reduced_ = TPixelBuffer{};
+  picture_ = full;
+  trueWidth_ = trueHeight_ = 0;
+  // The same true size gives the same layout; the scroll positions stay.
+  Img->SetPicture(picture_, false);
+  CountShownBytes();
+  UpdateButtons();
+  UpdateCaption();
+  if (onFull_) {
+    const std::function<void()> then = std::move(onFull_);
+    onFull_ = nullptr;
+    then();
+  }
+}
+
+const TPixelBuffer& TFormPrev::FullPicture() {
+  WaitForFull();
+  return picture_;
 }
 
 void TFormPrev::Previous() {
@@ -269,6 +463,7 @@ void TFormPrev::GoLast() {
 }
 
 void TFormPrev::SetFit(int mode) {
+  if (mode == 0) WaitForFull();  // zoom mode shows the picture's own pixels
   Img->SetFitMode(mode);
   ToolB5->setChecked(mode == 2);
   ToolB6->setChecked(mode == 1);
@@ -278,6 +473,7 @@ void TFormPrev::SetFit(int mode) {
 }
 
 void TFormPrev::ZoomCommand(int tag) {
+  WaitForFull();
   if (Img->FitMode() != 0) SetFit(0);
   if (tag == 4 && Img->Zoom() > slideshow::kMinZoom) Img->Command(4);
   if (tag == 5 && Img->Zoom() < slideshow::kMaxZoom) Img->Command(5);
@@ -316,8 +512,9 @@ void TFormPrev::UpdateButtons() {
 }
 
 void TFormPrev::UpdateCaption() {
+  const uint32_t w = job_ ? trueWidth_ : picture_.Width, h = job_ ? trueHeight_ : picture_.Height;
   QString caption = LangQ(50) + fileName_.toLower() + "   " + Img->ZoomText() + "     (" +
-                    QString::number(picture_.Width) + "x" + QString::number(picture_.Height) + ")";
+                    QString::number(w) + "x" + QString::number(h) + ")";
   if (Last - First + 1 > 1) caption += LangPluralQ(51, Current, Last - First + 1);
   if (windowTitle() != caption) setWindowTitle(caption);
 }
@@ -444,7 +641,7 @@ void TFormPrev::FullScreenCommand() {
 }
 
 void TFormPrev::PrintPicture() {
-  if (picture_.Empty() || PrintingBusy()) return;
+  if (PrintingBusy() || FullPicture().Empty()) return;
   PrintPictureBuffer(this, picture_, fileName_);
 }
 
@@ -602,7 +799,7 @@ void TFormPrev::keyPressEvent(QKeyEvent* event) {
   } else if (keypad && key == Qt::Key_Asterisk) {
     SetFit(2);
   } else if (key >= Qt::Key_1 && key <= Qt::Key_9 && (mods == Qt::NoModifier)) {
-    SetFit(0);
+    SetFit(0);  // waits for the full picture
     Img->SetZoom(key - Qt::Key_1);
     UpdateButtons();
     UpdateCaption();

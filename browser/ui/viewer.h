@@ -9,15 +9,25 @@
 //
 // A picture delivered with owned = true is freed by the viewer when it moves on; owned = false
 // leaves it to the caller.
+//
+// A caller that decodes files may also set Reduced, asked first for each picture: for a big JPEG
+// shown fitted it delivers a reduced decode that still covers the fitted view, with the true size
+// and a decoder of the full picture. The viewer shows the reduced picture at once, laid out, titled
+// and zoomed exactly as the full one, and decodes the full picture on a worker thread; it replaces
+// the reduced one without a change of layout. Zooming, zoom mode and everything that hands the
+// picture on (saving, printing, the collection) wait for the full picture; moving on cancels it.
 #pragma once
 
 #include <QDialog>
 #include <QRect>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "browser/slideshow.h"
+#include "imaging/jpeg_codec.h"
 #include "imaging/pixel_buffer.h"
 
 class QBoxLayout;
@@ -33,10 +43,30 @@ bool ViewerBusy();
 // new value when confirmed.
 bool AskNumber(QWidget* parent, int& value, int minimum, int maximum, const QString& prompt);
 
+// What a reduced source delivers. Picture becomes the viewer's. Without DecodeFull it is the full
+// picture; with it, a reduced one standing for TrueWidth x TrueHeight, and DecodeFull (run on a
+// worker thread, polling cancel) gives the full picture. OnFull runs on the UI thread once the full
+// picture is shown (at once when there is no reduced stage); it is dropped when the viewer moves on
+// first.
+struct TViewerPicture {
+  QString FileName;
+  TPixelBuffer Picture;
+  uint32_t TrueWidth = 0, TrueHeight = 0;
+  std::function<bool(const std::atomic<bool>* cancel, TPixelBuffer& full)> DecodeFull;
+  std::function<void()> OnFull;
+};
+
+// The reduced delivery of a picture file: a built-in JPEG comes through LoadPictureForView at the
+// largest reduction that covers `needed`, with a full decode when reduced; false for types that
+// cannot be decoded off the UI thread (left to the picture source).
+bool LoadPictureForViewer(const std::string& fileName, const TNeededSize& needed, TViewerPicture& out);
+
 class TFormPrev : public QDialog {
   Q_OBJECT
  public:
   using PictureSource = std::function<void(int number, QString& fileName, TPixelBuffer& picture, bool& owned)>;
+  // `needed` gives, for a true size, the smallest size that still covers the view as it is laid out.
+  using ReducedSource = std::function<bool(int number, const TNeededSize& needed, TViewerPicture& out)>;
 
   explicit TFormPrev(QWidget* parent = nullptr);
   ~TFormPrev() override;
@@ -47,6 +77,7 @@ class TFormPrev : public QDialog {
   int Current = 1;
   int SourceMode = 0;  // 0 browser list, 1 collection, 2 other callers
   PictureSource Source;
+  ReducedSource Reduced;  // optional, asked before Source; false leaves the picture to Source
   // Result: the user closed with Enter.
   bool Accepted = false;
 
@@ -57,6 +88,12 @@ class TFormPrev : public QDialog {
   void Activate();
   // The file name of the picture last shown (the browser's hand-back path).
   const QString& FileName() const { return fileName_; }
+  // The full picture shown, waiting for its decode when only the reduced one is shown yet.
+  const TPixelBuffer& FullPicture();
+  // True while a reduced picture is shown and its full decode has not been put in yet.
+  bool FullPending() const { return job_ != nullptr; }
+  // Waits for the full decode under way and shows it (tests, and every command that needs it).
+  void WaitForFull();
 
   // Controls, by their names.
   QToolBar* ToolB;
@@ -106,7 +143,13 @@ class TFormPrev : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct TFullDecode;
   QToolButton* AddButton(const char* name, int tag, const QIcon& icon);
+  void NeededSize(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight) const;
+  void StartFull(std::function<bool(const std::atomic<bool>*, TPixelBuffer&)> decode);
+  void FullDecoded(uint64_t generation);
+  void CancelFull();
+  void CountShownBytes();
   void SetButtonVisible(QToolButton* button, bool on);
   void ReleasePicture();
   void Close(bool accepted);
@@ -118,6 +161,12 @@ class TFormPrev : public QDialog {
   void StopSlideshow();
 
   TPixelBuffer picture_;
+  // While the full picture is decoded: the reduced one shown meanwhile (owned) and the true size.
+  TPixelBuffer reduced_;
+  uint32_t trueWidth_ = 0, trueHeight_ = 0;
+  std::unique_ptr<TFullDecode> job_;
+  uint64_t generation_ = 0;
+  std::function<void()> onFull_;
   QString fileName_;
   bool loaded_ = false;
   bool owned_ = false;

@@ -87,8 +87,9 @@ void TSavScrollBox::Relayout(bool force) {
   for (int pass = 0; pass < 3; ++pass) {
     TDisplayLayoutInput in;
     if (shown_) {
-      in.PictureWidth = static_cast<int>(picture_.Width);
-      in.PictureHeight = static_cast<int>(picture_.Height);
+      const bool standIn = trueWidth_ > 0 && fitMode_ != 0;
+      in.PictureWidth = standIn ? trueWidth_ : static_cast<int>(picture_.Width);
+      in.PictureHeight = standIn ? trueHeight_ : static_cast<int>(picture_.Height);
     }
     const QSize now = viewport()->size();
     in.ClientWidth = now.width();
@@ -155,8 +156,14 @@ bool TSavScrollBox::RenderNow() {
   if (!haveLayout_) Relayout(true);
   const bool force = redrawPending_;
   const TPixelBuffer none;
+  // A reduced picture is drawn into the display size laid out for the picture it stands for.
+  TDisplayLayout drawn = layout_;
+  if (shown_ && drawn.HasPicture) {
+    drawn.PictureWidth = static_cast<int>(picture_.Width);
+    drawn.PictureHeight = static_cast<int>(picture_.Height);
+  }
   const bool rendered =
-      renderer_.Render(shown_ ? picture_ : none, layout_, horizontalScrollBar()->value(),
+      renderer_.Render(shown_ ? picture_ : none, drawn, horizontalScrollBar()->value(),
                        verticalScrollBar()->value(), smooth_, BackgroundPixel(), display_, force);
   redrawPending_ = false;
   if (!rendered || !shown_) return rendered;
@@ -252,10 +259,20 @@ void TSavScrollBox::SetViewportCursor(const QCursor* cursor) {
 }
 
 void TSavScrollBox::SetPicture(const TPixelBuffer& buffer, bool resetScroll) {
+  SetReducedPicture(buffer, 0, 0, resetScroll);
+}
+
+void TSavScrollBox::SetReducedPicture(const TPixelBuffer& buffer, int trueWidth, int trueHeight,
+                                      bool resetScroll) {
   if (buffer.Empty() || buffer.Width == 0 || buffer.Height == 0) {
     ClearPicture();
     return;
   }
+  const bool standIn = trueWidth > 0 && trueHeight > 0 &&
+                       (static_cast<uint32_t>(trueWidth) != buffer.Width ||
+                        static_cast<uint32_t>(trueHeight) != buffer.Height);
+  trueWidth_ = standIn ? trueWidth : 0;
+  trueHeight_ = standIn ? trueHeight : 0;
   const bool wasShown = shown_;
   picture_ = buffer;
   shown_ = true;
@@ -271,6 +288,7 @@ void TSavScrollBox::SetPicture(const TPixelBuffer& buffer, bool resetScroll) {
 
 void TSavScrollBox::ClearPicture() {
   shown_ = false;
+  trueWidth_ = trueHeight_ = 0;
   picture_ = TPixelBuffer{};
   renderer_.DiscardScaledCopy();
   Relayout(true);
@@ -318,8 +336,9 @@ void TSavScrollBox::SelectionRect(int& x, int& y, int& w, int& h) const {
     return;
   }
   x = y = 0;
-  w = shown_ ? static_cast<int>(picture_.Width) : 0;
-  h = shown_ ? static_cast<int>(picture_.Height) : 0;
+  const bool standIn = trueWidth_ > 0 && fitMode_ != 0;
+  w = !shown_ ? 0 : standIn ? trueWidth_ : static_cast<int>(picture_.Width);
+  h = !shown_ ? 0 : standIn ? trueHeight_ : static_cast<int>(picture_.Height);
 }
 
 void TSavScrollBox::ClearSelection() {

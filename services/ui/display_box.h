@@ -66,6 +66,12 @@ class TSavScrollBox : public QAbstractScrollArea {
   std::function<void(TSavScrollBox&)> OnLayout;
 
   void SetPicture(const TPixelBuffer& buffer, bool resetScroll);
+  // Shows a reduced decode standing for a picture of trueWidth x trueHeight: the fit modes lay out,
+  // scroll, select and give the zoom text as for the true picture and draw from the reduced one.
+  // Only for the fit modes: zoom mode lays out the buffer as it is, so the owner puts the full
+  // picture in (SetPicture, same layout, scroll kept) before it zooms.
+  void SetReducedPicture(const TPixelBuffer& reduced, int trueWidth, int trueHeight, bool resetScroll);
+  bool ShowsReduced() const { return shown_ && trueWidth_ > 0; }
   void ClearPicture();
   void Freeze() { frozen_ = true; }
   void Unfreeze() { frozen_ = false; }
@@ -129,6 +135,7 @@ class TSavScrollBox : public QAbstractScrollArea {
   int curHand2_ = 2;
 
   TPixelBuffer picture_;  // the caller's record; its pixels are never freed here
+  int trueWidth_ = 0, trueHeight_ = 0;  // the size picture_ stands for when reduced, else 0
   bool shown_ = false;
   bool frozen_ = false;
   bool updating_ = false;

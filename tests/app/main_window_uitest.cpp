@@ -28,6 +28,7 @@
 #include "services/ui/radio_group.h"
 #include "editor/ops/convolution.h"
 #include "imaging/decode_limits.h"
+#include "imaging/picture_cache.h"
 #include "tests/common/when_modal.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -143,6 +144,20 @@ TEST_F(MainWindowTest, ThePixelLimitComesFromTheSettingsAndIsWrittenOnTheFirstSt
   platform::Registry::Current().WriteString(kOrvaneKey, kPixelLimitValue, "lots");
   Start({});
   EXPECT_EQ(DecodedPixelLimit(), kDefaultDecodedPixelLimit);
+}
+
+TEST_F(MainWindowTest, ThePictureMemoryBudgetComesFromTheSettingsAndIsWrittenOnTheFirstStart) {
+  auto& registry = platform::Registry::Current();
+  Start({});
+  const uint64_t byDefault = DefaultPictureBudget(PhysicalMemoryBytes());
+  EXPECT_EQ(PictureCache().Budget(), byDefault);
+  EXPECT_EQ(registry.ReadString(kOrvaneKey, kPictureMemoryValue), std::to_string(byDefault >> 20));
+  for (const auto& [text, budget] : std::vector<std::pair<std::string, uint64_t>>{
+           {"300", uint64_t{300} << 20}, {"0", byDefault}, {"lots", byDefault}, {"-5", byDefault}}) {
+    registry.WriteString(kOrvaneKey, kPictureMemoryValue, text);
+    Start({});
+    EXPECT_EQ(PictureCache().Budget(), budget) << text;
+  }
 }
 
 TEST_F(MainWindowTest, CommandLine) {

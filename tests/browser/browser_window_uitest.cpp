@@ -237,18 +237,20 @@ TEST_F(BrowserTest, ALargeJpegPreviewsReducedButReportsAndServesItsTrueSize) {
   EXPECT_TRUE(form_->windowTitle().endsWith("1 : 1   (2400x1600)")) << form_->windowTitle().toStdString();
 
   // Back in fit mode on another picture and back again: reduced once more, and the viewer,
-  // served from the preview, still gets the whole picture.
+  // which decodes it for itself, still lays out and hands on the whole picture.
   form_->findChild<QToolButton*>("fit2")->click();
   form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("other.jpg"), 0));
   form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("wide.jpg"), 0));
   EXPECT_GT(browser_->PreviewScale(), 1);
-  uint32_t viewerWidth = 0;
+  uint32_t viewerWidth = 0, laidOutWidth = 0;
   browser_->ViewerRunner = [&](TFormPrev& v) {
     v.Activate();
-    viewerWidth = v.Img->Picture().Width;
+    laidOutWidth = static_cast<uint32_t>(v.Img->Layout().PictureWidth);
+    viewerWidth = v.FullPicture().Width;
     v.done(QDialog::Rejected);
   };
   browser_->ShowViewer();
+  EXPECT_EQ(laidOutWidth, 2400u);
   EXPECT_EQ(viewerWidth, 2400u);
 }
 
