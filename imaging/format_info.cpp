@@ -186,13 +186,19 @@ namespace {
 int ExifOrientationAt(TProbeInput& in, uint64_t pos) {
   uint8_t m[4];
   if (!in.ReadAt(pos, m, 4) || m[0] != 0xFF || m[1] != 0xE1) return 1;
-  const int64_t size = in.Size();
   const uint64_t length = Be16(m + 2);
-  if (length < 8 || size < 0 || static_cast<uint64_t>(size) < pos + 4) return 1;
-  const size_t n = static_cast<size_t>(std::min<uint64_t>({length - 2, 1024, static_cast<uint64_t>(size) - pos - 4}));
+  if (length < 8) return 1;
   uint8_t block[1024];
+  size_t n = static_cast<size_t>(std::min<uint64_t>(length - 2, sizeof block));
+  // Mostly the whole kilobyte is there; only a file that ends sooner needs its size asked.
+  if (!in.ReadAt(pos + 4, block, n)) {
+    const int64_t size = in.Size();
+    if (size < 0 || static_cast<uint64_t>(size) < pos + 4) return 1;
+    n = static_cast<size_t>(std::min<uint64_t>(n, static_cast<uint64_t>(size) - pos - 4));
+    if (!in.ReadAt(pos + 4, block, n)) return 1;
+  }
   TExifInfo exif;
-  if (!in.ReadAt(pos + 4, block, n) || !ReadExifApp1(block, n, exif)) return 1;
+  if (!ReadExifApp1(block, n, exif)) return 1;
   return exif.Orientation;
 }
 
@@ -224,10 +230,10 @@ bool ProbeJpegFrame(TProbeInput& in, TProbeResult& r) {
   const uint64_t first = Be16(b + 4);
 
   const int64_t hint = JpegSofHint();
-  if (hint != 0) {
-    const int64_t size = in.Size();
-    uint8_t m[2];
-    if (size > hint + 10 && in.ReadAt(static_cast<uint64_t>(hint), m, 2) && IsSofMarker(m))
+  if (hint > 0) {
+    // Tried only when the file goes on for more than ten bytes past the hint.
+    uint8_t m[11];
+    if (in.ReadAt(static_cast<uint64_t>(hint), m, sizeof m) && IsSofMarker(m))
       return JpegFrameHeader(in, static_cast<uint64_t>(hint), r);
   }
 
