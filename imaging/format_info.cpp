@@ -425,13 +425,15 @@ bool ProbeMpeg(TProbeInput& in, TProbeResult& r) {
   return false;
 }
 
-std::string PictureInfoText(const std::string& fileName) {
+int ProbeTypeIndex(const std::string& fileName) {
   const int saved = PreferredLoadPlugin();
   SetPreferredLoadPlugin(-1);
   const int index = PictureTypeIndex(fileName);
   SetPreferredLoadPlugin(saved);
-  return PictureInfoText(fileName, index);
+  return index;
 }
+
+std::string PictureInfoText(const std::string& fileName) { return PictureInfoText(fileName, ProbeTypeIndex(fileName)); }
 
 std::string PictureInfoText(const std::string& fileName, int typeIndex) {
   TProbeFile in(fileName);

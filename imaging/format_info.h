@@ -95,8 +95,12 @@ void SetJpegSofHint(int64_t position);
 
 // "%dx%dx%db " and the type name, or "" when the file is missing, unreadable or not recognised.
 std::string PictureInfoText(const std::string& fileName);
-// The same with the image type index given (as PictureTypeIndex would report it).
+// The same with the image type index given (as ProbeTypeIndex reports it). Touches no
+// process-wide state but the frame-header hint, so threads may call it at once.
 std::string PictureInfoText(const std::string& fileName, int typeIndex);
+// The type index PictureInfoText(fileName) probes by: PictureTypeIndex with no reading plug-in
+// preferred. Uses the process-wide plug-in choice: call it from one thread.
+int ProbeTypeIndex(const std::string& fileName);
 // AVI: duration, two spaces, "%dx%d " and "avi"; MPEG: "%dx%d " and "mpg"; otherwise "".
 std::string VideoInfoText(const std::string& fileName);
 // The list's details of a picture: width "x" height "x" depth "b " type name ("640x480x24b jpeg").
