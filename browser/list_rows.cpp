@@ -89,7 +89,8 @@ std::string GatherEntryDetails(const FileList& list, int row) {
   return {};
 }
 
-std::vector<std::string> GatherEntriesDetails(const FileList& list, const std::vector<int>& rows, unsigned threads) {
+std::vector<std::string> GatherEntriesDetails(const FileList& list, const std::vector<int>& rows,
+                                              unsigned threads) {
   std::vector<std::string> details(rows.size());
   struct TProbe {
     size_t at;  // index into rows and details
@@ -106,7 +107,8 @@ std::vector<std::string> GatherEntriesDetails(const FileList& list, const std::v
   }
   // The probes themselves touch no shared state but the JPEG frame-header hint (an atomic).
   const auto run = [&](size_t first, size_t last) {
-    for (size_t i = first; i < last; ++i) details[probes[i].at] = PictureInfoText(probes[i].path, probes[i].type);
+    for (size_t i = first; i < last; ++i)
+      details[probes[i].at] = PictureInfoText(probes[i].path, probes[i].type);
   };
   const size_t count = probes.size();
   const size_t workers = std::clamp<size_t>(threads, 1, std::max<size_t>(1, count / 8));

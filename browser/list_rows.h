@@ -23,4 +23,5 @@ std::string GatherEntryDetails(const FileList& list, int row);
 // bulk of the work: an open, a read and a close each) spread over up to `threads` threads. Every
 // other kind is read on the calling thread, as are the picture types (they depend on the chosen
 // reading plug-ins).
-std::vector<std::string> GatherEntriesDetails(const FileList& list, const std::vector<int>& rows, unsigned threads);
+std::vector<std::string> GatherEntriesDetails(const FileList& list, const std::vector<int>& rows,
+                                              unsigned threads);

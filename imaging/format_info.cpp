@@ -111,7 +111,8 @@ int64_t TProbeFile::ReadRaw(uint64_t pos, void* dst, size_t n) {
 #else
   size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::pread(fd_, static_cast<uint8_t*>(dst) + done, n - done, static_cast<off_t>(pos + done));
+    const ssize_t got =
+        ::pread(fd_, static_cast<uint8_t*>(dst) + done, n - done, static_cast<off_t>(pos + done));
     if (got < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -124,7 +125,8 @@ int64_t TProbeFile::ReadRaw(uint64_t pos, void* dst, size_t n) {
 }
 
 bool TProbeFile::ReadAt(uint64_t pos, void* dst, size_t n) {
-  if (!open_ || pos > static_cast<uint64_t>(INT64_MAX) || n > static_cast<uint64_t>(INT64_MAX) - pos) return false;
+  if (!open_ || pos > static_cast<uint64_t>(INT64_MAX) || n > static_cast<uint64_t>(INT64_MAX) - pos)
+    return false;
   if (n == 0) return true;
   const bool inBlock = blockValid_ && pos >= blockPos_ && pos - blockPos_ + n <= blockLength_;
   if (!inBlock) {
@@ -433,7 +435,9 @@ int ProbeTypeIndex(const std::string& fileName) {
   return index;
 }
 
-std::string PictureInfoText(const std::string& fileName) { return PictureInfoText(fileName, ProbeTypeIndex(fileName)); }
+std::string PictureInfoText(const std::string& fileName) {
+  return PictureInfoText(fileName, ProbeTypeIndex(fileName));
+}
 
 std::string PictureInfoText(const std::string& fileName, int typeIndex) {
   TProbeFile in(fileName);

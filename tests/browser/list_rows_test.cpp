@@ -14,8 +14,8 @@ TEST(GatherEntriesDetails, SameAsOneRowAtATime) {
   ResetPictureTypes();
   orvtest::TempDir dir;
   // SOI, a JFIF APP0, then the frame header (its height and width are set per file below).
-  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0,
-                               0xFF, 0xC0, 0x00, 0x11, 8,    0,    0,   0,   0,   3};
+  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F', 0, 1, 1, 0, 0,
+                               1,    0,    1,    0,    0,    0xFF, 0xC0, 0x00, 0x11, 8,   0, 0, 0, 0, 3};
   const size_t frame = 20;
   jpeg.resize(jpeg.size() + 9 + 64, 0);
   std::vector<uint8_t> bmp(54, 0);
@@ -51,7 +51,8 @@ TEST(GatherEntriesDetails, SameAsOneRowAtATime) {
   int withDetails = 0;
   for (const std::string& d : one) withDetails += d.empty() ? 0 : 1;
   EXPECT_EQ(withDetails, 300);
-  for (const unsigned threads : {1u, 2u, 4u}) EXPECT_EQ(GatherEntriesDetails(list, rows, threads), one) << threads;
+  for (const unsigned threads : {1u, 2u, 4u})
+    EXPECT_EQ(GatherEntriesDetails(list, rows, threads), one) << threads;
   EXPECT_TRUE(GatherEntriesDetails(list, {}, 2).empty());
 }
 

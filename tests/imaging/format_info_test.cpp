@@ -322,7 +322,7 @@ TEST_F(FormatInfo, FileReadsMatchMemoryReads) {
     const struct {
       uint64_t pos;
       size_t n;
-    } reads[] = {{0, 4},      {2, 2},          {kB - 2, 4},      {kB, 4},     {kB + 5, 2 * kB},
+    } reads[] = {{0, 4},      {2, 2},          {kB - 2, 4},      {kB, 4},         {kB + 5, 2 * kB},
                  {1, 3},      {length, 1},     {length - 1, 1},  {length - 1, 2}, {length, 0},
                  {0, length}, {length + 9, 1}, {kB * 2 + 3, kB}, {0, 2}};
     TProbeFile file(name);

@@ -30,7 +30,8 @@ TEST(CollectionWindowsOnFirstUse, GetTheirTextsAndKeepTheirPlace) {
   orvtest::GuiApp();
   DeleteAllCollEntries();
   LanguageTable().Clear();
-  LanguageTable().LoadBytes("FormColl.ToolOp.h=Add files as pictures\nFormToColl.But1.c=Stop adding\n#72=To the collection\n");
+  LanguageTable().LoadBytes(
+      "FormColl.ToolOp.h=Add files as pictures\nFormToColl.But1.c=Stop adding\n#72=To the collection\n");
   InstallCollection();
   ApplyLanguage();
   EXPECT_EQ(WindowsNamed("FormColl"), 0);
