@@ -40,7 +40,7 @@ for i in $(seq 1 2000); do cp "$WORK/one.jpg" "$WORK/jpeg/p$i.jpg"; done
 for i in $(seq 1 500); do for x in bmp png gif tif; do cp "$WORK/one.$x" "$WORK/mixed/p$i.$x"; done; done
 ls "$WORK"/jpeg/* > "$WORK/jpeg.txt"
 ls "$WORK"/mixed/* > "$WORK/mixed.txt"
-"$INFOTEXT" -q - < "$WORK/mixed.txt"
+"$INFOTEXT" -q - < "$WORK/mixed.txt" >&2  # the count of recognised files, beside the report
 
 # hyperfine's own report goes to stderr; the lines below are what the script prints.
 hyperfine -N --warmup 2 --style basic --export-json "$WORK/list.json" \
