@@ -9,7 +9,8 @@
 //   browserbench details FOLDER       list FOLDER and gather every entry's details: listing → all
 //                                     details filled
 //   browserbench startup FOLDER       the program's start on FOLDER, then its first picture
-//                                     selected until its preview is painted (the whole run counts)
+//                                     selected until its preview is painted (the whole run counts);
+//                                     the start installs what RunProgram installs, in its order
 //
 // Settings and registry go to a temporary folder; message boxes are answered OK silently.
 // Built by bench/CMakeLists.txt when the windows are built (it needs Qt).
@@ -34,7 +35,14 @@
 #include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
 #include "services/ui/display_box.h"
+#include "services/ui/picture_dialogs.h"
+#include "browser/ui/settings_dialog.h"
 #include "browser/ui/viewer.h"
+#include "plugins/ui/plugin_host.h"
+#include "tools/collection/collection.h"
+#include "tools/collection/ui/collection_window.h"
+#include "tools/compare/ui/compare_window.h"
+#include "tools/print/ui/print_window.h"
 #include "imaging/qt/general_reader.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
@@ -71,14 +79,34 @@ struct TBench {
   std::unique_ptr<TForm1> form;
   TBrowser* browser = nullptr;
 
+  // `start`: the program's own start (app/ui/program.cpp's RunProgram): the installs in its order,
+  // the start-up timer running and the window left to place itself; else a plain window.
   explicit TBench(const QStringList& args, bool start) {
+    if (start) {
+      InstallPictureDialogs();
+      InstallComparisonWindow();
+      InstallPrinting();
+    }
     form = std::make_unique<TForm1>(args);
     browser = new TBrowser(form.get());
     form->SetBrowserPart(std::unique_ptr<TBrowserPart>(browser));
-    if (!start) form->AddTim->stop();
+    if (start) {
+      InstallCollection();
+      InstallPluginHost(form.get(), form->N11);
+      SetPluginPageSource(PluginPageSource());
+      form->SetPluginRunner([](const QString& name) { return RunPluginByFileName(name); });
+      form->setAttribute(Qt::WA_DeleteOnClose, false);
+      CentreOnScreen(form.get());
+    } else {
+      form->AddTim->stop();
+    }
     ApplyLanguage();
     form->resize(1280, 800);
-    form->show();
+    if (!start) form->show();
+  }
+  ~TBench() {
+    DeleteAllCollEntries();
+    UnloadPlugins();
   }
   int RowOf(const QString& name) const {
     for (int i = 0; i < browser->Model().rowCount(); ++i)
@@ -198,7 +226,9 @@ int Startup(const char* folder) {
       b.form->Img1->viewport()->repaint();
       painted = true;
     }
-    if (verbose) std::printf("preview %.6f\n", Seconds(t2, Clock::now()));
+    if (verbose)
+      std::printf("preview %.6f scale %d pane %dx%d\n", Seconds(t2, Clock::now()), b.browser->PreviewScale(),
+                  b.form->Img1->viewport()->width(), b.form->Img1->viewport()->height());
     QCoreApplication::quit();
   });
   QTimer::singleShot(20000, [] { QCoreApplication::quit(); });

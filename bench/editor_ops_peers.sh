@@ -7,7 +7,11 @@
 #   lut        6000 x 4000, inverting table: opsbench lut   vs  vips maplut
 #   conv-box   1920 x 1080, 15 x 15 box:     opsbench conv  vs  vips conv --precision integer
 #   conv-any   1920 x 1080, 15 x 15 matrix of distinct coefficients, the same pair
-#   rotate     6000 x 4000 by 30 degrees:    opsbench rotate vs vips rotate
+#   rotate     6000 x 4000 by 30 degrees counter-clockwise: opsbench rotate 300 (tenths, counter-
+#              clockwise) vs vips rotate 330 (degrees, clockwise), so both turn the same way.
+#              Before timing, both turn a smooth 600 x 400 ramp picture and the results are
+#              compared: they must agree within 2 levels on average (the other way round they
+#              differ by about 50), else the script stops.
 # VIPS_CONCURRENCY (default: libvips' own choice) sets the peer's thread count. Ours splits the
 # lookup, the rotation and its PPM reading and writing into bands of rows, one per core, for
 # pictures of a few million pixels and more (editor/ops/row_bands.h).
@@ -77,5 +81,19 @@ compare conv-box vips-conv -- "$OPS" conv "$WORK/hd.ppm" "$WORK/o2.ppm" box -- \
   vips conv "$WORK/hd.ppm" "$WORK/p2.ppm" "$WORK/box.mat" --precision integer
 compare conv-any vips-conv -- "$OPS" conv "$WORK/hd.ppm" "$WORK/o3.ppm" distinct -- \
   vips conv "$WORK/hd.ppm" "$WORK/p3.ppm" "$WORK/distinct.mat" --precision integer
+# The same turn on both sides, checked on a smooth ramp (on the noise picture any sub-pixel
+# difference of the sampling would hide the direction).
+python3 -c '
+import sys
+w, h = 600, 400
+row = lambda y: bytes(v for x in range(w) for v in (x * 2 // 5, y * 3 // 5, 255 - x * 2 // 5))
+open(sys.argv[1], "wb").write(b"P6\n%d %d\n255\n" % (w, h) + b"".join(row(y) for y in range(h)))' "$WORK/ramp.ppm"
+"$OPS" rotate "$WORK/ramp.ppm" "$WORK/ramp-ours.ppm" 300
+vips rotate "$WORK/ramp.ppm" "$WORK/ramp-vips.ppm" 330
+vips subtract "$WORK/ramp-ours.ppm" "$WORK/ramp-vips.ppm" "$WORK/ramp-d.v"
+vips abs "$WORK/ramp-d.v" "$WORK/ramp-a.v"
+turn_diff=$(vips avg "$WORK/ramp-a.v")
+echo "rotate: both turns of the ramp differ by $turn_diff levels on average" >&2
+awk -v d="$turn_diff" 'BEGIN { exit !(d <= 2) }' || { echo "rotate: ours and vips turn differently" >&2; exit 1; }
 compare rotate vips-rotate -- "$OPS" rotate "$WORK/big.ppm" "$WORK/o4.ppm" 300 -- \
-  vips rotate "$WORK/big.ppm" "$WORK/p4.ppm" 30
+  vips rotate "$WORK/big.ppm" "$WORK/p4.ppm" 330

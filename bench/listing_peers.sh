@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the folder listing and the picture header texts against peer programs on the same files in
-# the same run, and prints the ratios.
+# the same run, and prints one line per comparison:  NAME ours=SECONDS PEER=SECONDS ratio=OURS/PEER
+# (SECONDS is hyperfine's median of its runs, whole process against whole process).
 #   bench/listing_peers.sh [BUILD_DIR]     (default build-bench; configured with -DORV_BENCH=ON)
 # 1. `listing -q -all DIR` (scan + filter + sort of 100 000 files) against
 #    `find DIR -maxdepth 1 -printf '%s %T@ %f\n'`.                        Aim: at most 2x find.
@@ -39,19 +40,25 @@ for i in $(seq 1 2000); do cp "$WORK/one.jpg" "$WORK/jpeg/p$i.jpg"; done
 for i in $(seq 1 500); do for x in bmp png gif tif; do cp "$WORK/one.$x" "$WORK/mixed/p$i.$x"; done; done
 ls "$WORK"/jpeg/* > "$WORK/jpeg.txt"
 ls "$WORK"/mixed/* > "$WORK/mixed.txt"
-"$INFOTEXT" -q - < "$WORK/mixed.txt"
+"$INFOTEXT" -q - < "$WORK/mixed.txt" >&2  # the count of recognised files, beside the report
 
-hyperfine -N --warmup 2 --export-json "$WORK/list.json" \
-  "find $WORK/big -maxdepth 1 -printf '%s %T@ %f\n'" "$LISTING -all $WORK/big"
-hyperfine --warmup 1 --export-json "$WORK/jpeg.json" \
-  "xargs gm identify -ping < $WORK/jpeg.txt > /dev/null" "$INFOTEXT -q - < $WORK/jpeg.txt"
-hyperfine --warmup 1 --export-json "$WORK/mixed.json" \
-  "xargs gm identify -ping < $WORK/mixed.txt > /dev/null" "$INFOTEXT -q - < $WORK/mixed.txt"
+# hyperfine's own report goes to stderr; the lines below are what the script prints.
+hyperfine -N --warmup 2 --style basic --export-json "$WORK/list.json" \
+  "find $WORK/big -maxdepth 1 -printf '%s %T@ %f\n'" "$LISTING -all $WORK/big" >&2
+hyperfine --warmup 1 --style basic --export-json "$WORK/jpeg.json" \
+  "xargs gm identify -ping < $WORK/jpeg.txt > /dev/null" "$INFOTEXT -q - < $WORK/jpeg.txt" >&2
+hyperfine --warmup 1 --style basic --export-json "$WORK/mixed.json" \
+  "xargs gm identify -ping < $WORK/mixed.txt > /dev/null" "$INFOTEXT -q - < $WORK/mixed.txt" >&2
 
-ratio() {  # peer mean / ours mean from a hyperfine JSON file
-  python3 -c "import json,sys; r=json.load(open(sys.argv[1]))['results']; print('%.2f' % (r[0]['mean']/r[1]['mean']))" "$1"
+line() {  # NAME PEER_NAME JSON: the peer is hyperfine's first command, ours the second
+  python3 - "$@" <<'PYEOF'
+import json, sys
+name, peer, path = sys.argv[1:4]
+r = json.load(open(path))["results"]
+p, o = r[0]["median"], r[1]["median"]
+print("%s ours=%.4f %s=%.4f ratio=%.2f" % (name, o, peer, p, o / p if p > 0 else float("inf")), flush=True)
+PYEOF
 }
-echo
-echo "listing 100 000 files: find is $(ratio "$WORK/list.json")x our speed (aim: >= 0.5)"
-echo "2 000 JPEGs:           ours is $(ratio "$WORK/jpeg.json")x gm identify -ping (aim: >= 3)"
-echo "2 000 mixed pictures:  ours is $(ratio "$WORK/mixed.json")x gm identify -ping"
+line listing_100000_files find "$WORK/list.json"          # aim: ratio <= 2
+line infotext_2000_jpegs gm_identify_ping "$WORK/jpeg.json"   # aim: ratio <= 0.33
+line infotext_2000_mixed gm_identify_ping "$WORK/mixed.json"

@@ -1,5 +1,9 @@
 #include "browser/list_rows.h"
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
 #include "browser/file_kinds.h"
 #include "imaging/format_info.h"
 #include "imaging/picture_types.h"
@@ -83,4 +87,46 @@ std::string GatherEntryDetails(const FileList& list, int row) {
       break;
   }
   return {};
+}
+
+std::vector<std::string> GatherEntriesDetails(const FileList& list, const std::vector<int>& rows,
+                                              unsigned threads) {
+  std::vector<std::string> details(rows.size());
+  struct TProbe {
+    size_t at;  // index into rows and details
+    std::string path;
+    int type;
+  };
+  std::vector<TProbe> probes;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const int row = rows[k];
+    if (!EntryIsFolder(list, row) && FileKindOf(Entry(list, row).Sr.Name) == TFileKind::Picture)
+      probes.push_back({k, EntryPath(list, row), ProbeTypeIndex(Entry(list, row).Sr.Name)});
+    else
+      details[k] = GatherEntryDetails(list, row);
+  }
+  // The probes themselves touch no shared state but the JPEG frame-header hint (an atomic).
+  const auto run = [&](size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i)
+      details[probes[i].at] = PictureInfoText(probes[i].path, probes[i].type);
+  };
+  const size_t count = probes.size();
+  const size_t workers = std::clamp<size_t>(threads, 1, std::max<size_t>(1, count / 8));
+  if (workers <= 1) {
+    run(0, count);
+    return details;
+  }
+  std::vector<std::thread> helpers;
+  const size_t share = (count + workers - 1) / workers;
+  size_t next = share;  // the calling thread takes the first share
+  try {
+    for (size_t w = 1; w < workers && next < count; ++w, next += share)
+      helpers.emplace_back(run, next, std::min(count, next + share));
+  } catch (const std::system_error&) {
+    // No thread to be had: the calling thread does the rest too.
+    run(next, count);
+  }
+  run(0, std::min(count, share));
+  for (std::thread& t : helpers) t.join();
+  return details;
 }

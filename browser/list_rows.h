@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "browser/folder_listing.h"
 
@@ -18,3 +19,9 @@ int64_t EntryRowColour(const FileList& list, int row);
 // Reads the entry's details from its file (pictures, videos, MPEG audio, plug-in types); empty
 // for folders and for files that give none.
 std::string GatherEntryDetails(const FileList& list, int row);
+// GatherEntryDetails of each of `rows`, in their order, with the pictures' header probes (the
+// bulk of the work: an open, a read and a close each) spread over up to `threads` threads. Every
+// other kind is read on the calling thread, as are the picture types (they depend on the chosen
+// reading plug-ins).
+std::vector<std::string> GatherEntriesDetails(const FileList& list, const std::vector<int>& rows,
+                                              unsigned threads);

@@ -6,6 +6,14 @@
 #include <cstring>
 #include <filesystem>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include "imaging/bmp_codec.h"
 #include "imaging/exif_info.h"
 #include "imaging/picture_types.h"
@@ -74,38 +82,85 @@ bool TProbeBytes::ReadAt(uint64_t pos, void* dst, size_t n) {
   return true;
 }
 
-TProbeFile::TProbeFile(const std::string& fileName) { file_ = std::fopen(fileName.c_str(), "rb"); }
+TProbeFile::TProbeFile(const std::string& fileName) {
+#if defined(_WIN32)
+  file_ = std::fopen(fileName.c_str(), "rb");
+  open_ = file_ != nullptr;
+#else
+  fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  open_ = fd_ >= 0;
+#endif
+}
 
 TProbeFile::~TProbeFile() {
+#if defined(_WIN32)
   if (file_) std::fclose(file_);
+#else
+  if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+int64_t TProbeFile::ReadRaw(uint64_t pos, void* dst, size_t n) {
+  if (!open_ || pos > static_cast<uint64_t>(INT64_MAX)) return -1;
+#if defined(_WIN32)
+  if (_fseeki64(file_, static_cast<__int64>(pos), SEEK_SET) != 0) return -1;
+  const size_t got = std::fread(dst, 1, n, file_);
+  const bool failed = std::ferror(file_) != 0;
+  std::clearerr(file_);
+  return failed ? -1 : static_cast<int64_t>(got);
+#else
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got =
+        ::pread(fd_, static_cast<uint8_t*>(dst) + done, n - done, static_cast<off_t>(pos + done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<int64_t>(done);
+#endif
 }
 
 bool TProbeFile::ReadAt(uint64_t pos, void* dst, size_t n) {
-  if (!file_ || pos > static_cast<uint64_t>(INT64_MAX)) return false;
-  if (pos <= static_cast<uint64_t>(LONG_MAX)) {
-    if (std::fseek(file_, static_cast<long>(pos), SEEK_SET) != 0) return false;
-  } else {
-    // fseek takes a long: where that is 32-bit, reach far positions in steps.
-    if (std::fseek(file_, 0, SEEK_SET) != 0) return false;
-    for (uint64_t left = pos; left > 0;) {
-      const uint64_t s = left < 0x40000000u ? left : 0x40000000u;
-      if (std::fseek(file_, static_cast<long>(s), SEEK_CUR) != 0) return false;
-      left -= s;
+  if (!open_ || pos > static_cast<uint64_t>(INT64_MAX) || n > static_cast<uint64_t>(INT64_MAX) - pos)
+    return false;
+  if (n == 0) return true;
+  const bool inBlock = blockValid_ && pos >= blockPos_ && pos - blockPos_ + n <= blockLength_;
+  if (!inBlock) {
+    if (n > kBlock) {
+      // Larger than the block: read straight into the destination.
+      return ReadRaw(pos, dst, n) == static_cast<int64_t>(n);
     }
+    const int64_t got = ReadRaw(pos, block_, kBlock);
+    blockValid_ = got >= 0;
+    if (!blockValid_) return false;
+    blockPos_ = pos;
+    blockLength_ = static_cast<size_t>(got);
+    // A short read of a whole block that got anything found the end of the file.
+    if (blockLength_ < kBlock && size_ == -2 && (blockLength_ > 0 || pos == 0))
+      size_ = static_cast<int64_t>(pos + blockLength_);
+    if (blockLength_ < n) return false;
   }
-  const bool ok = std::fread(dst, 1, n, file_) == n;
-  std::clearerr(file_);
-  return ok;
+  std::memcpy(dst, block_ + (pos - blockPos_), n);
+  return true;
 }
 
 int64_t TProbeFile::Size() {
   if (size_ == -2) {
     size_ = -1;
-    if (file_ && std::fseek(file_, 0, SEEK_END) == 0) {
-      const long end = std::ftell(file_);
+#if defined(_WIN32)
+    if (file_ && _fseeki64(file_, 0, SEEK_END) == 0) {
+      const __int64 end = _ftelli64(file_);
       if (end >= 0) size_ = end;
     }
     if (file_) std::clearerr(file_);
+#else
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<int64_t>(st.st_size);
+#endif
   }
   return size_;
 }
@@ -133,13 +188,19 @@ namespace {
 int ExifOrientationAt(TProbeInput& in, uint64_t pos) {
   uint8_t m[4];
   if (!in.ReadAt(pos, m, 4) || m[0] != 0xFF || m[1] != 0xE1) return 1;
-  const int64_t size = in.Size();
   const uint64_t length = Be16(m + 2);
-  if (length < 8 || size < 0 || static_cast<uint64_t>(size) < pos + 4) return 1;
-  const size_t n = static_cast<size_t>(std::min<uint64_t>({length - 2, 1024, static_cast<uint64_t>(size) - pos - 4}));
+  if (length < 8) return 1;
   uint8_t block[1024];
+  size_t n = static_cast<size_t>(std::min<uint64_t>(length - 2, sizeof block));
+  // Mostly the whole kilobyte is there; only a file that ends sooner needs its size asked.
+  if (!in.ReadAt(pos + 4, block, n)) {
+    const int64_t size = in.Size();
+    if (size < 0 || static_cast<uint64_t>(size) < pos + 4) return 1;
+    n = static_cast<size_t>(std::min<uint64_t>(n, static_cast<uint64_t>(size) - pos - 4));
+    if (!in.ReadAt(pos + 4, block, n)) return 1;
+  }
   TExifInfo exif;
-  if (!in.ReadAt(pos + 4, block, n) || !ReadExifApp1(block, n, exif)) return 1;
+  if (!ReadExifApp1(block, n, exif)) return 1;
   return exif.Orientation;
 }
 
@@ -171,10 +232,10 @@ bool ProbeJpegFrame(TProbeInput& in, TProbeResult& r) {
   const uint64_t first = Be16(b + 4);
 
   const int64_t hint = JpegSofHint();
-  if (hint != 0) {
-    const int64_t size = in.Size();
-    uint8_t m[2];
-    if (size > hint + 10 && in.ReadAt(static_cast<uint64_t>(hint), m, 2) && IsSofMarker(m))
+  if (hint > 0) {
+    // Tried only when the file goes on for more than ten bytes past the hint.
+    uint8_t m[11];
+    if (in.ReadAt(static_cast<uint64_t>(hint), m, sizeof m) && IsSofMarker(m))
       return JpegFrameHeader(in, static_cast<uint64_t>(hint), r);
   }
 
@@ -366,12 +427,16 @@ bool ProbeMpeg(TProbeInput& in, TProbeResult& r) {
   return false;
 }
 
-std::string PictureInfoText(const std::string& fileName) {
+int ProbeTypeIndex(const std::string& fileName) {
   const int saved = PreferredLoadPlugin();
   SetPreferredLoadPlugin(-1);
   const int index = PictureTypeIndex(fileName);
   SetPreferredLoadPlugin(saved);
-  return PictureInfoText(fileName, index);
+  return index;
+}
+
+std::string PictureInfoText(const std::string& fileName) {
+  return PictureInfoText(fileName, ProbeTypeIndex(fileName));
 }
 
 std::string PictureInfoText(const std::string& fileName, int typeIndex) {

@@ -47,20 +47,35 @@ class TProbeBytes final : public TProbeInput {
   std::span<const uint8_t> bytes_;
 };
 
-// A file opened read-only for the life of the object.
+// A file opened read-only for the life of the object. Reads go through one block of kBlock bytes
+// read with a single positioned read, so a probe of a list's worth of files costs an open, one
+// read (two when a frame header lies beyond the first block), at most one size query and a close
+// per file. The size is known without asking when the first block reaches the end of the file.
 class TProbeFile final : public TProbeInput {
  public:
+  static constexpr size_t kBlock = 8192;
   explicit TProbeFile(const std::string& fileName);
   ~TProbeFile() override;
   TProbeFile(const TProbeFile&) = delete;
   TProbeFile& operator=(const TProbeFile&) = delete;
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return open_; }
   bool ReadAt(uint64_t pos, void* dst, size_t n) override;
   int64_t Size() override;
 
  private:
+  // Reads up to n bytes at pos; the count read, or -1 on an error.
+  int64_t ReadRaw(uint64_t pos, void* dst, size_t n);
+  bool open_ = false;
+#if defined(_WIN32)
   std::FILE* file_ = nullptr;
-  int64_t size_ = -2;  // not asked yet
+#else
+  int fd_ = -1;
+#endif
+  int64_t size_ = -2;  // not asked yet; -1 when it cannot be told
+  uint64_t blockPos_ = 0;
+  size_t blockLength_ = 0;  // bytes of the file held in block_ from blockPos_
+  bool blockValid_ = false;
+  uint8_t block_[kBlock];
 };
 
 bool ProbeBmp(TProbeInput& in, TProbeResult& r);
@@ -80,8 +95,12 @@ void SetJpegSofHint(int64_t position);
 
 // "%dx%dx%db " and the type name, or "" when the file is missing, unreadable or not recognised.
 std::string PictureInfoText(const std::string& fileName);
-// The same with the image type index given (as PictureTypeIndex would report it).
+// The same with the image type index given (as ProbeTypeIndex reports it). Touches no
+// process-wide state but the frame-header hint, so threads may call it at once.
 std::string PictureInfoText(const std::string& fileName, int typeIndex);
+// The type index PictureInfoText(fileName) probes by: PictureTypeIndex with no reading plug-in
+// preferred. Uses the process-wide plug-in choice: call it from one thread.
+int ProbeTypeIndex(const std::string& fileName);
 // AVI: duration, two spaces, "%dx%d " and "avi"; MPEG: "%dx%d " and "mpg"; otherwise "".
 std::string VideoInfoText(const std::string& fileName);
 // The list's details of a picture: width "x" height "x" depth "b " type name ("640x480x24b jpeg").

@@ -24,6 +24,8 @@
 #include <QTreeView>
 #include <algorithm>
 #include <climits>
+#include <thread>
+#include <vector>
 
 #include "services/settings.h"
 #include "services/ui/collection_access.h"
@@ -827,12 +829,6 @@ void TBrowser::StartDetails() {
     form_->Tim1->stop();
 }
 
-void TBrowser::ComputeDetails(int index) {
-  brwsfil& e = list_.Entries[static_cast<size_t>(index)];
-  e.Pending = 0;
-  if (!EntryIsFolder(list_, index)) e.Details = GatherEntryDetails(list_, index);  // volume rows keep their type
-}
-
 void TBrowser::DetailsTick() {
   const int budget = detailsCursor_ == 0 ? 10 : (form_->isActiveWindow() ? 400 : 30);
   QElapsedTimer clock;
@@ -844,11 +840,24 @@ void TBrowser::DetailsTick() {
   }
   QAbstractItemView* view = CurrentView();
   const int top = view->indexAt(QPoint(1, 1)).row();
+  // The pending entries are read a batch at a time, the pictures' header probes on both cores; the
+  // budget is checked after each batch (a batch of 64 JPEGs takes a millisecond or two).
+  static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 2u);
+  std::vector<int> batch;
   while (detailsCursor_ < count) {
-    const int i = detailsCursor_++;
-    if (!list_.Entries[static_cast<size_t>(i)].Pending) continue;
-    ComputeDetails(i);
-    if (viewStyle_ == 3 && i >= std::max(0, top) && i <= std::max(0, top) + 100) model_->RowChanged(i);
+    batch.clear();
+    while (detailsCursor_ < count && batch.size() < 64) {
+      const int i = detailsCursor_++;
+      if (list_.Entries[static_cast<size_t>(i)].Pending) batch.push_back(i);
+    }
+    const std::vector<std::string> details = GatherEntriesDetails(list_, batch, threads);
+    for (size_t k = 0; k < batch.size(); ++k) {
+      const int i = batch[k];
+      brwsfil& e = list_.Entries[static_cast<size_t>(i)];
+      e.Pending = 0;
+      if (!EntryIsFolder(list_, i)) e.Details = details[k];  // volume rows keep their type
+      if (viewStyle_ == 3 && i >= std::max(0, top) && i <= std::max(0, top) + 100) model_->RowChanged(i);
+    }
     if (clock.elapsed() >= budget) return;
   }
   form_->Tim1->stop();

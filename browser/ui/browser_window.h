@@ -134,7 +134,6 @@ class TBrowser : public QObject, public TBrowserPart {
   void UpdateFitButtons();
   void PathChosen(const QString& text);
   void AddToHistory(const QString& folder);
-  void ComputeDetails(int index);
   bool DetailsAllowedHere() const;
   void ApplyDisplaySettings();
   bool eventFilter(QObject* watched, QEvent* event) override;

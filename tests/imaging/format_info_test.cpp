@@ -309,6 +309,56 @@ TEST_F(FormatInfo, JpegHint) {
   EXPECT_EQ(JpegSofHint(), hint);
 }
 
+// The file reader answers every read as reading the bytes in memory would: inside its block,
+// across the block's ends, at and past the end of the file, for files shorter and longer than a
+// block.
+TEST_F(FormatInfo, FileReadsMatchMemoryReads) {
+  constexpr size_t kB = TProbeFile::kBlock;
+  for (const size_t length : {size_t{0}, size_t{5}, kB - 1, kB, kB + 1, 3 * kB + 17}) {
+    Bytes b(length);
+    for (size_t i = 0; i < length; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    const std::string name = Write("r" + std::to_string(length) + ".bin", b);
+    TProbeBytes mem(b);
+    const struct {
+      uint64_t pos;
+      size_t n;
+    } reads[] = {{0, 4},      {2, 2},          {kB - 2, 4},      {kB, 4},         {kB + 5, 2 * kB},
+                 {1, 3},      {length, 1},     {length - 1, 1},  {length - 1, 2}, {length, 0},
+                 {0, length}, {length + 9, 1}, {kB * 2 + 3, kB}, {0, 2}};
+    TProbeFile file(name);
+    ASSERT_TRUE(file.IsOpen());
+    for (const auto& r : reads) {
+      Bytes got(r.n + 1, 0xAA), want(r.n + 1, 0xAA);
+      const bool fromFile = file.ReadAt(r.pos, got.data(), r.n);
+      const bool fromMemory = r.pos <= length && mem.ReadAt(r.pos, want.data(), r.n);
+      EXPECT_EQ(fromFile, fromMemory) << length << " @" << r.pos << " +" << r.n;
+      if (fromMemory) {
+        EXPECT_EQ(got, want) << length << " @" << r.pos << " +" << r.n;
+      }
+    }
+    EXPECT_EQ(file.Size(), static_cast<int64_t>(length));
+    // The size asked first, before any read.
+    TProbeFile fresh(name);
+    EXPECT_EQ(fresh.Size(), static_cast<int64_t>(length));
+    // And after a first read past the end, which tells nothing of where the end is.
+    TProbeFile beyond(name);
+    uint8_t byte = 0;
+    EXPECT_FALSE(beyond.ReadAt(length + 100, &byte, 1));
+    EXPECT_EQ(beyond.Size(), static_cast<int64_t>(length));
+  }
+  TProbeFile missing((dir_ / "none.jpg").string());
+  EXPECT_FALSE(missing.IsOpen());
+  uint8_t byte = 0;
+  EXPECT_FALSE(missing.ReadAt(0, &byte, 1));
+  EXPECT_EQ(missing.Size(), -1);
+}
+
+// A frame header beyond the first block (a large EXIF segment before it) is still found.
+TEST_F(FormatInfo, JpegFrameBeyondTheFirstBlock) {
+  const Bytes far = Jpeg(0xC0, 4000, 3000, 3, 3 * TProbeFile::kBlock);
+  EXPECT_EQ(PictureInfoText(Write("far.jpg", far)), "4000x3000x24b jpeg");
+}
+
 TEST_F(FormatInfo, JpegStartsAndHostileWalks) {
   const uint8_t starts[][4] = {
       {0xFF, 0xD8, 0xFF, 0xE1}, {0xFF, 0xD8, 0xFF, 0xFE}, {0xFF, 0xD8, 0xFF, 0xEE}, {0xE1, 0xFF, 0xD8, 0xFF}};
@@ -430,3 +480,32 @@ TEST(FormatInfoCorpus, EveryFileEveryProbe) {
 }
 
 }  // namespace
+
+// Over real files the file reader and the bytes in memory give every probe the same answer.
+TEST(FormatInfoCorpus, FileAndMemoryProbesAgree) {
+  if (orvtest::CorporaDir().empty()) GTEST_SKIP() << "corpora not present";
+  using Probe = bool (*)(TProbeInput&, TProbeResult&);
+  const Probe probes[] = {ProbeBmp, ProbeJpeg, ProbePcx, ProbeTga, ProbePng,
+                          ProbeGif, ProbeTiff, ProbeAvi, ProbeMpeg};
+  for (const auto& e : std::filesystem::recursive_directory_iterator(orvtest::CorporaDir())) {
+    if (!e.is_regular_file() || e.file_size() > (64u << 20)) continue;
+    const std::string name = e.path().string();
+    const Bytes bytes = orvtest::ReadBytes(e.path());
+    for (Probe p : probes) {
+      SetJpegSofHint(0);
+      TProbeFile file(name);
+      TProbeResult a, b;
+      const bool fromFile = p(file, a);
+      SetJpegSofHint(0);
+      TProbeBytes mem(bytes);
+      const bool fromMemory = p(mem, b);
+      EXPECT_EQ(fromFile, fromMemory) << name;
+      if (fromFile && fromMemory) {
+        EXPECT_EQ(a.Width, b.Width) << name;
+        EXPECT_EQ(a.Height, b.Height) << name;
+        EXPECT_EQ(a.Depth, b.Depth) << name;
+        EXPECT_EQ(a.DurationSeconds, b.DurationSeconds) << name;
+      }
+    }
+  }
+}

@@ -301,9 +301,8 @@ void InstallCollection() {
     return result == TAddResult::Added;
   };
   SetCollectionAccess(access);
-  // Both windows are permanent: made now, so the language texts reach them with the others.
-  FormColl();
-  FormToColl();
+  // Both windows are permanent but made on first use (FormColl, FormToColl), which costs the
+  // start nothing: a window registered after the texts were applied gets them at once.
 }
 
 TFormColl::TFormColl(QWidget* parent) : QDialog(parent) {
