@@ -76,7 +76,7 @@ void TToolDialog::AddApplyRows(const QString& autoCaption, const QString& applyC
   check->setChecked(true);
   applyButton = NamedButton(Panel, "Butexe", applyCaption);
   if (stacked) {  // a narrow dialog: the button under the check box
-    layout->addWidget(check);
+    layout->addWidget(check, 0, Qt::AlignLeft);  // as wide as its box and text, which take the clicks
     layout->addWidget(applyButton);
   } else {
     auto* row = new QHBoxLayout();
