@@ -663,13 +663,20 @@ template <typename VI, typename VF>
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
+ORV_AVX512BW_FUNCTION inline __mmask16 Equal16(__m512i a, __m512i b) { return _mm512_cmpeq_epi32_mask(a, b); }
+
+// Values limited to 0..255 (nothing unless above 0) and truncated, as in HslLanes.
+ORV_AVX512BW_FUNCTION inline __m512i TruncatedBytes(__m512 v) {
+  const __m512 positive = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(v, _mm512_setzero_ps(), _CMP_GT_OQ), v);
+  return _mm512_cvttps_epi32(_mm512_min_ps(positive, _mm512_set1_ps(255.0f)));
+}
+
 [[gnu::noinline]] ORV_AVX512BW_FUNCTION void HslRowAvx512(uint32_t* row, int32_t count,
                                                           volatile const float* shifts) {
   const float dh = shifts[0], ds = shifts[1], dl = shifts[2];
   const __m512i byte = _mm512_set1_epi32(0xFF), one = _mm512_set1_epi32(1);
   const __m512 zero = _mm512_setzero_ps(), unit = _mm512_set1_ps(1.0f), top = _mm512_set1_ps(255.0f);
   const __m512 hueShift = _mm512_set1_ps(dh), satShift = _mm512_set1_ps(ds), lightShift = _mm512_set1_ps(dl);
-  const auto eq = [](__m512i a, __m512i b) ORV_AVX512BW_FUNCTION { return _mm512_cmpeq_epi32_mask(a, b); };
   int32_t i = 0;
   for (; i + 16 <= count; i += 16) {
     const __m512i p = _mm512_loadu_si512(row + i);
@@ -687,16 +694,16 @@ template <typename VI, typename VF>
         _mm512_maskz_div_ps(coloured, d, _mm512_cvtepi32_ps(_mm512_mask_mov_epi32(one, coloured, sDivisor)));
     const __m512i d3 = _mm512_add_epi32(diff, _mm512_add_epi32(diff, diff));
     const __m512i d5 = _mm512_add_epi32(d3, _mm512_add_epi32(diff, diff));
-    const __m512i byRed = _mm512_mask_blend_epi32(eq(green, mn), _mm512_sub_epi32(green, mn),
+    const __m512i byRed = _mm512_mask_blend_epi32(Equal16(green, mn), _mm512_sub_epi32(green, mn),
                                                   _mm512_sub_epi32(_mm512_add_epi32(d5, mx), blue));
     const __m512i byGreen =
-        _mm512_mask_blend_epi32(eq(blue, mn), _mm512_sub_epi32(_mm512_add_epi32(blue, d3), mx),
+        _mm512_mask_blend_epi32(Equal16(blue, mn), _mm512_sub_epi32(_mm512_add_epi32(blue, d3), mx),
                                 _mm512_sub_epi32(_mm512_add_epi32(diff, mx), red));
     const __m512i byBlue =
-        _mm512_mask_blend_epi32(eq(red, mn), _mm512_sub_epi32(_mm512_add_epi32(d5, red), mx),
+        _mm512_mask_blend_epi32(Equal16(red, mn), _mm512_sub_epi32(_mm512_add_epi32(d5, red), mx),
                                 _mm512_sub_epi32(_mm512_add_epi32(d3, mx), green));
-    const __m512i numerator =
-        _mm512_mask_blend_epi32(eq(red, mx), _mm512_mask_blend_epi32(eq(green, mx), byBlue, byGreen), byRed);
+    const __m512i numerator = _mm512_mask_blend_epi32(
+        Equal16(red, mx), _mm512_mask_blend_epi32(Equal16(green, mx), byBlue, byGreen), byRed);
     const __m512i hDivisor = _mm512_mask_mov_epi32(one, coloured, _mm512_add_epi32(d3, d3));
     __m512 H = _mm512_mask_div_ps(_mm512_set1_ps(-1.0f), coloured, _mm512_cvtepi32_ps(numerator),
                                   _mm512_cvtepi32_ps(hDivisor));
@@ -729,8 +736,9 @@ template <typename VI, typename VF>
     const __m512 step = _mm512_mul_ps(q, _mm512_sub_ps(m2, m1));
     const __m512 down = _mm512_sub_ps(m2, step), rise = _mm512_add_ps(m1, step);
     // Sextants 1..5 as listed in HslPixel; any other takes its default.
-    const __mmask16 s1 = eq(n, one), s2 = eq(n, _mm512_set1_epi32(2)), s3 = eq(n, _mm512_set1_epi32(3)),
-                    s4 = eq(n, _mm512_set1_epi32(4)), s5 = eq(n, _mm512_set1_epi32(5));
+    const __mmask16 s1 = Equal16(n, one), s2 = Equal16(n, _mm512_set1_epi32(2)),
+                    s3 = Equal16(n, _mm512_set1_epi32(3)), s4 = Equal16(n, _mm512_set1_epi32(4)),
+                    s5 = Equal16(n, _mm512_set1_epi32(5));
     const __mmask16 flat = _mm512_cmp_ps_mask(S, zero, _CMP_EQ_OQ);
     __m512 r = _mm512_mask_mov_ps(m2, s4, rise);
     r = _mm512_mask_mov_ps(r, s2 | s3, m1);
@@ -745,13 +753,10 @@ template <typename VI, typename VF>
     g = _mm512_mask_mov_ps(g, flat, L);
     b = _mm512_mask_mov_ps(b, flat, L);
     // Truncated to bytes as in HslLanes.
-    const auto toByte = [&](__m512 v) ORV_AVX512BW_FUNCTION {
-      return _mm512_cvttps_epi32(
-          _mm512_min_ps(_mm512_maskz_mov_ps(_mm512_cmp_ps_mask(v, zero, _CMP_GT_OQ), v), top));
-    };
-    const __m512i out = _mm512_or_si512(_mm512_or_si512(toByte(b), _mm512_slli_epi32(toByte(g), 8)),
-                                        _mm512_or_si512(_mm512_slli_epi32(toByte(r), 16),
-                                                        _mm512_andnot_si512(_mm512_set1_epi32(0xFFFFFF), p)));
+    const __m512i out =
+        _mm512_or_si512(_mm512_or_si512(TruncatedBytes(b), _mm512_slli_epi32(TruncatedBytes(g), 8)),
+                        _mm512_or_si512(_mm512_slli_epi32(TruncatedBytes(r), 16),
+                                        _mm512_andnot_si512(_mm512_set1_epi32(0xFFFFFF), p)));
     _mm512_storeu_si512(row + i, out);
   }
   for (; i < count; ++i) row[i] = HslPixel(row[i], shifts);
