@@ -3,7 +3,10 @@
 // each change is timed from the new value to the result drawn in the result window's display box
 // (the dialog's apply, then the box's rendering of the new result). Prints per mode
 //   rgb-MODE ours=SECONDS frame=0.0333 ratio=OURS/FRAME
-// with the median of the changes, the figure set against two display frames (33 ms). Without
+// with the median of the changes, the figure set against two display frames (33 ms), and cpu= the
+// median processor time the process spent on a change, all threads together (steadier than the
+// elapsed time on a busy machine; on an idle one the elapsed time lies between cpu / threads and
+// cpu). Without
 // arguments every point-wise colour mode and a few effects are run; "mtx" adds the 3 x 3 blur of
 // the matrix filter dialog.
 #include <QApplication>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -35,49 +39,61 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-void Report(const std::string& name, const std::vector<double>& times) {
+// Processor time of the whole process, every thread together.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void Report(const std::string& name, const std::vector<double>& times, const std::vector<double>& cpu) {
   const double m = Median(times);
-  std::printf("%s ours=%.4f frame=%.4f ratio=%.2f\n", name.c_str(), m, kFrame, m / kFrame);
+  std::printf("%s ours=%.4f frame=%.4f ratio=%.2f cpu=%.4f\n", name.c_str(), m, kFrame, m / kFrame,
+              Median(cpu));
   std::fflush(stdout);
 }
 
 void RunMode(TFormRGB& dialog, int mode, const TPixelBuffer& picture) {
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   QTimer::singleShot(0, [&] {
     QSpinBox* spin = dialog.SpinEd[0];
     for (int i = 0; i < kChanges; ++i) {
       const int value = std::clamp(spin->value() + ((i % 2) ? -7 : 9), spin->minimum(), spin->maximum());
       const auto t0 = Clock::now();
+      const double c0 = ProcessSeconds();
       spin->setValue(value);
       ResultWindow().Img->RenderNow();
       times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+      cpu.push_back(ProcessSeconds() - c0);
     }
     dialog.reject();
   });
   TPixelBuffer result;
   dialog.RunMode(mode, 0, picture, 0, 0, int32_t(picture.Width), int32_t(picture.Height), result);
   FreePixelBuffer(result);
-  Report("rgb-" + std::to_string(mode), times);
+  Report("rgb-" + std::to_string(mode), times, cpu);
 }
 
 void RunMatrix(const TPixelBuffer& picture) {
   if (MatrixList().Count == 0) AppendMatrix(DefaultBlurMatrix());
   TFormMtx dialog;
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   QTimer::singleShot(0, [&] {
     for (int i = 0; i < kChanges; ++i) {
       const auto t0 = Clock::now();
+      const double c0 = ProcessSeconds();
       dialog.ListB->setCurrentRow(0);
       dialog.Apply();
       ResultWindow().Img->RenderNow();
       times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+      cpu.push_back(ProcessSeconds() - c0);
     }
     dialog.reject();
   });
   TPixelBuffer result;
   dialog.Run(picture, 0, 0, int32_t(picture.Width), int32_t(picture.Height), result);
   FreePixelBuffer(result);
-  Report("mtx-blur3x3", times);
+  Report("mtx-blur3x3", times, cpu);
 }
 
 }  // namespace

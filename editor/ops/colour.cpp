@@ -627,10 +627,16 @@ template <typename VI, typename VF>
     r = flat ? L : r;
     g = flat ? L : g;
     b = flat ? L : b;
-    // Truncated to bytes: at most 255, nothing (0) unless above 0.
-    const VI rb = (r > 0.0f ? __builtin_convertvector(r < 255.0f ? r : VF{} + 255.0f, VI) : VI{}),
-             gb = (g > 0.0f ? __builtin_convertvector(g < 255.0f ? g : VF{} + 255.0f, VI) : VI{}),
-             bb = (b > 0.0f ? __builtin_convertvector(b < 255.0f ? b : VF{} + 255.0f, VI) : VI{});
+    // Truncated to bytes: at most 255, nothing (0) unless above 0. The values are never NaN (every
+    // divisor is at least 1 and every result lies within -255..510), so limiting them to 0..255
+    // before the conversion gives the same bytes.
+    r = r > 0.0f ? r : VF{};
+    g = g > 0.0f ? g : VF{};
+    b = b > 0.0f ? b : VF{};
+    const VF top = VF{} + 255.0f;
+    const VI rb = __builtin_convertvector(r < top ? r : top, VI),
+             gb = __builtin_convertvector(g < top ? g : top, VI),
+             bb = __builtin_convertvector(b < top ? b : top, VI);
     const VI out = bb | gb << 8 | rb << 16 | (p & static_cast<int32_t>(0xFF000000u));
     std::memcpy(row + i, &out, sizeof out);
   }
@@ -647,6 +653,117 @@ template <typename VI, typename VF>
                                                     volatile const float* shifts) {
   HslLanes<Int32x8, Float32x8>(row, count, shifts);
 }
+
+// HslLanes for sixteen pixels a step, written out in AVX-512 intrinsics (the compiler's 64-byte
+// vector types would be taken apart lane by lane): every choice is a mask register, and each
+// single-precision operation is the one of HslLanes in the same order, so the rounding is the same.
+// GCC 12's AVX-512 headers start vectors from a deliberately undefined value, which its own
+// maybe-uninitialized check reports.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+ORV_AVX512BW_FUNCTION inline __mmask16 Equal16(__m512i a, __m512i b) { return _mm512_cmpeq_epi32_mask(a, b); }
+
+// Values limited to 0..255 (nothing unless above 0) and truncated, as in HslLanes.
+ORV_AVX512BW_FUNCTION inline __m512i TruncatedBytes(__m512 v) {
+  const __m512 positive = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(v, _mm512_setzero_ps(), _CMP_GT_OQ), v);
+  return _mm512_cvttps_epi32(_mm512_min_ps(positive, _mm512_set1_ps(255.0f)));
+}
+
+[[gnu::noinline]] ORV_AVX512BW_FUNCTION void HslRowAvx512(uint32_t* row, int32_t count,
+                                                          volatile const float* shifts) {
+  const float dh = shifts[0], ds = shifts[1], dl = shifts[2];
+  const __m512i byte = _mm512_set1_epi32(0xFF), one = _mm512_set1_epi32(1);
+  const __m512 zero = _mm512_setzero_ps(), unit = _mm512_set1_ps(1.0f), top = _mm512_set1_ps(255.0f);
+  const __m512 hueShift = _mm512_set1_ps(dh), satShift = _mm512_set1_ps(ds), lightShift = _mm512_set1_ps(dl);
+  int32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m512i p = _mm512_loadu_si512(row + i);
+    const __m512i blue = _mm512_and_si512(p, byte), green = _mm512_and_si512(_mm512_srli_epi32(p, 8), byte),
+                  red = _mm512_and_si512(_mm512_srli_epi32(p, 16), byte);
+    const __m512i mx = _mm512_max_epi32(_mm512_max_epi32(red, green), blue);
+    const __m512i mn = _mm512_min_epi32(_mm512_min_epi32(red, green), blue);
+    const __m512i sum = _mm512_add_epi32(mx, mn), diff = _mm512_sub_epi32(mx, mn);
+    const __mmask16 coloured = _mm512_cmpneq_epi32_mask(mx, mn);
+    __m512 L = _mm512_div_ps(_mm512_cvtepi32_ps(sum), _mm512_set1_ps(510.0f));
+    const __m512 d = _mm512_cvtepi32_ps(diff);
+    const __m512i sDivisor = _mm512_mask_blend_epi32(_mm512_cmple_epi32_mask(sum, _mm512_set1_epi32(255)),
+                                                     _mm512_sub_epi32(_mm512_set1_epi32(510), sum), sum);
+    __m512 S =
+        _mm512_maskz_div_ps(coloured, d, _mm512_cvtepi32_ps(_mm512_mask_mov_epi32(one, coloured, sDivisor)));
+    const __m512i d3 = _mm512_add_epi32(diff, _mm512_add_epi32(diff, diff));
+    const __m512i d5 = _mm512_add_epi32(d3, _mm512_add_epi32(diff, diff));
+    const __m512i byRed = _mm512_mask_blend_epi32(Equal16(green, mn), _mm512_sub_epi32(green, mn),
+                                                  _mm512_sub_epi32(_mm512_add_epi32(d5, mx), blue));
+    const __m512i byGreen =
+        _mm512_mask_blend_epi32(Equal16(blue, mn), _mm512_sub_epi32(_mm512_add_epi32(blue, d3), mx),
+                                _mm512_sub_epi32(_mm512_add_epi32(diff, mx), red));
+    const __m512i byBlue =
+        _mm512_mask_blend_epi32(Equal16(red, mn), _mm512_sub_epi32(_mm512_add_epi32(d5, red), mx),
+                                _mm512_sub_epi32(_mm512_add_epi32(d3, mx), green));
+    const __m512i numerator = _mm512_mask_blend_epi32(
+        Equal16(red, mx), _mm512_mask_blend_epi32(Equal16(green, mx), byBlue, byGreen), byRed);
+    const __m512i hDivisor = _mm512_mask_mov_epi32(one, coloured, _mm512_add_epi32(d3, d3));
+    __m512 H = _mm512_mask_div_ps(_mm512_set1_ps(-1.0f), coloured, _mm512_cvtepi32_ps(numerator),
+                                  _mm512_cvtepi32_ps(hDivisor));
+    if (dh != 0.0f) {
+      H = _mm512_add_ps(H, hueShift);
+      const __mmask16 low = _mm512_cmp_ps_mask(H, zero, _CMP_LE_OQ),
+                      high = _mm512_cmp_ps_mask(H, unit, _CMP_GT_OQ);
+      H = _mm512_mask_sub_ps(_mm512_mask_add_ps(H, low, H, unit), high, H, unit);
+    }
+    if (ds != 0.0f) {
+      S = _mm512_add_ps(S, satShift);
+      S = _mm512_mask_mov_ps(S, _mm512_cmp_ps_mask(S, zero, _CMP_LT_OQ), zero);
+      S = _mm512_mask_mov_ps(S, _mm512_cmp_ps_mask(S, unit, _CMP_GT_OQ), unit);
+    }
+    if (dl != 0.0f) {
+      L = _mm512_add_ps(L, lightShift);
+      L = _mm512_mask_mov_ps(L, _mm512_cmp_ps_mask(L, zero, _CMP_LT_OQ), zero);
+      L = _mm512_mask_mov_ps(L, _mm512_cmp_ps_mask(L, unit, _CMP_GT_OQ), unit);
+    }
+
+    L = _mm512_mul_ps(L, top);
+    const __m512 darker = _mm512_mul_ps(L, _mm512_add_ps(unit, S));
+    const __m512 lighter = _mm512_add_ps(_mm512_mul_ps(L, _mm512_sub_ps(unit, S)), _mm512_mul_ps(top, S));
+    const __m512 m2 =
+        _mm512_mask_blend_ps(_mm512_cmp_ps_mask(L, _mm512_set1_ps(127.5f), _CMP_LE_OQ), lighter, darker);
+    const __m512 m1 = _mm512_sub_ps(_mm512_mul_ps(_mm512_set1_ps(2.0f), L), m2);
+    const __m512 f = _mm512_mul_ps(_mm512_set1_ps(6.0f), H);
+    const __m512i n = _mm512_cvttps_epi32(f);
+    const __m512 q = _mm512_sub_ps(f, _mm512_cvtepi32_ps(n));
+    const __m512 step = _mm512_mul_ps(q, _mm512_sub_ps(m2, m1));
+    const __m512 down = _mm512_sub_ps(m2, step), rise = _mm512_add_ps(m1, step);
+    // Sextants 1..5 as listed in HslPixel; any other takes its default.
+    const __mmask16 s1 = Equal16(n, one), s2 = Equal16(n, _mm512_set1_epi32(2)),
+                    s3 = Equal16(n, _mm512_set1_epi32(3)), s4 = Equal16(n, _mm512_set1_epi32(4)),
+                    s5 = Equal16(n, _mm512_set1_epi32(5));
+    const __mmask16 flat = _mm512_cmp_ps_mask(S, zero, _CMP_EQ_OQ);
+    __m512 r = _mm512_mask_mov_ps(m2, s4, rise);
+    r = _mm512_mask_mov_ps(r, s2 | s3, m1);
+    r = _mm512_mask_mov_ps(r, s1, down);
+    __m512 g = _mm512_mask_mov_ps(rise, s4 | s5, m1);
+    g = _mm512_mask_mov_ps(g, s3, down);
+    g = _mm512_mask_mov_ps(g, s1 | s2, m2);
+    __m512 b = _mm512_mask_mov_ps(m1, s5, down);
+    b = _mm512_mask_mov_ps(b, s3 | s4, m2);
+    b = _mm512_mask_mov_ps(b, s2, rise);
+    r = _mm512_mask_mov_ps(r, flat, L);
+    g = _mm512_mask_mov_ps(g, flat, L);
+    b = _mm512_mask_mov_ps(b, flat, L);
+    // Truncated to bytes as in HslLanes.
+    const __m512i out =
+        _mm512_or_si512(_mm512_or_si512(TruncatedBytes(b), _mm512_slli_epi32(TruncatedBytes(g), 8)),
+                        _mm512_or_si512(_mm512_slli_epi32(TruncatedBytes(r), 16),
+                                        _mm512_andnot_si512(_mm512_set1_epi32(0xFFFFFF), p)));
+    _mm512_storeu_si512(row + i, out);
+  }
+  for (; i < count; ++i) row[i] = HslPixel(row[i], shifts);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 }  // namespace
@@ -662,6 +779,10 @@ void AdjustHsl(TPixelBuffer& buffer, int32_t x, int32_t y, int32_t w, int32_t h,
 #if ORV_SSE2
   if (UseVector()) {
 #if ORV_AVX2
+    if (Avx512Available()) {
+      ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) { HslRowAvx512(row, count, shifts); });
+      return;
+    }
     if (Avx2Available()) {
       ForEachRow(buffer, x, y, w, h, [&](uint32_t* row, int32_t count) { HslRowAvx2(row, count, shifts); });
       return;

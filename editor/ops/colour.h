@@ -62,7 +62,8 @@ void ApplyThreeChannelOperation(TPixelBuffer& buffer, int32_t x, int32_t y, int3
 
 // The per-pixel operations (Desaturate, ScaleChannels, SigmoidContrast, AdjustHsl, AdjustCmy) have
 // a plain form, one pixel at a time, and a vector form several pixels a step (SSE2, where the
-// compiler has it); both give identical bytes. Vector is in use from the start where it exists;
+// compiler has it, AVX2 and, for the HSL shifts, AVX-512 where the processor has them); all give
+// identical bytes. Vector is in use from the start where it exists;
 // tests switch with SetPixelKernel to run both. Returns the kernel now in use.
 enum class PixelKernel { Scalar, Vector };
 PixelKernel CurrentPixelKernel();

@@ -16,6 +16,7 @@
 #include "editor/ops/geometry.h"
 #include "editor/ui/colour_dialog.h"
 #include "editor/ui/result_window.h"
+#include "services/language.h"
 #include "services/ui/backdrop.h"
 #include "services/ui/radio_group.h"
 #include "services/ui/window_services.h"
@@ -65,19 +66,24 @@ TToolDialog::TToolDialog(QWidget* parent) : QDialog(parent) {
   outer->addWidget(Panel);
 }
 
-void TToolDialog::AddApplyRows(const QString& autoCaption, const QString& applyCaption, std::function<void()> apply,
-                               QCheckBox*& check, QPushButton*& applyButton, QPushButton*& ok,
-                               QPushButton*& cancel) {
+void TToolDialog::AddApplyRows(const QString& autoCaption, const QString& applyCaption,
+                               std::function<void()> apply, QCheckBox*& check, QPushButton*& applyButton,
+                               QPushButton*& ok, QPushButton*& cancel, bool stacked) {
   // The auto-apply check box beside the apply button, then OK and Cancel, under the panel's rows.
   auto* layout = qobject_cast<QBoxLayout*>(Panel->layout());
   check = new QCheckBox(autoCaption, Panel);
   check->setObjectName(QStringLiteral("CheckB"));
   check->setChecked(true);
   applyButton = NamedButton(Panel, "Butexe", applyCaption);
-  auto* row = new QHBoxLayout();
-  row->addWidget(check);
-  row->addWidget(applyButton);
-  layout->addLayout(row);
+  if (stacked) {  // a narrow dialog: the button under the check box
+    layout->addWidget(check, 0, Qt::AlignLeft);  // as wide as its box and text, which take the clicks
+    layout->addWidget(applyButton);
+  } else {
+    auto* row = new QHBoxLayout();
+    row->addWidget(check);
+    row->addWidget(applyButton);
+    layout->addLayout(row);
+  }
   ok = NamedButton(Panel, "But2", QStringLiteral("OK"));
   cancel = NamedButton(Panel, "But3", QStringLiteral("От"));
   auto* buttons = new QHBoxLayout();
@@ -157,12 +163,22 @@ void TToolDialog::done(int r) {
 
 TFormRGB::TFormRGB(QWidget* parent) : TToolDialog(parent) {
   setObjectName(QStringLiteral("FormRGB"));
+  // The dialog keeps the fixed narrow size of its mode (146 or 172 wide): a slightly smaller font,
+  // narrow margins, and parameter columns that share the width equally.
+  QFont compact = font();
+  compact.setPointSizeF(compact.pointSizeF() * 0.85);
+  Panel->setFont(compact);
   auto* layout = new QVBoxLayout(Panel);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(3);
   Lab1 = new QLabel(Panel);
   Lab1->setObjectName(QStringLiteral("Lab1"));
   Lab1->setWordWrap(true);
+  Lab1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(Lab1);
   auto* grid = new QGridLayout();
+  grid->setHorizontalSpacing(3);
+  grid->setVerticalSpacing(2);
   layout->addLayout(grid, 1);
   for (int i = 0; i < 3; ++i) {
     Lb[i] = new QLabel(Panel);
@@ -209,7 +225,8 @@ TFormRGB::TFormRGB(QWidget* parent) : TToolDialog(parent) {
     UpdateTexts();
     Apply();
   });
-  AddApplyRows(QStringLiteral("авт."), QStringLiteral("Пр ->"), [this] { Apply(); }, CheckB, Butexe, But2, But3);
+  AddApplyRows(
+      QStringLiteral("авт."), QStringLiteral("Пр ->"), [this] { Apply(); }, CheckB, Butexe, But2, But3, true);
 }
 
 void TFormRGB::SetOverlay(const TPixelBuffer* overlay) { overlay_ = overlay; }
@@ -251,7 +268,16 @@ void TFormRGB::FirstActivation() {
   }
   ShowColours();
   UpdateTexts();
-  SetClientSize(this, ToolDialogWidth(row), ToolDialogHeight(row), false);
+  // The shown parameter columns share the fixed width equally.
+  const int columns = std::clamp(row.Parameters, 1, 3);
+  const int columnWidth = (ToolDialogWidth(row) - 8 - 3 * (columns - 1)) / columns;
+  for (int i = 0; i < 3; ++i)
+    for (QWidget* wdg :
+         {static_cast<QWidget*>(Lb[i]), static_cast<QWidget*>(SpinEd[i]), static_cast<QWidget*>(Butt[i])})
+      wdg->setFixedWidth(columnWidth);
+  setFixedSize(ToolDialogWidth(row), ToolDialogHeight(row));
+  layout()->activate();
+  ElideLabels();
   Butexe->setEnabled(!CheckB->isChecked());
   But2->setEnabled(false);
   settingUp_ = false;
@@ -272,13 +298,32 @@ void TFormRGB::AfterActivation() {
 
 void TFormRGB::UpdateTexts() {
   const TToolMode& row = ToolModeRow(mode_);
-  const TModeTexts texts =
-      SplitModeText(LangQ(captionText_).toStdString(), row.ColourSpaces, RadioG->ItemIndex());
+  // The mode text as written in the language file: LangText turns its "|" separators into line
+  // breaks.
+  std::string modeText;
+  if (!LanguageTable().Raw(captionText_, modeText)) modeText.clear();
+  const TModeTexts texts = SplitModeText(modeText, row.ColourSpaces, RadioG->ItemIndex());
   setWindowTitle(texts.Caption.empty() ? LangQ(550) : Q(texts.Caption));
   Lab1->setText(Q(texts.Description));
-  for (int i = 0; i < 3; ++i) Lb[i]->setText(Q(texts.Labels[i]));
+  for (int i = 0; i < 3; ++i) labels_[i] = Q(texts.Labels[i]);
+  ElideLabels();
   for (int k = 0; k < 4; ++k)
     Clr[k]->setToolTip(k < int(texts.PanelHints.size()) ? Q(texts.PanelHints[k]) : QString());
+}
+
+void TFormRGB::ElideLabels() {
+  // A parameter label longer than its column ends in an ellipsis and shows the whole text as its
+  // hint.
+  for (int i = 0; i < 3; ++i) {
+    const QString shown = Lb[i]->fontMetrics().elidedText(labels_[i], Qt::ElideRight, Lb[i]->width());
+    Lb[i]->setText(shown);
+    Lb[i]->setToolTip(shown != labels_[i] ? labels_[i] : QString());
+  }
+}
+
+void TFormRGB::resizeEvent(QResizeEvent* event) {
+  TToolDialog::resizeEvent(event);
+  ElideLabels();
 }
 
 void TFormRGB::ShowColours() {
@@ -443,7 +488,8 @@ TFormMix::TFormMix(QWidget* parent) : TToolDialog(parent) {
     UpdateLabels();
     if (CheckB->isChecked()) Apply();
   });
-  AddApplyRows(QStringLiteral("ав"), QStringLiteral("Пр->"), [this] { Apply(); }, CheckB, Butexe, But2, But3);
+  AddApplyRows(
+      QStringLiteral("ав"), QStringLiteral("Пр->"), [this] { Apply(); }, CheckB, Butexe, But2, But3);
   UpdateLabels();
 }
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
 #include <QList>
+#include <functional>
 
 #include "editor/ops/mixer.h"
 #include "editor/tool_apply.h"
@@ -39,10 +39,11 @@ class TToolDialog : public QDialog {
   // Runs once the first activation has finished (first results, nudges).
   virtual void AfterActivation() {}
   void ShowResult(bool resetZoom = false);
-  // Adds the auto-apply row (check box CheckB, button Butexe running `apply`) and the OK/Cancel row
-  // (But2, But3) to the panel's layout.
+  // Adds the auto-apply row (check box CheckB, button Butexe running `apply`; stacked: the button on
+  // a row of its own under the check box) and the OK/Cancel row (But2, But3) to the panel's layout.
   void AddApplyRows(const QString& autoCaption, const QString& applyCaption, std::function<void()> apply,
-                    QCheckBox*& check, QPushButton*& applyButton, QPushButton*& ok, QPushButton*& cancel);
+                    QCheckBox*& check, QPushButton*& applyButton, QPushButton*& ok, QPushButton*& cancel,
+                    bool stacked = false);
   void FreeResult();
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
@@ -80,10 +81,13 @@ class TFormRGB : public TToolDialog {
   void FirstActivation() override;
   void AfterActivation() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void UpdateTexts();
+  void ElideLabels();
   void ShowColours();
+  QString labels_[3];
   int mode_ = 1;
   int captionText_ = 0;
   const TPixelBuffer* overlay_ = nullptr;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "editor/colour_choice.h"
+#include "imaging/row_bands.h"
 
 namespace {
 
@@ -31,6 +34,47 @@ TEST(ToolApply, EachRunStartsFromTheSourceInsideTheRectangle) {
   EXPECT_EQ(At(result, 5, 2), 0x404040u);
   EXPECT_EQ(source.At(2, 1), 0x404040u);
   FreePixelBuffer(result);
+}
+
+// A repeated run copies the rectangle back and applies the operation a chunk of rows at a time on
+// the worker threads: the result must be the operation applied once to a fresh copy of the source,
+// whatever the first run left there, and in RGB nothing outside the rectangle may change.
+TEST(ToolApply, RepeatedRunsGiveTheOperationOnTheSource) {
+  struct Case {
+    int mode;
+    ColourSpace space;
+  };
+  const Case cases[] = {{1, ColourSpace::Rgb},  {2, ColourSpace::Rgb},  {3, ColourSpace::Rgb},
+                        {3, ColourSpace::Yuv},  {4, ColourSpace::Rgb},  {4, ColourSpace::YCbCr},
+                        {10, ColourSpace::Rgb}, {11, ColourSpace::Rgb}, {8, ColourSpace::Rgb}};
+  Pic source(640, 1000, 0);
+  uint32_t seed = 12345;
+  for (uint32_t y = 0; y < 1000; ++y)
+    for (uint32_t x = 0; x < 640; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      PixelRow(source.buf, int32_t(y))[x] = seed;
+    }
+  SetRowBandThreads(2);
+  for (const Case& c : cases) {
+    TToolRun run{
+        .Mode = c.mode, .X = 5, .Y = 3, .W = 601, .H = 990, .Space = c.space, .P1 = 90, .P2 = -40, .P3 = 25};
+    TPixelBuffer result, want;
+    ASSERT_TRUE(ApplyToolMode(run, source.buf, result));
+    run.P1 = -33;
+    run.P3 = 70;
+    ASSERT_TRUE(ApplyToolMode(run, source.buf, result));
+    ASSERT_TRUE(ApplyToolMode(run, source.buf, want));  // a first run, on an empty slot
+    for (uint32_t y = 0; y < 1000; ++y)
+      ASSERT_EQ(std::memcmp(PixelRow(result, int32_t(y)), PixelRow(want, int32_t(y)), 640 * 4), 0)
+          << "mode " << c.mode << " row " << y;
+    if (c.space == ColourSpace::Rgb) {  // other spaces convert the whole picture there and back
+      EXPECT_EQ(PixelRow(result, 2)[100], PixelRow(source.buf, 2)[100]) << c.mode;
+      EXPECT_EQ(PixelRow(result, 500)[606], PixelRow(source.buf, 500)[606]) << c.mode;
+    }
+    FreePixelBuffer(result);
+    FreePixelBuffer(want);
+  }
+  SetRowBandThreads(0);
 }
 
 TEST(ToolApply, NewPictureModesAndRefusals) {

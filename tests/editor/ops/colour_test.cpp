@@ -501,17 +501,19 @@ TEST(Colour, PixelKernelsMatchThePlainForms) {
   const auto* before = reinterpret_cast<const uint32_t*>(original.buf.Pixels);
   Picture plain(kWidth, kHeight), vector(kWidth, kHeight);
   const PixelKernel saved = CurrentPixelKernel();
-  const bool avx2 = Avx2Available();
+  const bool avx2 = Avx2Available(), avx512 = Avx512Available();
   for (const Case& c : cases) {
     SetPixelKernel(PixelKernel::Scalar);
     std::memcpy(plain.buf.Pixels, original.buf.Pixels, bytes);
     c.op(plain.buf, 4096 + 1, kHeight);
     const auto* want = reinterpret_cast<const uint32_t*>(plain.buf.Pixels);
     EXPECT_NE(std::memcmp(want, before, bytes), 0) << c.name;
-    // The vector forms with and without the AVX2 ones.
-    for (bool wide : {false, true}) {
-      if (wide && !ProcessorHasAvx2()) continue;
+    // The vector forms: SSE2, AVX2 and, where a kernel has one, AVX-512.
+    for (int width : {0, 1, 2}) {
+      if ((width == 1 && !ProcessorHasAvx2()) || (width == 2 && !ProcessorHasAvx512Bw())) continue;
+      const bool wide = width > 0;
       SetAvx2Available(wide);
+      SetAvx512Available(width == 2);
       SetPixelKernel(PixelKernel::Vector);
       std::memcpy(vector.buf.Pixels, original.buf.Pixels, bytes);
       c.op(vector.buf, 4096 + 1, kHeight);
@@ -519,11 +521,15 @@ TEST(Colour, PixelKernelsMatchThePlainForms) {
       size_t wrong = 0, first = 0;
       for (size_t i = 0; i < bytes / 4; ++i)
         if (want[i] != got[i] && wrong++ == 0) first = i;
-      EXPECT_EQ(wrong, 0u) << c.name << (wide ? " AVX2" : "") << ": first at pixel " << first << " input "
-                           << std::hex << before[first] << " plain " << want[first] << " vector "
-                           << got[first];
+      EXPECT_EQ(wrong, 0u) << c.name
+                           << (width == 2 ? " AVX-512"
+                               : wide     ? " AVX2"
+                                          : "")
+                           << ": first at pixel " << first << " input " << std::hex << before[first]
+                           << " plain " << want[first] << " vector " << got[first];
     }
     SetAvx2Available(avx2);
+    SetAvx512Available(avx512);
     SetPixelKernel(saved);
   }
 }
