@@ -28,6 +28,10 @@ std::string FromQString(const QString& text) {
       std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
 }
 
+// Lines converted from Windows-1251 are valid UTF-16 (no surrogates): PCRE2 need not check each
+// subject again on every match.
+constexpr QRegularExpression::MatchOptions kSubjectChecked = QRegularExpression::DontCheckSubjectStringMatchOption;
+
 // Latin and Cyrillic letters (А..я with Ё and ё).
 #define ORV_LETTER "[a-zA-Z\\x{0410}-\\x{044F}\\x{0401}\\x{0451}]"
 
@@ -202,34 +206,39 @@ void WriteParagraphs(const TTextDoc& doc, size_t first, size_t last, std::string
 }  // namespace
 
 std::string ApplyEmphasisRule(std::string_view line) {
-  QString text = ToQString(line);
+  const QString text = ToQString(line);
   const QRegularExpression& re = EmphasisPattern();
-  qsizetype from = 0;
+  // The runs are rewritten into a new string, left to right: a run's closing delimiter is kept in
+  // the text and may open the next run (as when each run is replaced in place and the search
+  // starts again).
+  QString out;
+  qsizetype done = 0;
   for (;;) {
-    const QRegularExpressionMatch m = re.match(text, from);
+    const QRegularExpressionMatch m = re.match(text, done, QRegularExpression::NormalMatch, kSubjectChecked);
     if (!m.hasMatch()) break;
-    QString run = m.captured(0);
     const qsizetype tail = m.capturedLength(3);
-    if (tail > 0)
-      run.insert(run.size() - 1, QStringLiteral("</i></b>"));
-    else
-      run.append(QStringLiteral("</i></b>"));
+    out += text.mid(done, m.capturedStart(0) - done);
+    QString run = m.captured(0);
+    run.chop(tail);
     run.insert(run.startsWith(' ') ? 1 : 0, QStringLiteral("<b><i>"));
     run.remove('_');
-    text.replace(m.capturedStart(0), m.capturedLength(0), run);
-    // The closing delimiter may open the next run.
-    from = m.capturedStart(0) + run.size() - tail;
+    out += run;
+    out += QStringLiteral("</i></b>");
+    done = m.capturedEnd(0) - tail;
+    if (tail == 0) break;  // the run ended the line
   }
-  text.remove(QStringLiteral("</i></b><b><i>"));
-  text.replace(QStringLiteral("</i></b> <b><i>"), QStringLiteral(" "));
-  return FromQString(text);
+  out += text.mid(done);
+  out.remove(QStringLiteral("</i></b><b><i>"));
+  out.replace(QStringLiteral("</i></b> <b><i>"), QStringLiteral(" "));
+  return FromQString(out);
 }
 
 std::string ApplyUrlRule(std::string_view line) {
   const QString text = ToQString(line);
   QString out;
   qsizetype done = 0;
-  QRegularExpressionMatchIterator it = UrlPattern().globalMatch(text);
+  QRegularExpressionMatchIterator it =
+      UrlPattern().globalMatch(text, 0, QRegularExpression::NormalMatch, kSubjectChecked);
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
     if (m.capturedLength(0) == 0) continue;
@@ -255,7 +264,8 @@ std::string ApplyEmailRule(std::string_view line) {
   const QString text = ToQString(line);
   QString out;
   qsizetype done = 0;
-  QRegularExpressionMatchIterator it = EmailPattern().globalMatch(text);
+  QRegularExpressionMatchIterator it =
+      EmailPattern().globalMatch(text, 0, QRegularExpression::NormalMatch, kSubjectChecked);
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
     out += text.mid(done, m.capturedStart(0) - done);
