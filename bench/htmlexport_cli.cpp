@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path DefaultBook() {
-  if (const char* dir = std::getenv("ORV_CORPORA_DIR")) return fs::path(dir) / "books" / "anna_karenina.utf8.txt";
+  if (const char* dir = std::getenv("ORV_CORPORA_DIR"))
+    return fs::path(dir) / "books" / "anna_karenina.utf8.txt";
   // <root>/build/bench/htmlexport -> <root>/../shared/corpora
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
     }
     std::sort(seconds.begin(), seconds.end());
     const double median = seconds[seconds.size() / 2];
-    std::printf("html_export_%s ours=%.4f mb=%.2f mb_per_second=%.1f\n", variant ? "preformatted" : "paragraphs",
-                median, mb, mb / median);
+    std::printf("html_export_%s ours=%.4f mb=%.2f mb_per_second=%.1f\n",
+                variant ? "preformatted" : "paragraphs", median, mb, mb / median);
     if (written == 0) return 1;
   }
   return 0;

@@ -11,7 +11,9 @@
 
 namespace {
 
-size_t Count(std::string_view text, char c) { return static_cast<size_t>(std::count(text.begin(), text.end(), c)); }
+size_t Count(std::string_view text, char c) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), c));
+}
 
 }  // namespace
 

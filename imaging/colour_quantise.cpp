@@ -233,14 +233,14 @@ inline int ShiftRight4(int x) { return x >> 4; }  // arithmetic: rounds towards 
 // Exact colour sums of the pixels of every histogram cell (the nearest-colour palette).
 struct TCellSums {
   std::vector<uint64_t> Count, Red, Green, Blue;
-  TCellSums()
-      : Count(Cells()), Red(Cells()), Green(Cells()), Blue(Cells()) {}
+  TCellSums() : Count(Cells()), Red(Cells()), Green(Cells()), Blue(Cells()) {}
   static size_t Cells() { return static_cast<size_t>(kCells0) * kCells1 * kCells2; }
 };
 
 // Pass one: the histogram (counters stopping at their maximum), then the median cut. Returns the
 // number of boxes. With `sums`, the exact colours of every cell are summed as well.
-int CutBoxes(const TPixelBuffer& picture, int colours, THistogram& h, std::vector<TBox>& boxes, TCellSums* sums) {
+int CutBoxes(const TPixelBuffer& picture, int colours, THistogram& h, std::vector<TBox>& boxes,
+             TCellSums* sums) {
   const int width = static_cast<int>(picture.Width), height = static_cast<int>(picture.Height);
   h.assign(static_cast<size_t>(kCells0) * kCells1 * kCells2, 0);
   for (int y = 0; y < height; ++y) {
@@ -386,8 +386,10 @@ bool QuantiseMedianCutNearest(const TPixelBuffer& picture, int colours, std::vec
           size_t bestIndex = 0;
           for (size_t i = 0; i < palette.size(); ++i) {
             const uint32_t p = palette[i];
-            const long long d0 = (static_cast<int>((c >> 16) & 0xFF) - static_cast<int>((p >> 16) & 0xFF)) * kScale0;
-            const long long d1 = (static_cast<int>((c >> 8) & 0xFF) - static_cast<int>((p >> 8) & 0xFF)) * kScale1;
+            const long long d0 =
+                (static_cast<int>((c >> 16) & 0xFF) - static_cast<int>((p >> 16) & 0xFF)) * kScale0;
+            const long long d1 =
+                (static_cast<int>((c >> 8) & 0xFF) - static_cast<int>((p >> 8) & 0xFF)) * kScale1;
             const long long d2 = (static_cast<int>(c & 0xFF) - static_cast<int>(p & 0xFF)) * kScale2;
             const long long d = d0 * d0 + d1 * d1 + d2 * d2;
             if (d < best) best = d, bestIndex = i;

@@ -70,8 +70,8 @@ TGifError EncodeGif(const TPixelBuffer& picture, TRowRange rows, std::vector<uin
   if (!gif) return TGifError::kNoMemory;
   ColorMapObject* map = GifMakeMapObject(kColours, colours);
   bool ok = map != nullptr &&
-            EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height), kBitsPerPixel, 0, map) ==
-                GIF_OK &&
+            EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height), kBitsPerPixel, 0,
+                              map) == GIF_OK &&
             EGifPutImageDesc(gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false, nullptr) ==
                 GIF_OK;
   for (uint32_t y = 0; ok && y < height; ++y)
@@ -89,5 +89,6 @@ TGifError WriteTextPictureGif(const std::filesystem::path& path, const TPixelBuf
   std::vector<uint8_t> bytes;
   const TGifError error = EncodeGif(picture, CropRows(picture), bytes);
   if (error != TGifError::kNone) return error;
-  return platform::WriteFileReplacing(path, bytes.data(), bytes.size()) ? TGifError::kNone : TGifError::kWrite;
+  return platform::WriteFileReplacing(path, bytes.data(), bytes.size()) ? TGifError::kNone
+                                                                        : TGifError::kWrite;
 }

@@ -28,8 +28,8 @@ enum class TGifError {
   kEmpty,     // nothing to write (an empty picture or range)
   kTooLarge,  // a side beyond the 65535 pixels a GIF can hold
   kNoMemory,
-  kEncode,    // giflib refused
-  kWrite,     // the file could not be written
+  kEncode,  // giflib refused
+  kWrite,   // the file could not be written
 };
 
 // A GIF file (5 bits per pixel) of rows `rows` of `picture`, in `out`.

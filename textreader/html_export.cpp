@@ -30,7 +30,8 @@ std::string FromQString(const QString& text) {
 
 // Lines converted from Windows-1251 are valid UTF-16 (no surrogates): PCRE2 need not check each
 // subject again on every match.
-constexpr QRegularExpression::MatchOptions kSubjectChecked = QRegularExpression::DontCheckSubjectStringMatchOption;
+constexpr QRegularExpression::MatchOptions kSubjectChecked =
+    QRegularExpression::DontCheckSubjectStringMatchOption;
 
 // Latin and Cyrillic letters (А..я with Ё and ё).
 #define ORV_LETTER "[a-zA-Z\\x{0410}-\\x{044F}\\x{0401}\\x{0451}]"
@@ -49,11 +50,14 @@ const QRegularExpression& UrlPattern() {
 }
 
 const QRegularExpression& EmailPattern() {
-  static const QRegularExpression re(QStringLiteral("[_a-zA-Z\\d\\-\\.]+@[_a-zA-Z\\d\\-]+(\\.[_a-zA-Z\\d\\-]+)+"));
+  static const QRegularExpression re(
+      QStringLiteral("[_a-zA-Z\\d\\-\\.]+@[_a-zA-Z\\d\\-]+(\\.[_a-zA-Z\\d\\-]+)+"));
   return re;
 }
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -116,8 +120,8 @@ void WriteHead(std::string& out, const THtmlPage& page) {
   out += kCrLf;
   out += "h4{" + style + "text-align:center;}</STYLE>";
   out += kCrLf;
-  out += "</HEAD><BODY text=\"#" + HexColour(page.TextColour) + "\" bgcolor=\"#" + HexColour(page.Background) +
-         "\">";
+  out += "</HEAD><BODY text=\"#" + HexColour(page.TextColour) + "\" bgcolor=\"#" +
+         HexColour(page.Background) + "\">";
   out += kCrLf;
 }
 
@@ -135,7 +139,9 @@ size_t WordCount(std::string_view line) {
   return words;
 }
 
-bool StartsParagraph(std::string_view line) { return !line.empty() && (line.front() == ' ' || line.front() == '-'); }
+bool StartsParagraph(std::string_view line) {
+  return !line.empty() && (line.front() == ' ' || line.front() == '-');
+}
 
 // Writes whole output lines of about kCutColumn characters from the front of `buffer`.
 void Flush(std::string& buffer, std::string& out) {
@@ -169,7 +175,8 @@ void WriteParagraphs(const TTextDoc& doc, size_t first, size_t last, std::string
     if (n < last) next = ExpandTabs(doc.Line(n + 1));
     const std::string_view line = DropTrailingSpace(expanded);
     const size_t leading = std::min(line.find_first_not_of(' '), line.size());
-    const bool centred = WordCount(line) >= 2 && leading > 0 && leading >= quarter && line.size() + 10 < width;
+    const bool centred =
+        WordCount(line) >= 2 && leading > 0 && leading >= quarter && line.size() + 10 < width;
     const bool heading =
         centred || IsSceneSeparator(line) || headings.IsHeading(CollapseSpacedLetters(StarredTitle(line)));
     if (heading) {

@@ -20,10 +20,10 @@
 
 // The page's appearance and names.
 struct THtmlPage {
-  std::string Title;             // the file name without folder and extension (Windows-1251)
-  int AnsiCodePage = 1251;       // written as charset=windows-<number>
+  std::string Title;        // the file name without folder and extension (Windows-1251)
+  int AnsiCodePage = 1251;  // written as charset=windows-<number>
   std::string FontName = "Courier New";
-  int FontSize = 10;             // points
+  int FontSize = 10;  // points
   bool Bold = false;
   bool Italic = false;
   uint32_t TextColour = 0x000000;  // 0x00RRGGBB

@@ -158,7 +158,8 @@ TEST(ColourQuantise, NearestMappingKeepsFewColoursAndNeverDithers) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) PixelRow(p, y)[x] = x < 20 ? 0xC08080 : x < 40 ? 0x6AB900 : 0x010203;
   ASSERT_TRUE(QuantiseMedianCutNearest(p, 32, palette, indices));
-  EXPECT_EQ(std::set<uint32_t>(palette.begin(), palette.end()), (std::set<uint32_t>{0xC08080, 0x6AB900, 0x010203}));
+  EXPECT_EQ(std::set<uint32_t>(palette.begin(), palette.end()),
+            (std::set<uint32_t>{0xC08080, 0x6AB900, 0x010203}));
   for (int x : {0, 25, 63}) EXPECT_EQ(palette[indices[static_cast<size_t>(x)]], PixelRow(p, 0)[x]);
   EXPECT_FALSE(QuantiseMedianCutNearest(p, 1, palette, indices));
   FreePixelBuffer(p);

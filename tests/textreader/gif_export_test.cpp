@@ -86,7 +86,8 @@ TEST(GifExport, WritesA32ColourGifOfTheCroppedRows) {
   // Rows 0..3 background; then a band of 300 colours (more than fit); then more background.
   TPicture p(300, 20, 0xC08080);
   for (uint32_t y = 4; y < 11; ++y)
-    for (uint32_t x = 0; x < 300; ++x) PixelRow(p.Buffer, static_cast<int32_t>(y))[x] = (x * 0x010203u) & 0xFFFFFF;
+    for (uint32_t x = 0; x < 300; ++x)
+      PixelRow(p.Buffer, static_cast<int32_t>(y))[x] = (x * 0x010203u) & 0xFFFFFF;
   const fs::path path = dir / "lines.gif";
   ASSERT_EQ(WriteTextPictureGif(path, p.Buffer), TGifError::kNone);
   TDecoded gif;

@@ -56,7 +56,8 @@ TEST(HtmlExport, LineRules) {
   };
   const Case cases[] = {
       // Escaping; one trailing space goes; a raw "&" is written as an entity.
-      {"A & B <i> \xC2\xAB\xD1\x86\xD0\xB8\xD1\x82\xD0\xB0\xD1\x82\xC2\xBB \xC2\xA7" "5 ",
+      {"A & B <i> \xC2\xAB\xD1\x86\xD0\xB8\xD1\x82\xD0\xB0\xD1\x82\xC2\xBB \xC2\xA7"
+       "5 ",
        "A &amp; B &lt;i&gt; &laquo;\xD1\x86\xD0\xB8\xD1\x82\xD0\xB0\xD1\x82&raquo; &sect;5"},
       {"&copy; \"x\"", "&amp;copy; &quot;x&quot;"},
       // Emphasis: letters joined by underscores, Latin and Cyrillic.
@@ -75,11 +76,13 @@ TEST(HtmlExport, LineRules) {
        "see <A href=\"http://www.example.com/path/page.htm\" target=\"_blank\">"
        "http://www.example.com/path/page.htm</A> now"},
       {"WWW.Example.org/index.html",
-       "<A href=\"http://WWW.Example.org/index.html\" target=\"_blank\">http://www.Example.org/index.html</A>"},
+       "<A href=\"http://WWW.Example.org/index.html\" "
+       "target=\"_blank\">http://www.Example.org/index.html</A>"},
       // The rule runs only on lines holding "://", "www.", "http" or "htm" as written.
       {"WWW.Example.org", "WWW.Example.org"},
       {"HTTP://Host.org:8080/a?x=1&y=2#top",
-       "<A href=\"HTTP://Host.org:8080/a?x=1&amp;y=2#top\" target=\"_blank\">HTTP://Host.org:8080/a?x=1&amp;y=2#top</A>"},
+       "<A href=\"HTTP://Host.org:8080/a?x=1&amp;y=2#top\" "
+       "target=\"_blank\">HTTP://Host.org:8080/a?x=1&amp;y=2#top</A>"},
       {"(ftp://files.example.net/pub) and http://a.b",
        "(<A href=\"ftp://files.example.net/pub\" target=\"_blank\">ftp://files.example.net/pub</A>) and "
        "<A href=\"http://a.b\" target=\"_blank\">http://a.b</A>"},

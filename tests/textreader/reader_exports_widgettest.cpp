@@ -95,14 +95,16 @@ TEST_F(ReaderExports, SaveAsOffersEveryTypeAndWritesHtml) {
              files_ / "page");
   QStringList expected = {"*.txt", "*.txt", "*.txt", "*.htm;*.html", "*.htm;*.html"};
   if (TFormM::SaveTypesOffered().size() == 8) expected << "*.pdf";
-  expected << "*.lztxt" << "*.gif";
+  expected << "*.lztxt"
+           << "*.gif";
   EXPECT_EQ(entries, expected);
   // A new name without extension gets ".htm".
   const std::vector<uint8_t> bytes = orvtest::ReadBytes(files_ / "page.htm");
   std::string html = Cp1251ToUtf8(std::string(bytes.begin(), bytes.end()));
   EXPECT_NE(html.find("</BODY></HTML>\r\n"), std::string::npos);
   // Long paragraphs are cut into output lines at spaces.
-  for (size_t at = html.find("\r\n"); at != std::string::npos; at = html.find("\r\n", at)) html.replace(at, 2, " ");
+  for (size_t at = html.find("\r\n"); at != std::string::npos; at = html.find("\r\n", at))
+    html.replace(at, 2, " ");
   EXPECT_EQ(html.rfind("<HTML><HEAD>", 0), 0u);
   EXPECT_NE(html.find("<TITLE>Book</TITLE>"), std::string::npos);
   EXPECT_NE(html.find("<H4>Глава 1</H4>"), std::string::npos);

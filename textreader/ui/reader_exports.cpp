@@ -49,9 +49,8 @@ bool TFormM::ExportHtmlLines(const QString& path, int variant, long first, long 
   page.Italic = (look.Style & 2) != 0;
   page.TextColour = Page->TextColour().rgb() & 0xFFFFFF;
   page.Background = Page->Background().rgb() & 0xFFFFFF;
-  const std::string html =
-      ExportHtml(Reader.Doc, static_cast<size_t>(std::max(first, 1L)), static_cast<size_t>(std::max(last, 0L)),
-                 variant, page);
+  const std::string html = ExportHtml(Reader.Doc, static_cast<size_t>(std::max(first, 1L)),
+                                      static_cast<size_t>(std::max(last, 0L)), variant, page);
   if (!platform::WriteFileReplacing(path.toStdString(), html.data(), html.size())) {
     ShowMessageBox(LangQ(11), LangQ(15), platform::MB_ICONWARNING);
     return false;
