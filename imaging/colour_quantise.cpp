@@ -230,6 +230,59 @@ int LimitError(int e) {
 
 inline int ShiftRight4(int x) { return x >> 4; }  // arithmetic: rounds towards minus infinity
 
+// Exact colour sums of the pixels of every histogram cell (the nearest-colour palette).
+struct TCellSums {
+  std::vector<uint64_t> Count, Red, Green, Blue;
+  TCellSums() : Count(Cells()), Red(Cells()), Green(Cells()), Blue(Cells()) {}
+  static size_t Cells() { return static_cast<size_t>(kCells0) * kCells1 * kCells2; }
+};
+
+// Pass one: the histogram (counters stopping at their maximum), then the median cut. Returns the
+// number of boxes. With `sums`, the exact colours of every cell are summed as well.
+int CutBoxes(const TPixelBuffer& picture, int colours, THistogram& h, std::vector<TBox>& boxes,
+             TCellSums* sums) {
+  const int width = static_cast<int>(picture.Width), height = static_cast<int>(picture.Height);
+  h.assign(static_cast<size_t>(kCells0) * kCells1 * kCells2, 0);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = PixelRow(picture, y);
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = row[x];
+      const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF),
+                b = static_cast<int>(c & 0xFF);
+      const size_t at = Cell(r >> kShift0, g >> kShift1, b >> kShift2);
+      uint16_t& cell = h[at];
+      if (cell != 0xFFFF) ++cell;
+      if (sums) {
+        ++sums->Count[at];
+        sums->Red[at] += static_cast<uint64_t>(r);
+        sums->Green[at] += static_cast<uint64_t>(g);
+        sums->Blue[at] += static_cast<uint64_t>(b);
+      }
+    }
+  }
+  boxes.assign(static_cast<size_t>(colours), TBox{});
+  boxes[0] = {0, kCells0 - 1, 0, kCells1 - 1, 0, kCells2 - 1, 0, 0};
+  UpdateBox(h, boxes[0]);
+  return MedianCut(h, boxes, colours);
+}
+
+// The mean of the exact colours in box `b`, rounded.
+uint32_t ExactBoxColour(const TCellSums& sums, const TBox& b) {
+  uint64_t total = 0, r = 0, g = 0, bl = 0;
+  for (int c0 = b.c0min; c0 <= b.c0max; ++c0)
+    for (int c1 = b.c1min; c1 <= b.c1max; ++c1)
+      for (int c2 = b.c2min; c2 <= b.c2max; ++c2) {
+        const size_t at = Cell(c0, c1, c2);
+        total += sums.Count[at];
+        r += sums.Red[at];
+        g += sums.Green[at];
+        bl += sums.Blue[at];
+      }
+  if (total == 0) return 0;
+  const auto mean = [total](uint64_t sum) { return static_cast<uint32_t>((sum + total / 2) / total); };
+  return (mean(r) << 16) | (mean(g) << 8) | mean(bl);
+}
+
 }  // namespace
 
 bool QuantiseMedianCut(const TPixelBuffer& picture, int colours, std::vector<uint32_t>& palette,
@@ -239,22 +292,9 @@ bool QuantiseMedianCut(const TPixelBuffer& picture, int colours, std::vector<uin
   if (picture.Empty() || colours < 2 || colours > 256) return false;
   const int width = static_cast<int>(picture.Width), height = static_cast<int>(picture.Height);
   try {
-    THistogram h(static_cast<size_t>(kCells0) * kCells1 * kCells2, 0);
-    // Pass one: the histogram, counters stopping at their maximum.
-    for (int y = 0; y < height; ++y) {
-      const uint32_t* row = PixelRow(picture, y);
-      for (int x = 0; x < width; ++x) {
-        const uint32_t c = row[x];
-        uint16_t& cell =
-            h[Cell(static_cast<int>((c >> 16) & 0xFF) >> kShift0,
-                   static_cast<int>((c >> 8) & 0xFF) >> kShift1, static_cast<int>(c & 0xFF) >> kShift2)];
-        if (cell != 0xFFFF) ++cell;
-      }
-    }
-    std::vector<TBox> boxes(static_cast<size_t>(colours));
-    boxes[0] = {0, kCells0 - 1, 0, kCells1 - 1, 0, kCells2 - 1, 0, 0};
-    UpdateBox(h, boxes[0]);
-    const int count = MedianCut(h, boxes, colours);
+    THistogram h;
+    std::vector<TBox> boxes;
+    const int count = CutBoxes(picture, colours, h, boxes, nullptr);
     for (int i = 0; i < count; ++i) palette.push_back(BoxColour(h, boxes[static_cast<size_t>(i)]));
 
     // Pass two: Floyd-Steinberg in serpentine order; the histogram becomes the inverse map cache.
@@ -307,6 +347,58 @@ bool QuantiseMedianCut(const TPixelBuffer& picture, int colours, std::vector<uin
         }
       }
       for (int k = 0; k < 3; ++k) errors[static_cast<size_t>(err + k)] = prev[k];
+    }
+  } catch (const std::bad_alloc&) {
+    palette.clear();
+    indices.clear();
+    return false;
+  }
+  return true;
+}
+
+bool QuantiseMedianCutNearest(const TPixelBuffer& picture, int colours, std::vector<uint32_t>& palette,
+                              std::vector<uint8_t>& indices) {
+  palette.clear();
+  indices.clear();
+  if (picture.Empty() || colours < 2 || colours > 256) return false;
+  const size_t width = picture.Width, height = picture.Height;
+  try {
+    THistogram h;
+    std::vector<TBox> boxes;
+    TCellSums sums;
+    const int count = CutBoxes(picture, colours, h, boxes, &sums);
+    for (int i = 0; i < count; ++i) palette.push_back(ExactBoxColour(sums, boxes[static_cast<size_t>(i)]));
+
+    // Pass two: nearest palette colour of every pixel, remembered in a direct-mapped cache of the
+    // last colour seen per slot (pictures of drawn text hold few colours).
+    constexpr size_t kSlots = 1 << 16;
+    std::vector<uint32_t> cachedColour(kSlots, 0xFFFFFFFFu);
+    std::vector<uint8_t> cachedIndex(kSlots, 0);
+    indices.assign(width * height, 0);
+    for (size_t y = 0; y < height; ++y) {
+      const uint32_t* row = PixelRow(picture, static_cast<int32_t>(y));
+      uint8_t* out = indices.data() + y * width;
+      for (size_t x = 0; x < width; ++x) {
+        const uint32_t c = row[x] & 0xFFFFFF;
+        const size_t slot = ((c * 0x9E3779B1u) >> 16) & (kSlots - 1);
+        if (cachedColour[slot] != c) {
+          long long best = LLONG_MAX;
+          size_t bestIndex = 0;
+          for (size_t i = 0; i < palette.size(); ++i) {
+            const uint32_t p = palette[i];
+            const long long d0 =
+                (static_cast<int>((c >> 16) & 0xFF) - static_cast<int>((p >> 16) & 0xFF)) * kScale0;
+            const long long d1 =
+                (static_cast<int>((c >> 8) & 0xFF) - static_cast<int>((p >> 8) & 0xFF)) * kScale1;
+            const long long d2 = (static_cast<int>(c & 0xFF) - static_cast<int>(p & 0xFF)) * kScale2;
+            const long long d = d0 * d0 + d1 * d1 + d2 * d2;
+            if (d < best) best = d, bestIndex = i;
+          }
+          cachedColour[slot] = c;
+          cachedIndex[slot] = static_cast<uint8_t>(bestIndex);
+        }
+        out[x] = cachedIndex[slot];
+      }
     }
   } catch (const std::bad_alloc&) {
     palette.clear();

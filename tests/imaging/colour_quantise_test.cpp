@@ -129,4 +129,40 @@ TEST(ColourQuantise, RefusesBadArguments) {
   FreePixelBuffer(p);
 }
 
+TEST(ColourQuantise, NearestMappingKeepsFewColoursAndNeverDithers) {
+  TPixelBuffer p;
+  ASSERT_TRUE(AllocPixelBuffer(p, 64, 64, 0));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x)
+      PixelRow(p, y)[x] = (static_cast<uint32_t>(x * 4) << 16) | (static_cast<uint32_t>(y * 4) << 8) | 0x40;
+  std::vector<uint32_t> palette;
+  std::vector<uint8_t> indices;
+  ASSERT_TRUE(QuantiseMedianCutNearest(p, 32, palette, indices));
+  ASSERT_EQ(palette.size(), 32u);
+  ASSERT_EQ(indices.size(), 64u * 64u);
+  // Every pixel carries an index of a palette colour nearest to it (weights 2 : 3 : 1).
+  auto distance = [](uint32_t a, uint32_t b) {
+    const long long d0 = (static_cast<int>((a >> 16) & 0xFF) - static_cast<int>((b >> 16) & 0xFF)) * 2;
+    const long long d1 = (static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF)) * 3;
+    const long long d2 = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
+    return d0 * d0 + d1 * d1 + d2 * d2;
+  };
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t c = PixelRow(p, y)[x];
+      long long best = distance(c, palette[0]);
+      for (uint32_t e : palette) best = std::min(best, distance(c, e));
+      ASSERT_EQ(distance(c, palette[indices[static_cast<size_t>(y) * 64 + x]]), best) << x << "," << y;
+    }
+  // A picture of three colours keeps them exactly.
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) PixelRow(p, y)[x] = x < 20 ? 0xC08080 : x < 40 ? 0x6AB900 : 0x010203;
+  ASSERT_TRUE(QuantiseMedianCutNearest(p, 32, palette, indices));
+  EXPECT_EQ(std::set<uint32_t>(palette.begin(), palette.end()),
+            (std::set<uint32_t>{0xC08080, 0x6AB900, 0x010203}));
+  for (int x : {0, 25, 63}) EXPECT_EQ(palette[indices[static_cast<size_t>(x)]], PixelRow(p, 0)[x]);
+  EXPECT_FALSE(QuantiseMedianCutNearest(p, 1, palette, indices));
+  FreePixelBuffer(p);
+}
+
 }  // namespace

@@ -33,6 +33,14 @@
 #include "textreader/ui/scheme_dialog.h"
 #include "textreader/ui/speech_controller.h"
 
+// The PDF export window comes with its own change; Save as offers PDF once it is there.
+#if __has_include("textreader/ui/pdf_export_window.h")
+#include "textreader/ui/pdf_export_window.h"
+#define ORV_READER_PDF_EXPORT 1
+#else
+#define ORV_READER_PDF_EXPORT 0
+#endif
+
 namespace {
 
 std::function<bool(uint32_t&)>& ColourChooser() {
@@ -377,15 +385,43 @@ void TFormM::OpenCommand(bool append) {
   OpenFile(path, append);
 }
 
+std::vector<int> TFormM::SaveTypesOffered() {
+#if ORV_READER_PDF_EXPORT
+  return {1, 2, 3, 4, 5, 6, 7, 8};
+#else
+  return {1, 2, 3, 4, 5, 7, 8};
+#endif
+}
+
 void TFormM::SaveAsCommand(long first, long last) {
-  // Types 4, 5, 6 and 8 (HTML, PDF, GIF) come with the exports; their entries are not offered yet,
-  // so the filter lists types 1, 2, 3 and 7.
-  const QString filter = LangQ(26) + "(*.TXT)|*.txt|" + LangQ(27) + "(*.TXT)|*.txt|" + LangQ(28) +
-                         "(*.TXT)|*.txt|" + LangQ(32) + "(*.LZTXT)|*.lztxt";
+  const std::vector<int> types = SaveTypesOffered();
+  QString filter;
+  for (int t : types) {
+    if (!filter.isEmpty()) filter += '|';
+    switch (t) {
+      case 1:
+      case 2:
+      case 3:
+        filter += LangQ(25 + t) + "(*.TXT)|*.txt";
+        break;
+      case 4:
+      case 5:
+        filter += LangQ(25 + t) + "(*.HTM)|*.htm;*.html";
+        break;
+      case 6:
+        filter += LangQ(31) + "(*.PDF)|*.pdf";
+        break;
+      case 7:
+        filter += LangQ(32) + "(*.LZTXT)|*.lztxt";
+        break;
+      default:
+        filter += LangQ(35) + "(*.GIF)|*.gif";
+    }
+  }
   int entry = 0;
   const QString chosen = SaveDialog ? SaveDialog(filter, entry) : QString();
-  if (chosen.isEmpty() || entry < 1 || entry > 4) return;
-  const int type = entry == 4 ? 7 : entry;
+  if (chosen.isEmpty() || entry < 1 || entry > static_cast<int>(types.size())) return;
+  const int type = types[static_cast<size_t>(entry - 1)];
   const QString name =
       QString::fromStdString(SaveAsFileName(chosen.toStdString(), type, QFileInfo::exists(chosen)));
   if (QFileInfo::exists(name)) {
@@ -398,10 +434,17 @@ void TFormM::SaveAsCommand(long first, long last) {
 
 bool TFormM::SaveLines(const QString& path, int type, long first, long last) {
   if (!Reader.Loaded()) return false;
+#if ORV_READER_PDF_EXPORT
+  if (type == 6) return ExportPdfCommand(this, path, first, last);
+#endif
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     ShowMessageBox(LangQ(11), LangQ(19) + "\n\"" + path + "\"\n" + LangQ(20), platform::MB_ICONERROR);
     return false;
+  }
+  if (type == 4 || type == 5 || type == 8) {
+    file.cancelWriting();
+    return type == 8 ? ExportGifLines(path, first, last) : ExportHtmlLines(path, type - 4, first, last);
   }
   if (type == 7) {
     file.cancelWriting();

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "textreader/reader_config.h"
 #include "textreader/reader_document.h"
@@ -29,7 +30,8 @@ class TFormM : public QDialog {
   ~TFormM() override;
 
   // The file dialogs, replaceable by tests: the open dialog returns the chosen file (empty when
-  // cancelled); the save dialog returns the chosen file and sets the save type (1..8).
+  // cancelled); the save dialog returns the chosen file and sets the number (1..) of the filter
+  // entry chosen.
   std::function<QString(const QString& filter)> OpenDialog;
   std::function<QString(const QString& filter, int& type)> SaveDialog;
   // Opens a URL (the e-mail command); replaceable by tests. Returns false when nothing opened it.
@@ -39,9 +41,12 @@ class TFormM : public QDialog {
   bool OpenFile(const QString& path, bool append);
   // Openmod: one blank line of 80 spaces, code page 1.
   void StartBlank();
-  // Writes lines first..last as save type `type` (1..3 text in that code page, 7 LZTXT). True
-  // when written; failures are reported in message boxes.
+  // Writes lines first..last as save type `type` (1..3 text in that code page, 4 and 5 HTML
+  // paragraphs or preformatted, 6 PDF when that export is built in, 7 LZTXT, 8 GIF). True when
+  // written; failures are reported in message boxes.
   bool SaveLines(const QString& path, int type, long first, long last);
+  // The save types the Save as dialog offers, in the order of its filter entries.
+  static std::vector<int> SaveTypesOffered();
 
   void RefreshTitle();
   void ApplyScheme(const TScheme& scheme);
@@ -115,6 +120,9 @@ class TFormM : public QDialog {
   void LineOperationDone();
   void OpenCommand(bool append);
   void SaveAsCommand(long first, long last);
+  // The HTML and GIF exports (reader_exports.cpp).
+  bool ExportHtmlLines(const QString& path, int variant, long first, long last);
+  bool ExportGifLines(const QString& path, long first, long last);
   void PasteCommand();
   void AppendClipboardCommand();
   void CopyDocument();
