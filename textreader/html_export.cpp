@@ -8,6 +8,7 @@
 #include "textreader/ansi_text.h"
 #include "textreader/code_pages.h"
 #include "textreader/contents.h"
+#include "textreader/link_patterns.h"
 #include "textreader/text_cleanup.h"
 
 namespace {
@@ -43,15 +44,12 @@ const QRegularExpression& EmphasisPattern() {
 }
 
 const QRegularExpression& UrlPattern() {
-  static const QRegularExpression re(QStringLiteral(
-      "(?i)((FTP|HTTP)://|www\\.)([\\w\\d\\-]+(\\.[\\w\\d\\-]+)+)(:\\d\\d?\\d?\\d?\\d?)?"
-      "(((/[%+\\w\\d\\-\\\\\\.]*)+)*)(\\?[^\\s=&]+=[^\\s=&]+(&[^\\s=&]+=[^\\s=&]+)*)?(#[\\w\\d\\-%+]+)?"));
+  static const QRegularExpression re(QString::fromLatin1(textreader::kUrlPattern));
   return re;
 }
 
 const QRegularExpression& EmailPattern() {
-  static const QRegularExpression re(
-      QStringLiteral("[_a-zA-Z\\d\\-\\.]+@[_a-zA-Z\\d\\-]+(\\.[_a-zA-Z\\d\\-]+)+"));
+  static const QRegularExpression re(QString::fromLatin1(textreader::kMailPattern));
   return re;
 }
 

@@ -19,14 +19,12 @@
 #include "platform/native/replacing_file.h"
 #include "textreader/ansi_text.h"
 #include "textreader/code_pages.h"
+#include "textreader/link_patterns.h"
 
 namespace {
 
-// The reader's link patterns (the same texts serve the HTML export).
-constexpr const char* kUrlPattern =
-    R"((?i)((FTP|HTTP)://|www\.)([\w\d\-]+(\.[\w\d\-]+)+)(:\d\d?\d?\d?\d?)?(((/[%+\w\d\-\\\.]*)+)*))"
-    R"((\?[^\s=&]+=[^\s=&]+(&[^\s=&]+=[^\s=&]+)*)?(#[\w\d\-%+]+)?)";
-constexpr const char* kMailPattern = R"([_a-zA-Z\d\-\.]+@[_a-zA-Z\d\-]+(\.[_a-zA-Z\d\-]+)+)";
+using textreader::kMailPattern;
+using textreader::kUrlPattern;
 
 // One compiled pattern, shared by every call (PCRE2 code is read-only once compiled).
 class TPattern {

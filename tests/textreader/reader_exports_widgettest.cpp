@@ -93,10 +93,8 @@ TEST_F(ReaderExports, SaveAsOffersEveryTypeAndWritesHtml) {
   const QStringList entries =
       SaveAs(form, "     Глава 1\r\n     Текст & ссылка www.example.com/a.htm\r\nи с_л_о_в_о.", "*.htm",
              files_ / "page");
-  QStringList expected = {"*.txt", "*.txt", "*.txt", "*.htm;*.html", "*.htm;*.html"};
-  if (TFormM::SaveTypesOffered().size() == 8) expected << "*.pdf";
-  expected << "*.lztxt"
-           << "*.gif";
+  const QStringList expected = {"*.txt",        "*.txt", "*.txt",   "*.htm;*.html",
+                                "*.htm;*.html", "*.pdf", "*.lztxt", "*.gif"};
   EXPECT_EQ(entries, expected);
   // A new name without extension gets ".htm".
   const std::vector<uint8_t> bytes = orvtest::ReadBytes(files_ / "page.htm");

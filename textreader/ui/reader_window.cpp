@@ -33,13 +33,7 @@
 #include "textreader/ui/scheme_dialog.h"
 #include "textreader/ui/speech_controller.h"
 
-// The PDF export window comes with its own change; Save as offers PDF once it is there.
-#if __has_include("textreader/ui/pdf_export_window.h")
 #include "textreader/ui/pdf_export_window.h"
-#define ORV_READER_PDF_EXPORT 1
-#else
-#define ORV_READER_PDF_EXPORT 0
-#endif
 
 namespace {
 
@@ -386,11 +380,7 @@ void TFormM::OpenCommand(bool append) {
 }
 
 std::vector<int> TFormM::SaveTypesOffered() {
-#if ORV_READER_PDF_EXPORT
   return {1, 2, 3, 4, 5, 6, 7, 8};
-#else
-  return {1, 2, 3, 4, 5, 7, 8};
-#endif
 }
 
 void TFormM::SaveAsCommand(long first, long last) {
@@ -434,9 +424,7 @@ void TFormM::SaveAsCommand(long first, long last) {
 
 bool TFormM::SaveLines(const QString& path, int type, long first, long last) {
   if (!Reader.Loaded()) return false;
-#if ORV_READER_PDF_EXPORT
   if (type == 6) return ExportPdfCommand(this, path, first, last);
-#endif
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
     ShowMessageBox(LangQ(11), LangQ(19) + "\n\"" + path + "\"\n" + LangQ(20), platform::MB_ICONERROR);

@@ -3,8 +3,7 @@
 // bookmarks, which it reads from the value "Config" when it is created and writes back when it
 // closes. The window is run modally by the plug-in's Run and Openmod.
 //
-// Commands of later parts (speech, analysis, the HTML, PDF and GIF exports, registry comparison,
-// the plug-in's language choice) are in the menu but hidden.
+// The plug-in's language choice is in the menu but hidden.
 #pragma once
 
 #include <QDialog>
