@@ -78,24 +78,6 @@ std::u32string DecodeUtf8(std::string_view s) {
   return out;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 size_t CodePointCount(std::string_view s) {
   return static_cast<size_t>(
       std::count_if(s.begin(), s.end(), [](char ch) { return (static_cast<uint8_t>(ch) & 0xC0) != 0x80; }));
@@ -152,7 +134,7 @@ std::string LanguageBytesToUtf8(std::string_view bytes) {
     // A file that says it is UTF-8 but is not: keep what decodes, replace the rest.
     if (IsValidUtf8(bytes)) return std::string(bytes);
     std::string out;
-    for (char32_t cp : DecodeUtf8(bytes)) AppendUtf8(out, cp > 0x10FFFF ? 0xFFFD : cp);
+    for (char32_t cp : DecodeUtf8(bytes)) AppendUtf8(cp > 0x10FFFF ? 0xFFFD : cp, out);
     return out;
   }
   if (IsValidUtf8(bytes)) return std::string(bytes);
@@ -413,7 +395,7 @@ std::string TransliterateText(std::string_view utf8) {
     bool capital = (cp >= U'А' && cp <= U'Я') || cp == U'Ё';
     const char* latin = TranslitSmall(capital ? (cp == U'Ё' ? U'ё' : cp + 0x20) : cp);
     if (!latin) {
-      AppendUtf8(out, cp);
+      AppendUtf8(cp, out);
       continue;
     }
     std::string replacement = latin;

@@ -44,6 +44,8 @@ std::u16string Cp1251ToUnicode(std::string_view bytes);
 // Windows-1251 → UTF-8.
 std::string Cp1251ToUtf8(uint8_t byte);
 std::string Cp1251ToUtf8(std::string_view bytes);
+// Appends the UTF-8 form of code point `cp` (at most U+10FFFF) to `out`.
+void AppendUtf8(char32_t cp, std::string& out);
 // Appends the UTF-8 form of one Windows-1251 byte to `out`.
 void AppendCp1251AsUtf8(uint8_t byte, std::string& out);
 

@@ -17,25 +17,6 @@ constexpr char kLF = '\n';
 constexpr size_t kProgressStep = 1000;
 constexpr size_t kFlushSize = size_t{1} << 20;
 
-// Appends the UTF-8 form of code point `cp` (at most U+10FFFF).
-void AppendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // UTF-16 LE code units (after the byte-order mark) as UTF-8; an unpaired surrogate or a last odd
 // byte becomes U+FFFD.
 std::string Utf16LeToUtf8(std::string_view bytes) {
