@@ -145,6 +145,14 @@ TEST(PageView, ShortDocumentDisablesTheBarAndShowsBackgroundBelow) {
   EXPECT_TRUE(ink);
 }
 
+TEST(PageView, ATallWindowGivesTheExtraHeightToTheReadingArea) {
+  Page page(3, 600);
+  QApplication::processEvents();
+  EXPECT_EQ(page.view->BottomPanel()->height(), page.view->HorizontalBar()->sizeHint().height());
+  EXPECT_EQ(page.view->BottomPanel()->geometry().bottom(), page.view->height() - 1);
+  EXPECT_GE(page.view->VerticalBar()->height(), 600 - page.view->BottomPanel()->height());
+}
+
 TEST(PageView, OnePixelStepPaintsOnlyTheBottomRowsAndMatchesAFullRepaint) {
   Page stepped(200);
   Page full(200);

@@ -121,6 +121,9 @@ TPageView::TPageView(QWidget* parent) : QWidget(parent) {
   grid->addWidget(area_, 0, 0);
   grid->addWidget(vbar_, 0, 1);
   grid->addWidget(bottom_panel_, 1, 0, 1, 2);
+  // The reading area takes every extra pixel; the bottom panel stays as tall as its scroll bar.
+  bottom_panel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  grid->setRowStretch(0, 1);
 
   vbar_->setObjectName(QStringLiteral("ScrollBar1"));
   hbar_->setObjectName(QStringLiteral("ScrollBar2"));
