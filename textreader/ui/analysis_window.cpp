@@ -205,10 +205,6 @@ void RunContentAnalysis(TFormM& reader) {
   if (!reader.Reader.FileName.empty())
     caption += QFileInfo(QString::fromStdString(reader.Reader.FileName)).fileName();
   TFormA form(&reader, reader.Reader.Doc, caption);
-  // The reader runs in its own modal loop: it is hidden as a plain widget, since hiding a dialog
-  // ends the loop it is executing in.
-  reader.QWidget::setVisible(false);
+  const TFormM::TStepAside aside(reader);
   form.exec();
-  reader.QWidget::setVisible(true);
-  reader.activateWindow();
 }

@@ -17,7 +17,6 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "platform/message_box.h"
 #include "services/ui/window_services.h"
@@ -422,12 +421,9 @@ bool ExportPdfCommand(QWidget* reader, const QString& path, long first, long las
     copyLook();
   }
   window->Prepare(&form->Reader.Doc, path, first, last);
-  // The reader steps aside while the settings are shown. Its native window is hidden, not the
-  // dialog itself: hiding a dialog ends the modal loop it runs in.
-  QWindow* readerWindow = form->windowHandle();
-  const bool wasVisible = form->isVisible() && readerWindow;
-  if (wasVisible) readerWindow->hide();
-  window->exec();
-  if (wasVisible) readerWindow->show();
+  {
+    const TFormM::TStepAside aside(*form);
+    window->exec();
+  }
   return window && window->Written();
 }

@@ -589,8 +589,21 @@ void TFormM::SchemeCommand(int mode) {
     ApplyScheme(Config.Schemes[row]);
 }
 
+TFormM::TStepAside::TStepAside(TFormM& reader) : reader_(reader), wasVisible_(reader.isVisible()) {
+  if (!wasVisible_) return;
+  reader_.keepLoop_ = true;
+  reader_.hide();
+  reader_.keepLoop_ = false;
+}
+
+TFormM::TStepAside::~TStepAside() {
+  if (!wasVisible_) return;
+  reader_.show();
+  reader_.activateWindow();
+}
+
 void TFormM::setVisible(bool visible) {
-  if (!visible && reframing_) {
+  if (!visible && keepLoop_) {
     QWidget::setVisible(false);
     return;
   }
@@ -599,7 +612,7 @@ void TFormM::setVisible(bool visible) {
 
 void TFormM::ToggleExpanded() {
   // Changing the frame flags re-creates the window, which hides it first.
-  reframing_ = true;
+  keepLoop_ = true;
   hide();
   if (!expanded_) {
     normalBounds_ = geometry();
@@ -614,7 +627,7 @@ void TFormM::ToggleExpanded() {
     showNormal();
     setGeometry(normalBounds_);
   }
-  reframing_ = false;
+  keepLoop_ = false;
   if (Page->VerticalBar()->isVisible())
     Page->VerticalBar()->setFocus();
   else

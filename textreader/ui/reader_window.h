@@ -28,6 +28,20 @@ class TFormM : public QDialog {
   explicit TFormM(QWidget* parent = nullptr);
   ~TFormM() override;
 
+  // Hides the reader while another window runs in its place (analysis, PDF settings) and shows it
+  // again at the end of the scope. The reader's own modal loop keeps running meanwhile.
+  class TStepAside {
+   public:
+    explicit TStepAside(TFormM& reader);
+    ~TStepAside();
+    TStepAside(const TStepAside&) = delete;
+    TStepAside& operator=(const TStepAside&) = delete;
+
+   private:
+    TFormM& reader_;
+    bool wasVisible_;
+  };
+
   // The file dialogs, replaceable by tests: the open dialog returns the chosen file (empty when
   // cancelled); the save dialog returns the chosen file and sets the number (1..) of the filter
   // entry chosen.
@@ -107,8 +121,8 @@ class TFormM : public QDialog {
   // Esc closes through closeEvent, like the frame's close button.
   void reject() override;
   void showEvent(QShowEvent* event) override;
-  // While the frame changes (ToggleExpanded) a hide only hides the window: QDialog's own hide
-  // would also end the modal loop the plug-in runs the reader in.
+  // While the reader steps aside or its frame changes (ToggleExpanded), a hide only hides the
+  // window: QDialog's own hide would also end the modal loop the plug-in runs the reader in.
   void setVisible(bool visible) override;
   void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -139,7 +153,7 @@ class TFormM : public QDialog {
 
   QString title_;
   bool expanded_ = false;
-  bool reframing_ = false;  // inside ToggleExpanded: hiding keeps the modal loop
+  bool keepLoop_ = false;  // stepping aside or reframing: hiding keeps the modal loop
   bool closing_ = false;  // inside closeEvent: reject() only hides
   QRect normalBounds_;
   bool activatedOnce_ = false;
