@@ -21,19 +21,15 @@
 
 #include "textreader/code_pages.h"
 #include "textreader/page_layout.h"
+#include "textreader/ui/reader_tools.h"
 
 namespace {
-
-QString FromCp1251(std::string_view bytes) {
-  const std::u16string u = Cp1251ToUnicode(bytes);
-  return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
-}
 
 // The string whose height is the row height: every character from 32 to 255.
 QString AllCharacters() {
   std::string s;
   for (int c = 32; c < 256; ++c) s.push_back(static_cast<char>(c));
-  return FromCp1251(s);
+  return FromCp1251Q(s);
 }
 
 QRgb ToRgb(const QColor& c) { return c.rgb() & 0xFFFFFF; }
@@ -217,7 +213,7 @@ void TPageView::SetTopLine(long line) {
 QString TPageView::Text(int number) const { return host_.LangText ? host_.LangText(number) : QString(); }
 
 QString TPageView::RowString(long line) const {
-  return FromCp1251(RowText(doc_->Line(static_cast<size_t>(line))));
+  return FromCp1251Q(RowText(doc_->Line(static_cast<size_t>(line))));
 }
 
 QString TPageView::InfoRowString(int row) const {

@@ -15,6 +15,7 @@
 #include "textreader/html_export.h"
 #include "textreader/page_layout.h"
 #include "textreader/ui/page_view.h"
+#include "textreader/ui/reader_tools.h"
 #include "textreader/ui/reader_window.h"
 
 namespace {
@@ -24,26 +25,16 @@ constexpr int kGifMaxWidth = 2000;
 constexpr int kGifMinSide = 5;
 constexpr long long kGifMaxHeight = 65535;  // the most a picture (and a GIF) holds
 
-std::string ToCp1251(const QString& text) {
-  return UnicodeToCp1251(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
-}
-
-QString FromCp1251(std::string_view bytes) {
-  const std::u16string u = Cp1251ToUnicode(bytes);
-  return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
-}
-
 }  // namespace
 
 bool TFormM::ExportHtmlLines(const QString& path, int variant, long first, long last) {
   const TScheme look = CurrentAppearance();
   THtmlPage page;
-  page.Title = ToCp1251(QFileInfo(QString::fromStdString(Reader.FileName)).completeBaseName());
+  page.Title = ToCp1251Q(QFileInfo(QString::fromStdString(Reader.FileName)).completeBaseName());
   // The document is held in Windows-1251 whatever the system's language, so that is the page's
   // code page.
   page.AnsiCodePage = 1251;
-  page.FontName = ToCp1251(Page->PageFont().family());
+  page.FontName = ToCp1251Q(Page->PageFont().family());
   page.FontSize = look.Size;
   page.Bold = (look.Style & 1) != 0;
   page.Italic = (look.Style & 2) != 0;
@@ -78,7 +69,7 @@ bool TFormM::ExportGifLines(const QString& path, long first, long last) {
   rows.reserve(static_cast<size_t>(count));
   int width = 0;
   for (long line = first; line <= last; ++line) {
-    rows.push_back(FromCp1251(RowText(Reader.Doc.Line(static_cast<size_t>(line)))));
+    rows.push_back(FromCp1251Q(RowText(Reader.Doc.Line(static_cast<size_t>(line)))));
     width = std::max(width, metrics.horizontalAdvance(rows.back()));
   }
   width = std::clamp(width, kGifMinSide, kGifMaxWidth);

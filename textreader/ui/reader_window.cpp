@@ -30,6 +30,7 @@
 #include "textreader/lztxt.h"
 #include "textreader/page_layout.h"
 #include "textreader/ui/page_view.h"
+#include "textreader/ui/reader_tools.h"
 #include "textreader/ui/scheme_dialog.h"
 #include "textreader/ui/speech_controller.h"
 
@@ -40,16 +41,6 @@ namespace {
 std::function<bool(uint32_t&)>& ColourChooser() {
   static std::function<bool(uint32_t&)> chooser;
   return chooser;
-}
-
-QString FromCp1251(std::string_view bytes) {
-  const std::u16string u = Cp1251ToUnicode(bytes);
-  return QString::fromUtf16(u.data(), static_cast<qsizetype>(u.size()));
-}
-
-std::string ToCp1251(const QString& text) {
-  return UnicodeToCp1251(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())));
 }
 
 }  // namespace
@@ -461,7 +452,7 @@ bool TFormM::SaveLines(const QString& path, int type, long first, long last) {
 void TFormM::PasteCommand() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   if (!data || !data->hasText()) return;
-  Reader.OpenClipboardText(ToCp1251(data->text()), false);
+  Reader.OpenClipboardText(ToCp1251Q(data->text()), false);
   Reader.FileName.clear();
   HasDocument = true;
   DocumentChanged(false);
@@ -471,19 +462,19 @@ void TFormM::AppendClipboardCommand() {
   const QMimeData* data = QApplication::clipboard()->mimeData();
   if (!data || !data->hasText()) return;
   const bool appending = Reader.Loaded();
-  Reader.OpenClipboardText(ToCp1251(data->text()), appending);
+  Reader.OpenClipboardText(ToCp1251Q(data->text()), appending);
   HasDocument = true;
   DocumentChanged(appending);
 }
 
 void TFormM::CopyDocument() {
   if (!Reader.Loaded()) return;
-  QApplication::clipboard()->setText(FromCp1251(JoinLines(Reader.Doc, 1, Reader.Doc.Count())));
+  QApplication::clipboard()->setText(FromCp1251Q(JoinLines(Reader.Doc, 1, Reader.Doc.Count())));
 }
 
 void TFormM::CopySelection() {
   if (!ValidSelection()) return Beep();
-  QApplication::clipboard()->setText(FromCp1251(JoinLines(
+  QApplication::clipboard()->setText(FromCp1251Q(JoinLines(
       Reader.Doc, static_cast<size_t>(Page->SelectionFirst()), static_cast<size_t>(Page->SelectionLast()))));
 }
 
@@ -491,7 +482,7 @@ void TFormM::MailSelection() {
   if (!ValidSelection()) return Beep();
   QString body;
   for (long line = Page->SelectionFirst(); line <= Page->SelectionLast(); ++line)
-    body += FromCp1251(Reader.Doc.Line(static_cast<size_t>(line))) + "\r\n";
+    body += FromCp1251Q(Reader.Doc.Line(static_cast<size_t>(line))) + "\r\n";
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("subject"),
                      QFileInfo(QString::fromStdString(Reader.FileName)).fileName());
