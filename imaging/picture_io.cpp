@@ -147,7 +147,7 @@ bool LoadPicture(const std::string& fileName, TPixelBuffer& buffer) {
 }
 
 bool LoadPictureForView(const std::string& fileName, TPixelBuffer& buffer, const TNeededSize& needed,
-                        int* scale) {
+                        int* scale, bool cacheReduced) {
   if (scale) *scale = 1;
   const int type = PictureTypeIndex(fileName);
   if (!needed || type != kJpegType || ImageType(type).Plugin != kBuiltInPlugin || !FileExists(fileName))
@@ -182,7 +182,7 @@ bool LoadPictureForView(const std::string& fileName, TPixelBuffer& buffer, const
   if (scale) *scale = info.Scale;
   if (info.Scale == 1)
     PictureCache().Insert(fileName, buffer, info.Depth);
-  else
+  else if (cacheReduced)
     PictureCache().InsertScaled(fileName, buffer, info.Depth, info.Scale, info.TrueWidth, info.TrueHeight);
   return true;
 }

@@ -72,9 +72,10 @@ bool LoadPicture(const std::string& fileName, TPixelBuffer& buffer);
 // 1/8) that keeps both sides at or above what `needed` asks for its true size; other types load
 // in full. LastPictureInfo() still reports the true size, depth and type. `scale` receives the
 // reduction of the buffer (1 for a full picture); reduced pictures are cached under their scale
-// and never given to LoadPicture.
+// and never given to LoadPicture, unless `cacheReduced` is false: a caller that decodes the full
+// picture straight after (the viewer) would only pay for a copy that holds budget.
 bool LoadPictureForView(const std::string& fileName, TPixelBuffer& buffer, const TNeededSize& needed,
-                        int* scale);
+                        int* scale, bool cacheReduced = true);
 
 // Full decoding without process-wide state, for a worker thread: true for the types that allows
 // (built-in JPEG), which DecodePictureFile then decodes with the given quality, polling `cancel`.

@@ -78,7 +78,9 @@ bool LoadPictureForViewer(const std::string& fileName, const TNeededSize& needed
   const int type = PictureTypeIndex(fileName);
   if (!CanDecodeOffThread(type)) return false;
   int scale = 1;
-  if (!LoadPictureForView(fileName, out.Picture, needed, &scale) || out.Picture.Empty()) return false;
+  // The reduced picture stays out of the cache: its full decode follows at once, and a cached copy
+  // would cost a copy before the first frame and hold budget the full picture needs.
+  if (!LoadPictureForView(fileName, out.Picture, needed, &scale, false) || out.Picture.Empty()) return false;
   out.FileName = QString::fromStdString(fileName);
   if (scale > 1) {
     const TPictureInfo& info = LastPictureInfo();
