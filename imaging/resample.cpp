@@ -174,72 +174,77 @@ bool AreaAverage(int32_t X, int32_t Y, const TPixelBuffer& source, const std::ve
   const int32_t n = static_cast<int32_t>(cols.size()) - 1, m = static_cast<int32_t>(rows.size()) - 1;
   if (!Allocate(result, n, m, 10)) return false;
   const int32_t span = cols[n];  // source columns used
-  // Column sums of up to 257 rows fit 16 bits per channel (257 * 255 = 65535).
-  std::vector<uint16_t> colSum(size_t(span) * 4 + 8);
-  std::vector<uint64_t> blockSum(size_t(n) * 4);
-  std::vector<uint32_t> blockRecip(static_cast<size_t>(n));
-  for (int32_t oy = 0; oy < m; ++oy) {
-    std::fill(blockSum.begin(), blockSum.end(), 0);
-    const int32_t bh = rows[oy + 1] - rows[oy];
-    // Blocks come in at most two widths per table, so the divisions are cached.
-    int32_t cachedWidth[2] = {-1, -1};
-    uint32_t cachedRecip[2] = {0, 0};
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t bw = cols[k + 1] - cols[k];
-      int slot = bw == cachedWidth[0] ? 0 : bw == cachedWidth[1] ? 1 : -1;
-      if (slot < 0) {
-        slot = cachedWidth[0] < 0 ? 0 : 1;
-        cachedWidth[slot] = bw;
-        cachedRecip[slot] = Reciprocal(static_cast<uint32_t>(uint64_t(bw) * uint64_t(bh)));
-      }
-      blockRecip[k] = cachedRecip[slot];
-    }
-    for (int32_t r0 = rows[oy]; r0 < rows[oy + 1]; r0 += 257) {
-      const int32_t r1 = std::min(rows[oy + 1], r0 + 257);
-      std::fill(colSum.begin(), colSum.end(), 0);
-      for (int32_t r = r0; r < r1; ++r) {
-        const uint8_t* in = reinterpret_cast<const uint8_t*>(PixelRow(source, Y + r) + X);
-        uint16_t* acc = colSum.data();
-        int32_t i = 0;
-#if ORV_SSE2
-        const __m128i z = _mm_setzero_si128();
-        for (; i + 4 <= span; i += 4) {
-          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(i) * 4));
-          __m128i* a = reinterpret_cast<__m128i*>(acc + size_t(i) * 4);
-          _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(v, z)));
-          _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(v, z)));
-        }
-#endif
-        for (size_t j = size_t(i) * 4; j < size_t(span) * 4; ++j) acc[j] = uint16_t(acc[j] + in[j]);
-      }
-      // Horizontal sums of this band of rows: at most 257 * 65535 * 255 < 2^32 per channel.
+  // Every output row depends on its own source rows only, so bands of output rows run on the
+  // worker threads, each with its own sums; the work is the source area read.
+  const uint64_t area = uint64_t(span) * uint64_t(rows[m]);
+  RunInRowBands(m, area, [&](int32_t oy0, int32_t oy1) {
+    // Column sums of up to 257 rows fit 16 bits per channel (257 * 255 = 65535).
+    std::vector<uint16_t> colSum(size_t(span) * 4 + 8);
+    std::vector<uint64_t> blockSum(size_t(n) * 4);
+    std::vector<uint32_t> blockRecip(static_cast<size_t>(n));
+    for (int32_t oy = oy0; oy < oy1; ++oy) {
+      std::fill(blockSum.begin(), blockSum.end(), 0);
+      const int32_t bh = rows[oy + 1] - rows[oy];
+      // Blocks come in at most two widths per table, so the divisions are cached.
+      int32_t cachedWidth[2] = {-1, -1};
+      uint32_t cachedRecip[2] = {0, 0};
       for (int32_t k = 0; k < n; ++k) {
-        uint32_t s[4] = {0, 0, 0, 0};
-        int32_t c = cols[k];
+        const int32_t bw = cols[k + 1] - cols[k];
+        int slot = bw == cachedWidth[0] ? 0 : bw == cachedWidth[1] ? 1 : -1;
+        if (slot < 0) {
+          slot = cachedWidth[0] < 0 ? 0 : 1;
+          cachedWidth[slot] = bw;
+          cachedRecip[slot] = Reciprocal(static_cast<uint32_t>(uint64_t(bw) * uint64_t(bh)));
+        }
+        blockRecip[k] = cachedRecip[slot];
+      }
+      for (int32_t r0 = rows[oy]; r0 < rows[oy + 1]; r0 += 257) {
+        const int32_t r1 = std::min(rows[oy + 1], r0 + 257);
+        std::fill(colSum.begin(), colSum.end(), 0);
+        for (int32_t r = r0; r < r1; ++r) {
+          const uint8_t* in = reinterpret_cast<const uint8_t*>(PixelRow(source, Y + r) + X);
+          uint16_t* acc = colSum.data();
+          int32_t i = 0;
 #if ORV_SSE2
-        __m128i v = _mm_setzero_si128();
-        const __m128i z = _mm_setzero_si128();
-        for (; c < cols[k + 1]; ++c)
-          v = _mm_add_epi32(
-              v, _mm_unpacklo_epi16(
-                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colSum.data() + size_t(c) * 4)), z));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(s), v);
+          const __m128i z = _mm_setzero_si128();
+          for (; i + 4 <= span; i += 4) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(i) * 4));
+            __m128i* a = reinterpret_cast<__m128i*>(acc + size_t(i) * 4);
+            _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(v, z)));
+            _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(v, z)));
+          }
 #endif
-        for (; c < cols[k + 1]; ++c)
-          for (int ch = 0; ch < 4; ++ch) s[ch] += colSum[size_t(c) * 4 + ch];
-        for (int ch = 0; ch < 3; ++ch) blockSum[size_t(k) * 4 + ch] += s[ch];
+          for (size_t j = size_t(i) * 4; j < size_t(span) * 4; ++j) acc[j] = uint16_t(acc[j] + in[j]);
+        }
+        // Horizontal sums of this band of rows: at most 257 * 65535 * 255 < 2^32 per channel.
+        for (int32_t k = 0; k < n; ++k) {
+          uint32_t s[4] = {0, 0, 0, 0};
+          int32_t c = cols[k];
+#if ORV_SSE2
+          __m128i v = _mm_setzero_si128();
+          const __m128i z = _mm_setzero_si128();
+          for (; c < cols[k + 1]; ++c)
+            v = _mm_add_epi32(
+                v, _mm_unpacklo_epi16(
+                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colSum.data() + size_t(c) * 4)), z));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(s), v);
+#endif
+          for (; c < cols[k + 1]; ++c)
+            for (int ch = 0; ch < 4; ++ch) s[ch] += colSum[size_t(c) * 4 + ch];
+          for (int ch = 0; ch < 3; ++ch) blockSum[size_t(k) * 4 + ch] += s[ch];
+        }
+      }
+      uint32_t* out = PixelRow(result, oy);
+      for (int32_t k = 0; k < n; ++k) {
+        const uint64_t* s = &blockSum[size_t(k) * 4];
+        const uint64_t rc = blockRecip[k];
+        uint32_t px = 0;
+        for (int ch = 0; ch < 3; ++ch)
+          px |= static_cast<uint32_t>(std::min<uint64_t>((s[ch] * rc) >> 31, 255)) << (8 * ch);
+        out[k] = px;
       }
     }
-    uint32_t* out = PixelRow(result, oy);
-    for (int32_t k = 0; k < n; ++k) {
-      const uint64_t* s = &blockSum[size_t(k) * 4];
-      const uint64_t rc = blockRecip[k];
-      uint32_t px = 0;
-      for (int ch = 0; ch < 3; ++ch)
-        px |= static_cast<uint32_t>(std::min<uint64_t>((s[ch] * rc) >> 31, 255)) << (8 * ch);
-      out[k] = px;
-    }
-  }
+  });
   return true;
 }
 
