@@ -100,6 +100,7 @@ bool LoadPictureForViewer(const std::string& fileName, const TNeededSize& needed
 struct TFormPrev::TFullDecode {
   std::atomic<bool> Cancel{false};
   std::thread Worker;
+  std::function<bool(const std::atomic<bool>*, TPixelBuffer&)> Decode;  // until the thread starts
   TPixelBuffer Result;
   bool Ok = false;
   ~TFullDecode() {
@@ -163,6 +164,7 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   Img->setObjectName("Img");
   Img->SetFitMode(2);
   Img->installEventFilter(this);
+  Img->viewport()->installEventFilter(this);
   // A window that grew (or a fit mode that fills) may need more than the reduced picture holds.
   Img->OnLayout = [this](TSavScrollBox& box) {
     if (!job_) return;
@@ -387,11 +389,23 @@ void TFormPrev::ShowNumber(int n) {
   UpdateCaption();
 }
 
+// The first frame comes first: the full decode starts once the box has painted the reduced
+// picture, so that the two never share the cores; a window that does not paint in that time
+// starts it anyway after kFullDecodeDelayMs. Whatever needs the full picture earlier starts it at
+// once (WaitForFull).
+constexpr int kFullDecodeDelayMs = 30;
+
 void TFormPrev::StartFull(std::function<bool(const std::atomic<bool>*, TPixelBuffer&)> decode) {
   job_ = std::make_unique<TFullDecode>();
   const uint64_t generation = ++generation_;
+  job_->Decode = std::move(decode);
+  QTimer::singleShot(kFullDecodeDelayMs, this, [this, generation] { LaunchFull(generation); });
+}
+
+void TFormPrev::LaunchFull(uint64_t generation) {
+  if (!job_ || generation != generation_ || job_->Worker.joinable() || !job_->Decode) return;
   TFullDecode* job = job_.get();
-  job->Worker = std::thread([this, job, generation, decode = std::move(decode)] {
+  job->Worker = std::thread([this, job, generation, decode = std::move(job->Decode)] {
     bool ok = false;
     try {
       ok = decode(&job->Cancel, job->Result);
@@ -411,6 +425,7 @@ void TFormPrev::FullDecoded(uint64_t generation) {
 
 void TFormPrev::WaitForFull() {
   if (!job_) return;
+  LaunchFull(generation_);
   std::unique_ptr<TFullDecode> job = std::move(job_);
   if (job->Worker.joinable()) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -728,6 +743,10 @@ void TFormPrev::closeEvent(QCloseEvent* event) {
 
 bool TFormPrev::eventFilter(QObject* watched, QEvent* event) {
   // Keys reach the window first even when the display box has the focus.
+  // The reduced picture's first paint lets the full decode start, after that paint is done.
+  if (watched == Img->viewport() && event->type() == QEvent::Paint && job_ && !job_->Worker.joinable())
+    QMetaObject::invokeMethod(
+        this, [this, generation = generation_] { LaunchFull(generation); }, Qt::QueuedConnection);
   if (watched == Img && event->type() == QEvent::KeyPress) {
     keyPressEvent(static_cast<QKeyEvent*>(event));
     return true;

@@ -147,6 +147,7 @@ class TFormPrev : public QDialog {
   QToolButton* AddButton(const char* name, int tag, const QIcon& icon);
   void NeededSize(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight) const;
   void StartFull(std::function<bool(const std::atomic<bool>*, TPixelBuffer&)> decode);
+  void LaunchFull(uint64_t generation);
   void FullDecoded(uint64_t generation);
   void CancelFull();
   void CountShownBytes();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -28,6 +29,7 @@ struct TGate {
   std::condition_variable cv;
   bool open = false;
   bool sawCancel = false;
+  std::atomic<bool> started{false};  // a full decode has begun (and waits at the gate)
   int decodes = 0;
   void Open() {
     std::lock_guard lock(m);
@@ -39,6 +41,7 @@ struct TGate {
     if (!p.DecodeFull) return;
     p.DecodeFull = [this, decode = std::move(p.DecodeFull)](const std::atomic<bool>* cancel,
                                                             TPixelBuffer& full) {
+      started = true;
       {
         std::unique_lock lock(m);
         while (!open) {
@@ -221,9 +224,28 @@ TEST_F(ViewerReduced, OneToOneBeforeTheFullDecodeWaitsForItAndShowsItsPixels) {
   FreePixelBuffer(reference);
 }
 
-TEST_F(ViewerReduced, MovingOnCancelsTheFullDecodeAndZoomModeDecodesInFull) {
+TEST_F(ViewerReduced, TheFullDecodeStartsAfterTheFirstFramePaintedAndMovingOnCancelsIt) {
+  // Nothing painted yet: the full decode waits, leaving the cores to the first frame.
+  view.First = view.Last = view.Current = 1;
+  view.SourceMode = 2;
+  view.Reduced = [this](int, const TNeededSize& needed, TViewerPicture& out) {
+    if (!LoadPictureForViewer(file_, needed, out)) return false;
+    gate_.Hold(out);
+    return true;
+  };
+  view.SetFit(2);
+  view.resize(400, 300);
+  view.Activate();
+  ASSERT_TRUE(view.FullPending());
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(gate_.started);
+  view.done(0);
+
   Open(true, 2);
   ASSERT_TRUE(view.FullPending());
+  // Once the frame is painted the decode begins.
+  for (int i = 0; i < 200 && !gate_.started; ++i) QTest::qWait(5);
+  ASSERT_TRUE(gate_.started);
   view.ShowNumber(1);  // moving on (here: to the same file again) drops the decode under way
   EXPECT_TRUE(gate_.sawCancel);
   EXPECT_EQ(gate_.decodes, 0);
