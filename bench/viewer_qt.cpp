@@ -14,6 +14,7 @@
 // Settings and registry go to a temporary folder; message boxes are answered OK silently.
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QListView>
@@ -45,6 +46,16 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
+
+// Notes that a paint event reached the watched widget; the paint itself is done once the event
+// loop call that delivered it returns.
+struct TPaintSeen : QObject {
+  bool Painted = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) Painted = true;
+    return false;
+  }
+};
 
 void Wait(int ms) {
   QEventLoop loop;
@@ -125,15 +136,23 @@ int Open(const char* file, int width, int height) {
     const auto ta = Clock::now();
     v.show();
     const auto ts = Clock::now();
-    v.Img->viewport()->repaint();
+    // The frame counts once the box has painted it: show() only queues the expose, so the events
+    // run until the viewport's paint has been delivered (at most two seconds).
+    TPaintSeen seen;
+    v.Img->viewport()->installEventFilter(&seen);
+    v.Img->viewport()->update();
+    int turns = 0;
+    for (const auto stop = ts + std::chrono::seconds(2); !seen.Painted && Clock::now() < stop; ++turns)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    v.Img->viewport()->removeEventFilter(&seen);
     t1 = Clock::now();
     if (qEnvironmentVariableIsSet("VIEWERBENCH_VERBOSE"))
       std::printf("to runner %.6f activate %.6f show %.6f paint %.6f\n", Seconds(t0, tr), Seconds(tr, ta),
                   Seconds(ta, ts), Seconds(ts, t1));
-    painted = v.Img->HasPicture();
+    painted = seen.Painted && v.Img->HasPicture();
     if (qEnvironmentVariableIsSet("VIEWERBENCH_VERBOSE"))
-      std::printf("first frame %.6f from %ux%u, full pending %d\n", Seconds(t0, t1), v.Img->Picture().Width,
-                  v.Img->Picture().Height, int(v.FullPending()));
+      std::printf("first frame %.6f from %ux%u, full pending %d, %d event loop turns\n", Seconds(t0, t1),
+                  v.Img->Picture().Width, v.Img->Picture().Height, int(v.FullPending()), turns);
     v.done(QDialog::Rejected);
   };
   t0 = Clock::now();
