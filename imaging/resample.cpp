@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -370,12 +371,13 @@ void EnlargeVertical(const int16_t* top, const int16_t* bottom, int32_t c, uint3
   }
 }
 
-// Two expanded source rows held while the output rows move down. Hold(upper, lower, expand) makes
-// only the expansions not already held (the lower row becomes the next upper one); expand(row,
-// out) fills out. Upper() and Lower() are the same row when upper == lower.
+// Two expanded source rows held while the output rows move down, in storage given by the caller
+// (length lanes each). Hold(upper, lower, expand) makes only the expansions not already held (the
+// lower row becomes the next upper one); expand(row, out) fills out. Upper() and Lower() are the
+// same row when upper == lower.
 class TRowPair {
  public:
-  explicit TRowPair(size_t length) : a_(length), b_(length) {}
+  TRowPair(int16_t* a, int16_t* b) : a_(a), b_(b) {}
   template <typename Expand>
   void Hold(int32_t upper, int32_t lower, const Expand& expand) {
     if (haveA_ != upper) {
@@ -383,22 +385,22 @@ class TRowPair {
         std::swap(a_, b_);
         std::swap(haveA_, haveB_);
       } else {
-        expand(upper, a_.data());
+        expand(upper, a_);
         haveA_ = upper;
       }
     }
     if (lower != upper && haveB_ != lower) {
-      expand(lower, b_.data());
+      expand(lower, b_);
       haveB_ = lower;
     }
     same_ = lower == upper;
   }
-  const int16_t* Upper() const { return a_.data(); }
-  const int16_t* Lower() const { return same_ ? a_.data() : b_.data(); }
-  void Forget() { haveA_ = haveB_ = -1; }
+  const int16_t* Upper() const { return a_; }
+  const int16_t* Lower() const { return same_ ? a_ : b_; }
 
  private:
-  std::vector<int16_t> a_, b_;
+  int16_t* a_;
+  int16_t* b_;
   int32_t haveA_ = -1, haveB_ = -1;
   bool same_ = false;
 };
@@ -421,7 +423,8 @@ bool EnlargeRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer&
     }
     return true;
   }
-  TRowPair rows(size_t(n) * 4 + 8);
+  std::vector<int16_t> lanes(2 * (size_t(n) * 4 + 8));
+  TRowPair rows(lanes.data(), lanes.data() + lanes.size() / 2);
   const auto expand = [&](int32_t i, int16_t* out) {
     EnlargeHorizontal(PixelRow(source, Y + i) + X, tx, out, n);
   };
@@ -630,6 +633,10 @@ ORV_AVX2_FUNCTION void BlendPartAvx2(const int16_t* upper, const int16_t* lower,
     cu[r] = _mm256_set1_epi16(short(4 * run.Near[r]));
     cl[r] = _mm256_set1_epi16(short(4 * (128 - run.Near[r])));
   }
+  // Local copies: the stores below could otherwise alias them for the compiler.
+  const int32_t rows = run.Count;
+  uint32_t* out[TRowRun::kMost];
+  std::copy_n(run.Out, rows, out);
   const __m256i count = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i* u = reinterpret_cast<const __m256i*>(upper);
   const __m256i* d = reinterpret_cast<const __m256i*>(lower);
@@ -640,13 +647,13 @@ ORV_AVX2_FUNCTION void BlendPartAvx2(const int16_t* upper, const int16_t* lower,
                   d3 = _mm256_loadu_si256(d + 3);
     const bool whole = k + 8 <= n;
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), count);
-    for (int32_t r = 0; r < run.Count; ++r) {
+    for (int32_t r = 0; r < rows; ++r) {
       const __m256i px = _mm256_packus_epi16(BlendHalfAvx2(u0, u2, d0, d2, cu[r], cl[r]),
                                              BlendHalfAvx2(u1, u3, d1, d3, cu[r], cl[r]));
       if (whole)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(run.Out[r] + k), px);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[r] + k), px);
       else
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(run.Out[r] + k), mask, px);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out[r] + k), mask, px);
     }
   }
 }
@@ -694,19 +701,22 @@ ORV_AVX512BW_FUNCTION void BlendPartAvx512(const int16_t* upper, const int16_t* 
     cu[r] = _mm512_set1_epi16(short(4 * run.Near[r]));
     cl[r] = _mm512_set1_epi16(short(4 * (128 - run.Near[r])));
   }
+  const int32_t rows = run.Count;
+  uint32_t* out[TRowRun::kMost];
+  std::copy_n(run.Out, rows, out);
   for (int32_t k = 0; k < n; k += 16, upper += 128, lower += 128) {
     const __m512i u0 = _mm512_loadu_si512(upper), u1 = _mm512_loadu_si512(upper + 32),
                   u2 = _mm512_loadu_si512(upper + 64), u3 = _mm512_loadu_si512(upper + 96);
     const __m512i d0 = _mm512_loadu_si512(lower), d1 = _mm512_loadu_si512(lower + 32),
                   d2 = _mm512_loadu_si512(lower + 64), d3 = _mm512_loadu_si512(lower + 96);
     const __mmask16 mask = k + 16 <= n ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (n - k)) - 1);
-    for (int32_t r = 0; r < run.Count; ++r) {
+    for (int32_t r = 0; r < rows; ++r) {
       const __m512i px = _mm512_packus_epi16(BlendHalfAvx512(u0, u2, d0, d2, cu[r], cl[r]),
                                              BlendHalfAvx512(u1, u3, d1, d3, cu[r], cl[r]));
       if (mask == 0xFFFF)
-        _mm512_storeu_si512(run.Out[r] + k, px);
+        _mm512_storeu_si512(out[r] + k, px);
       else
-        _mm512_mask_storeu_epi32(run.Out[r] + k, mask, px);
+        _mm512_mask_storeu_epi32(out[r] + k, mask, px);
     }
   }
 }
@@ -796,6 +806,16 @@ void BlendPartRows(PartForm form, const int16_t* upper, const int16_t* lower, co
     for (int32_t j = k; j < n; ++j) run.Out[r][j] = BlendPartPixel(upper, lower, run.Near[r], GroupWidth(form), j);
 }
 
+// Asks for pixels from .. to of a row to be brought into the cache ahead of their use.
+void PrefetchPixels([[maybe_unused]] const uint32_t* row, [[maybe_unused]] int32_t from,
+                    [[maybe_unused]] int32_t to) {
+#if ORV_SSE2
+  const char* end = reinterpret_cast<const char*>(row + to);
+  for (const char* p = reinterpret_cast<const char*>(row + from); p < end + 64; p += 64)
+    _mm_prefetch(std::min(p, end), _MM_HINT_T0);
+#endif
+}
+
 bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w,
                          int32_t h, TPixelBuffer& target, int32_t targetX, int32_t targetY) {
   const int32_t W = static_cast<int32_t>(source.Width), H = static_cast<int32_t>(source.Height);
@@ -810,17 +830,29 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
   // source rows are held and swapped as the output rows move down.
   // A band is worth a thread from about a quarter of a megapixel (a few hundred microseconds).
   constexpr uint64_t kBandPixels = uint64_t{1} << 18;
+  // The expanded rows of every band, kept by the calling thread from one frame to the next (a
+  // frame's worth of fresh blocks each time costs the system's page mapping more than the frame).
   const size_t lanes = (size_t(w) + 15) / 16 * 16 * 8;
+  const uint64_t work = uint64_t(w) * uint64_t(h);
+  const size_t bands = static_cast<size_t>(RowBandCount(h, work, kBandPixels));
+  thread_local std::vector<int16_t> scratch;
+  if (scratch.size() < bands * 2 * lanes) scratch.resize(bands * 2 * lanes);
+  int16_t* const kept = scratch.data();  // the workers' own thread_local is another one
+  std::atomic<size_t> nextBand{0};
   RunInRowBands(
-      h, uint64_t(w) * uint64_t(h),
+      h, work,
       [&](int32_t j0, int32_t j1) {
-        TRowPair pair(lanes);
+        int16_t* mine = kept + nextBand.fetch_add(1) * 2 * lanes;
+        TRowPair pair(mine, mine + lanes);
         const auto expand = [&](int32_t sourceRow, int16_t* out) {
           const uint32_t* row = PixelRow(source, sourceRow);
           if (fast)
             ExpandPartRow(plan, row, W, cols.data(), 0, w, out);
           else
             ExpandRowPlain(row, cols.data(), w, out);
+          // The row below is the next one expanded, after the output rows of this one are made:
+          // its pixels are fetched meanwhile.
+          if (sourceRow + 1 < H) PrefetchPixels(PixelRow(source, sourceRow + 1), cols.front().Left, cols.back().Right);
         };
         for (int32_t j = j0; j < j1;) {
           pair.Hold(rows[j].Left, rows[j].Right, expand);
