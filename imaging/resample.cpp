@@ -778,6 +778,14 @@ void BlendPartRows(PartForm form, const int16_t* upper, const int16_t* lower, co
 #endif
 #if ORV_SSE2
     case PartForm::Sse2: {
+      __m128i cu[TRowRun::kMost], cl[TRowRun::kMost];
+      for (int32_t r = 0; r < run.Count; ++r) {
+        cu[r] = _mm_set1_epi16(short(4 * run.Near[r]));
+        cl[r] = _mm_set1_epi16(short(4 * (128 - run.Near[r])));
+      }
+      const int32_t rows = run.Count;
+      uint32_t* out[TRowRun::kMost];
+      std::copy_n(run.Out, rows, out);
       const __m128i* u = reinterpret_cast<const __m128i*>(upper);
       const __m128i* d = reinterpret_cast<const __m128i*>(lower);
       for (; k + 4 <= n; k += 4, u += 4, d += 4) {
@@ -785,14 +793,12 @@ void BlendPartRows(PartForm form, const int16_t* upper, const int16_t* lower, co
                       u3 = _mm_loadu_si128(u + 3);
         const __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1), d2 = _mm_loadu_si128(d + 2),
                       d3 = _mm_loadu_si128(d + 3);
-        for (int32_t r = 0; r < run.Count; ++r) {
-          const __m128i cu = _mm_set1_epi16(short(4 * run.Near[r]));
-          const __m128i cl = _mm_set1_epi16(short(4 * (128 - run.Near[r])));
+        for (int32_t r = 0; r < rows; ++r) {
           auto half = [&](__m128i a0, __m128i a1, __m128i b0, __m128i b1) {
-            return _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(a0, cu), _mm_mulhi_epu16(a1, cu)),
-                                 _mm_add_epi16(_mm_mulhi_epu16(b0, cl), _mm_mulhi_epu16(b1, cl)));
+            return _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(a0, cu[r]), _mm_mulhi_epu16(a1, cu[r])),
+                                 _mm_add_epi16(_mm_mulhi_epu16(b0, cl[r]), _mm_mulhi_epu16(b1, cl[r])));
           };
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(run.Out[r] + k),
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out[r] + k),
                            _mm_packus_epi16(half(u0, u2, d0, d2), half(u1, u3, d1, d3)));
         }
       }
@@ -804,6 +810,37 @@ void BlendPartRows(PartForm form, const int16_t* upper, const int16_t* lower, co
   }
   for (int32_t r = 0; r < run.Count; ++r)
     for (int32_t j = k; j < n; ++j) run.Out[r][j] = BlendPartPixel(upper, lower, run.Near[r], GroupWidth(form), j);
+}
+
+// The run's output rows of the plain rule from the horizontal sums of the upper and lower source
+// rows, four pixels a step: the sums are paired once per step and serve every row of the run.
+void EnlargeVerticalRun(const int16_t* top, const int16_t* bottom, const TRowRun& run, int32_t n) {
+  int32_t k = 0;
+#if ORV_SSE2
+  __m128i weight[TRowRun::kMost];
+  for (int32_t r = 0; r < run.Count; ++r) weight[r] = _mm_set1_epi32(((128 - run.Near[r]) << 16) | run.Near[r]);
+  const int32_t rows = run.Count;
+  uint32_t* out[TRowRun::kMost];
+  std::copy_n(run.Out, rows, out);
+  for (; k + 4 <= n; k += 4) {
+    const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + size_t(k) * 4));
+    const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + size_t(k) * 4 + 8));
+    const __m128i u0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + size_t(k) * 4));
+    const __m128i u1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + size_t(k) * 4 + 8));
+    const __m128i p0 = _mm_unpacklo_epi16(t0, u0), p1 = _mm_unpackhi_epi16(t0, u0);
+    const __m128i p2 = _mm_unpacklo_epi16(t1, u1), p3 = _mm_unpackhi_epi16(t1, u1);
+    for (int32_t r = 0; r < rows; ++r) {
+      const __m128i lo = _mm_packs_epi32(_mm_srli_epi32(_mm_madd_epi16(p0, weight[r]), 14),
+                                         _mm_srli_epi32(_mm_madd_epi16(p1, weight[r]), 14));
+      const __m128i hi = _mm_packs_epi32(_mm_srli_epi32(_mm_madd_epi16(p2, weight[r]), 14),
+                                         _mm_srli_epi32(_mm_madd_epi16(p3, weight[r]), 14));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out[r] + k), _mm_packus_epi16(lo, hi));
+    }
+  }
+#endif
+  if (k < n)
+    for (int32_t r = 0; r < run.Count; ++r)
+      EnlargeVertical(top + size_t(k) * 4, bottom + size_t(k) * 4, run.Near[r], run.Out[r] + k, n - k);
 }
 
 // Asks for pixels from .. to of a row to be brought into the cache ahead of their use.
@@ -856,11 +893,6 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
         };
         for (int32_t j = j0; j < j1;) {
           pair.Hold(rows[j].Left, rows[j].Right, expand);
-          if (!fast) {
-            EnlargeVertical(pair.Upper(), pair.Lower(), rows[j].Near, PixelRow(target, targetY + j) + targetX, w);
-            ++j;
-            continue;
-          }
           TRowRun run;
           for (; j < j1 && run.Count < TRowRun::kMost && rows[j].Left == rows[j - run.Count].Left &&
                  rows[j].Right == rows[j - run.Count].Right;
@@ -868,7 +900,10 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
             run.Near[run.Count] = rows[j].Near;
             run.Out[run.Count] = PixelRow(target, targetY + j) + targetX;
           }
-          BlendPartRows(plan.Form, pair.Upper(), pair.Lower(), run, w);
+          if (fast)
+            BlendPartRows(plan.Form, pair.Upper(), pair.Lower(), run, w);
+          else
+            EnlargeVerticalRun(pair.Upper(), pair.Lower(), run, w);
         }
       },
       kBandPixels);
