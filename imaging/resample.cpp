@@ -563,8 +563,8 @@ int32_t ExpandPartSse2(const uint32_t* row, const PartColumn* cols, const int16_
   const PartColumn* c = cols + x0;
   int32_t k = 0;
   for (; k + 4 <= n; k += 4, c += 4, w += 4, o += 4) {
-    const __m128i l = _mm_setr_epi32(int(row[c[0].Left]), int(row[c[1].Left]), int(row[c[2].Left]),
-                                     int(row[c[3].Left]));
+    const __m128i l =
+        _mm_setr_epi32(int(row[c[0].Left]), int(row[c[1].Left]), int(row[c[2].Left]), int(row[c[3].Left]));
     const __m128i r = _mm_setr_epi32(int(row[c[0].Right]), int(row[c[1].Right]), int(row[c[2].Right]),
                                      int(row[c[3].Right]));
     _mm_storeu_si128(o, _mm_mullo_epi16(_mm_unpacklo_epi8(l, z), _mm_loadu_si128(w)));
@@ -576,7 +576,20 @@ int32_t ExpandPartSse2(const uint32_t* row, const PartColumn* cols, const int16_
 }
 #endif
 
+// The output rows that read one pair of source rows: their row weights and where each row's part
+// goes (a whole-factor enlargement has about f of them per pair).
+struct TRowRun {
+  static constexpr int32_t kMost = 8;
+  int32_t Near[kMost];
+  uint32_t* Out[kMost];
+  int32_t Count = 0;
+};
+
 #if ORV_AVX2
+// The AVX2 and AVX-512 forms expand a group of columns of both source rows in registers and blend
+// every output row of the run from them, so no expanded row is stored and read back: each source
+// row is expanded twice (for the runs above and below it), which costs less than the round trip.
+
 // The eight source pixels from base on, fewer (the rest zero) where the row ends before them.
 ORV_AVX2_FUNCTION inline __m256i LoadGroup(const uint32_t* row, int32_t width, int32_t base) {
   const uint32_t* p = row + base;
@@ -586,36 +599,21 @@ ORV_AVX2_FUNCTION inline __m256i LoadGroup(const uint32_t* row, int32_t width, i
   return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
 }
 
-// Whole groups of eight columns (the last may reach past the part: its lanes are made but never
-// read): one load of the group's source pixels, one permute each to its left and right pixels in
-// slot order, a widening to 16-bit lanes and the multiply by the weights.
-ORV_AVX2_FUNCTION void ExpandPartAvx2(const uint32_t* row, int32_t width, const TPartPlan& plan, int32_t x0,
-                                      int32_t n, int16_t* out) {
-  const int32_t first = x0 / 8, groups = (n + 7) / 8;
-  for (int32_t g = 0; g < groups; ++g) {
-    const __m256i v = LoadGroup(row, width, plan.Base[size_t(first + g)]);
-    const __m256i* ix = reinterpret_cast<const __m256i*>(plan.Index.data() + size_t(first + g) * 16);
-    const __m256i* w = reinterpret_cast<const __m256i*>(plan.Weights.data() + size_t(first + g) * 64);
-    __m256i* o = reinterpret_cast<__m256i*>(out + size_t(g) * 64);
-    for (int side = 0; side < 2; ++side) {
-      const __m256i p = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix + side));
-      _mm256_storeu_si256(o + 2 * side, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(p)),
-                                                           _mm256_loadu_si256(w + 2 * side)));
-      _mm256_storeu_si256(o + 2 * side + 1,
-                          _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(p, 1)),
-                                             _mm256_loadu_si256(w + 2 * side + 1)));
-    }
-  }
+// Group g of eight columns expanded into its products e[0..3] (left low, left high, right low,
+// right high): one load of the group's source pixels, one permute each to its left and right
+// pixels in slot order, a widening to 16-bit lanes and the multiply by the weights.
+ORV_AVX2_FUNCTION inline void ExpandGroupAvx2(const uint32_t* row, int32_t width, const TPartPlan& plan,
+                                              int32_t g, __m256i* e) {
+  const __m256i v = LoadGroup(row, width, plan.Base[size_t(g)]);
+  const __m256i* ix = reinterpret_cast<const __m256i*>(plan.Index.data() + size_t(g) * 16);
+  const __m256i* w = reinterpret_cast<const __m256i*>(plan.Weights.data() + size_t(g) * 64);
+  const __m256i pl = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix));
+  const __m256i pr = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix + 1));
+  e[0] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pl)), _mm256_loadu_si256(w));
+  e[1] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pl, 1)), _mm256_loadu_si256(w + 1));
+  e[2] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pr)), _mm256_loadu_si256(w + 2));
+  e[3] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pr, 1)), _mm256_loadu_si256(w + 3));
 }
-
-// The output rows that read one pair of expanded source rows: their row weights and where each
-// row's part goes (a whole-factor enlargement has about f of them per pair).
-struct TRowRun {
-  static constexpr int32_t kMost = 8;
-  int32_t Near[kMost];
-  uint32_t* Out[kMost];
-  int32_t Count = 0;
-};
 
 // Four pixels of the fast rule from the left products (u0, d0) and the right ones (u1, d1).
 ORV_AVX2_FUNCTION inline __m256i BlendHalfAvx2(__m256i u0, __m256i u1, __m256i d0, __m256i d1, __m256i cu,
@@ -624,10 +622,10 @@ ORV_AVX2_FUNCTION inline __m256i BlendHalfAvx2(__m256i u0, __m256i u1, __m256i d
                           _mm256_add_epi16(_mm256_mulhi_epu16(d0, cl), _mm256_mulhi_epu16(d1, cl)));
 }
 
-// The run's output rows, eight pixels a step: each step's expanded lanes are loaded once and serve
-// every row of the run; the last step is masked.
-ORV_AVX2_FUNCTION void BlendPartAvx2(const int16_t* upper, const int16_t* lower, const TRowRun& run,
-                                     int32_t n) {
+// The run's output rows over the part's n columns from source rows upper and lower, eight pixels
+// a step, the last step masked.
+ORV_AVX2_FUNCTION void BlendRunAvx2(const uint32_t* upper, const uint32_t* lower, int32_t width,
+                                    const TPartPlan& plan, const TRowRun& run, int32_t n) {
   __m256i cu[TRowRun::kMost], cl[TRowRun::kMost];
   for (int32_t r = 0; r < run.Count; ++r) {
     cu[r] = _mm256_set1_epi16(short(4 * run.Near[r]));
@@ -638,18 +636,18 @@ ORV_AVX2_FUNCTION void BlendPartAvx2(const int16_t* upper, const int16_t* lower,
   uint32_t* out[TRowRun::kMost];
   std::copy_n(run.Out, rows, out);
   const __m256i count = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i* u = reinterpret_cast<const __m256i*>(upper);
-  const __m256i* d = reinterpret_cast<const __m256i*>(lower);
-  for (int32_t k = 0; k < n; k += 8, u += 4, d += 4) {
-    const __m256i u0 = _mm256_loadu_si256(u), u1 = _mm256_loadu_si256(u + 1), u2 = _mm256_loadu_si256(u + 2),
-                  u3 = _mm256_loadu_si256(u + 3);
-    const __m256i d0 = _mm256_loadu_si256(d), d1 = _mm256_loadu_si256(d + 1), d2 = _mm256_loadu_si256(d + 2),
-                  d3 = _mm256_loadu_si256(d + 3);
+  for (int32_t k = 0, g = 0; k < n; k += 8, ++g) {
+    __m256i u[4], d[4];
+    ExpandGroupAvx2(upper, width, plan, g, u);
+    if (lower == upper)
+      std::copy_n(u, 4, d);
+    else
+      ExpandGroupAvx2(lower, width, plan, g, d);
     const bool whole = k + 8 <= n;
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), count);
     for (int32_t r = 0; r < rows; ++r) {
-      const __m256i px = _mm256_packus_epi16(BlendHalfAvx2(u0, u2, d0, d2, cu[r], cl[r]),
-                                             BlendHalfAvx2(u1, u3, d1, d3, cu[r], cl[r]));
+      const __m256i px = _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], cu[r], cl[r]),
+                                             BlendHalfAvx2(u[1], u[3], d[1], d[3], cu[r], cl[r]));
       if (whole)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[r] + k), px);
       else
@@ -664,38 +662,33 @@ ORV_AVX2_FUNCTION void BlendPartAvx2(const int16_t* upper, const int16_t* lower,
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-// Whole groups of sixteen columns, as the AVX2 form.
-ORV_AVX512BW_FUNCTION void ExpandPartAvx512(const uint32_t* row, int32_t width, const TPartPlan& plan,
-                                            int32_t x0, int32_t n, int16_t* out) {
-  const int32_t first = x0 / 16, groups = (n + 15) / 16;
-  for (int32_t g = 0; g < groups; ++g) {
-    const int32_t base = plan.Base[size_t(first + g)], have = width - base;
-    const __m512i v = have >= 16 ? _mm512_loadu_si512(row + base)
-                                 : _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << have) - 1), row + base);
-    const int32_t* ix = plan.Index.data() + size_t(first + g) * 32;
-    const int16_t* w = plan.Weights.data() + size_t(first + g) * 128;
-    int16_t* o = out + size_t(g) * 128;
-    for (int side = 0; side < 2; ++side) {
-      const __m512i p = _mm512_permutexvar_epi32(_mm512_loadu_si512(ix + 16 * side), v);
-      _mm512_storeu_si512(o + 64 * side, _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(p)),
-                                                            _mm512_loadu_si512(w + 64 * side)));
-      _mm512_storeu_si512(o + 64 * side + 32,
-                          _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(p, 1)),
-                                             _mm512_loadu_si512(w + 64 * side + 32)));
-    }
-  }
+// As the AVX2 form, sixteen columns a group.
+ORV_AVX512BW_FUNCTION inline void ExpandGroupAvx512(const uint32_t* row, int32_t width, const TPartPlan& plan,
+                                                    int32_t g, __m512i* e) {
+  const int32_t base = plan.Base[size_t(g)], have = width - base;
+  const __m512i v = have >= 16
+                        ? _mm512_loadu_si512(row + base)
+                        : _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << have) - 1), row + base);
+  const int32_t* ix = plan.Index.data() + size_t(g) * 32;
+  const int16_t* w = plan.Weights.data() + size_t(g) * 128;
+  const __m512i pl = _mm512_permutexvar_epi32(_mm512_loadu_si512(ix), v);
+  const __m512i pr = _mm512_permutexvar_epi32(_mm512_loadu_si512(ix + 16), v);
+  e[0] = _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(pl)), _mm512_loadu_si512(w));
+  e[1] =
+      _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(pl, 1)), _mm512_loadu_si512(w + 32));
+  e[2] = _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(pr)), _mm512_loadu_si512(w + 64));
+  e[3] =
+      _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(pr, 1)), _mm512_loadu_si512(w + 96));
 }
 
-// Eight pixels of the fast rule from the left products (u0, d0) and the right ones (u1, d1).
-ORV_AVX512BW_FUNCTION inline __m512i BlendHalfAvx512(__m512i u0, __m512i u1, __m512i d0, __m512i d1, __m512i cu,
-                                                     __m512i cl) {
+ORV_AVX512BW_FUNCTION inline __m512i BlendHalfAvx512(__m512i u0, __m512i u1, __m512i d0, __m512i d1,
+                                                     __m512i cu, __m512i cl) {
   return _mm512_add_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(u0, cu), _mm512_mulhi_epu16(u1, cu)),
                           _mm512_add_epi16(_mm512_mulhi_epu16(d0, cl), _mm512_mulhi_epu16(d1, cl)));
 }
 
-// As the AVX2 form, sixteen pixels a step.
-ORV_AVX512BW_FUNCTION void BlendPartAvx512(const int16_t* upper, const int16_t* lower, const TRowRun& run,
-                                           int32_t n) {
+ORV_AVX512BW_FUNCTION void BlendRunAvx512(const uint32_t* upper, const uint32_t* lower, int32_t width,
+                                          const TPartPlan& plan, const TRowRun& run, int32_t n) {
   __m512i cu[TRowRun::kMost], cl[TRowRun::kMost];
   for (int32_t r = 0; r < run.Count; ++r) {
     cu[r] = _mm512_set1_epi16(short(4 * run.Near[r]));
@@ -704,15 +697,17 @@ ORV_AVX512BW_FUNCTION void BlendPartAvx512(const int16_t* upper, const int16_t* 
   const int32_t rows = run.Count;
   uint32_t* out[TRowRun::kMost];
   std::copy_n(run.Out, rows, out);
-  for (int32_t k = 0; k < n; k += 16, upper += 128, lower += 128) {
-    const __m512i u0 = _mm512_loadu_si512(upper), u1 = _mm512_loadu_si512(upper + 32),
-                  u2 = _mm512_loadu_si512(upper + 64), u3 = _mm512_loadu_si512(upper + 96);
-    const __m512i d0 = _mm512_loadu_si512(lower), d1 = _mm512_loadu_si512(lower + 32),
-                  d2 = _mm512_loadu_si512(lower + 64), d3 = _mm512_loadu_si512(lower + 96);
+  for (int32_t k = 0, g = 0; k < n; k += 16, ++g) {
+    __m512i u[4], d[4];
+    ExpandGroupAvx512(upper, width, plan, g, u);
+    if (lower == upper)
+      std::copy_n(u, 4, d);
+    else
+      ExpandGroupAvx512(lower, width, plan, g, d);
     const __mmask16 mask = k + 16 <= n ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (n - k)) - 1);
     for (int32_t r = 0; r < rows; ++r) {
-      const __m512i px = _mm512_packus_epi16(BlendHalfAvx512(u0, u2, d0, d2, cu[r], cl[r]),
-                                             BlendHalfAvx512(u1, u3, d1, d3, cu[r], cl[r]));
+      const __m512i px = _mm512_packus_epi16(BlendHalfAvx512(u[0], u[2], d[0], d[2], cu[r], cl[r]),
+                                             BlendHalfAvx512(u[1], u[3], d[1], d[3], cu[r], cl[r]));
       if (mask == 0xFFFF)
         _mm512_storeu_si512(out[r] + k, px);
       else
@@ -731,14 +726,6 @@ void ExpandPartRow(const TPartPlan& plan, const uint32_t* row, [[maybe_unused]] 
                    const PartColumn* cols, int32_t x0, int32_t n, int16_t* out) {
   int32_t k = 0;
   switch (plan.Form) {
-#if ORV_AVX2
-    case PartForm::Avx512:
-      ExpandPartAvx512(row, width, plan, x0, n, out);
-      return;
-    case PartForm::Avx2:
-      ExpandPartAvx2(row, width, plan, x0, n, out);
-      return;
-#endif
 #if ORV_SSE2
     case PartForm::Sse2:
       k = ExpandPartSse2(row, cols, plan.Weights.data(), x0, n, out);
@@ -768,14 +755,6 @@ uint32_t BlendPartPixel(const int16_t* upper, const int16_t* lower, int32_t c, i
 void BlendPartRows(PartForm form, const int16_t* upper, const int16_t* lower, const TRowRun& run, int32_t n) {
   int32_t k = 0;
   switch (form) {
-#if ORV_AVX2
-    case PartForm::Avx512:
-      BlendPartAvx512(upper, lower, run, n);
-      return;
-    case PartForm::Avx2:
-      BlendPartAvx2(upper, lower, run, n);
-      return;
-#endif
 #if ORV_SSE2
     case PartForm::Sse2: {
       __m128i cu[TRowRun::kMost], cl[TRowRun::kMost];
@@ -809,7 +788,8 @@ void BlendPartRows(PartForm form, const int16_t* upper, const int16_t* lower, co
       break;
   }
   for (int32_t r = 0; r < run.Count; ++r)
-    for (int32_t j = k; j < n; ++j) run.Out[r][j] = BlendPartPixel(upper, lower, run.Near[r], GroupWidth(form), j);
+    for (int32_t j = k; j < n; ++j)
+      run.Out[r][j] = BlendPartPixel(upper, lower, run.Near[r], GroupWidth(form), j);
 }
 
 // The run's output rows of the plain rule from the horizontal sums of the upper and lower source
@@ -818,7 +798,8 @@ void EnlargeVerticalRun(const int16_t* top, const int16_t* bottom, const TRowRun
   int32_t k = 0;
 #if ORV_SSE2
   __m128i weight[TRowRun::kMost];
-  for (int32_t r = 0; r < run.Count; ++r) weight[r] = _mm_set1_epi32(((128 - run.Near[r]) << 16) | run.Near[r]);
+  for (int32_t r = 0; r < run.Count; ++r)
+    weight[r] = _mm_set1_epi32(((128 - run.Near[r]) << 16) | run.Near[r]);
   const int32_t rows = run.Count;
   uint32_t* out[TRowRun::kMost];
   std::copy_n(run.Out, rows, out);
@@ -862,15 +843,50 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
   TPartPlan plan;
   if (fast) plan = PlanPart(cols);
   // Bands of output rows on worker threads for large parts. In each, the output rows that read the
-  // same pair of source rows are made together across the part's whole width, so each expanded
-  // source row is read once per run and the rows are written from left to right; two expanded
-  // source rows are held and swapped as the output rows move down.
+  // same pair of source rows (a run) are made together, so the pair's expansions serve all of them
+  // and the rows are written from left to right. The next source row is fetched while a run is made.
   // A band is worth a thread from about a quarter of a megapixel (a few hundred microseconds).
   constexpr uint64_t kBandPixels = uint64_t{1} << 18;
-  // The expanded rows of every band, kept by the calling thread from one frame to the next (a
-  // frame's worth of fresh blocks each time costs the system's page mapping more than the frame).
-  const size_t lanes = (size_t(w) + 15) / 16 * 16 * 8;
   const uint64_t work = uint64_t(w) * uint64_t(h);
+  const auto runFrom = [&](int32_t& j, int32_t j1) {
+    TRowRun run;
+    for (; j < j1 && run.Count < TRowRun::kMost && rows[j].Left == rows[j - run.Count].Left &&
+           rows[j].Right == rows[j - run.Count].Right;
+         ++j, ++run.Count) {
+      run.Near[run.Count] = rows[j].Near;
+      run.Out[run.Count] = PixelRow(target, targetY + j) + targetX;
+    }
+    return run;
+  };
+  const auto prefetchBelow = [&](int32_t sourceRow) {
+    if (sourceRow + 1 < H)
+      PrefetchPixels(PixelRow(source, sourceRow + 1), cols.front().Left, cols.back().Right);
+  };
+#if ORV_AVX2
+  if (fast && (plan.Form == PartForm::Avx512 || plan.Form == PartForm::Avx2)) {
+    RunInRowBands(
+        h, work,
+        [&](int32_t j0, int32_t j1) {
+          for (int32_t j = j0; j < j1;) {
+            const TRowRun run = runFrom(j, j1);
+            const PartColumn& r = rows[j - 1];
+            prefetchBelow(r.Right);
+            const uint32_t* upper = PixelRow(source, r.Left);
+            const uint32_t* lower = PixelRow(source, r.Right);
+            if (plan.Form == PartForm::Avx512)
+              BlendRunAvx512(upper, lower, W, plan, run, w);
+            else
+              BlendRunAvx2(upper, lower, W, plan, run, w);
+          }
+        },
+        kBandPixels);
+    return true;
+  }
+#endif
+  // The other forms store each source row's expansion once and read it back for the runs above
+  // and below it, two expanded rows per band kept by the calling thread from one frame to the next
+  // (fresh blocks each time cost the system's page mapping more than the frame).
+  const size_t lanes = (size_t(w) + 15) / 16 * 16 * 8;
   const size_t bands = static_cast<size_t>(RowBandCount(h, work, kBandPixels));
   thread_local std::vector<int16_t> scratch;
   if (scratch.size() < bands * 2 * lanes) scratch.resize(bands * 2 * lanes);
@@ -879,7 +895,7 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
   RunInRowBands(
       h, work,
       [&](int32_t j0, int32_t j1) {
-        int16_t* mine = kept + nextBand.fetch_add(1) * 2 * lanes;
+        int16_t* const mine = kept + nextBand.fetch_add(1) * 2 * lanes;
         TRowPair pair(mine, mine + lanes);
         const auto expand = [&](int32_t sourceRow, int16_t* out) {
           const uint32_t* row = PixelRow(source, sourceRow);
@@ -887,19 +903,11 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
             ExpandPartRow(plan, row, W, cols.data(), 0, w, out);
           else
             ExpandRowPlain(row, cols.data(), w, out);
-          // The row below is the next one expanded, after the output rows of this one are made:
-          // its pixels are fetched meanwhile.
-          if (sourceRow + 1 < H) PrefetchPixels(PixelRow(source, sourceRow + 1), cols.front().Left, cols.back().Right);
+          prefetchBelow(sourceRow);
         };
         for (int32_t j = j0; j < j1;) {
           pair.Hold(rows[j].Left, rows[j].Right, expand);
-          TRowRun run;
-          for (; j < j1 && run.Count < TRowRun::kMost && rows[j].Left == rows[j - run.Count].Left &&
-                 rows[j].Right == rows[j - run.Count].Right;
-               ++j, ++run.Count) {
-            run.Near[run.Count] = rows[j].Near;
-            run.Out[run.Count] = PixelRow(target, targetY + j) + targetX;
-          }
+          const TRowRun run = runFrom(j, j1);
           if (fast)
             BlendPartRows(plan.Form, pair.Upper(), pair.Lower(), run, w);
           else
