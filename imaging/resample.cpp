@@ -1218,7 +1218,8 @@ ORV_AVX512BW_FUNCTION int32_t ReplicateRowAvx512(const uint32_t* src, int32_t wi
 #endif
 
 // One output row in the widest form the processor runs.
-void ReplicateRow(const uint32_t* src, int32_t width, int32_t f, int32_t left, int32_t w, uint32_t* dst) {
+void ReplicateRow(const uint32_t* src, [[maybe_unused]] int32_t width, int32_t f, int32_t left, int32_t w,
+                  uint32_t* dst) {
   int32_t done = 0;
 #if ORV_AVX2
   if (FastPathAvailable() && Avx512Available())
