@@ -622,6 +622,11 @@ ORV_AVX2_FUNCTION inline __m256i BlendHalfAvx2(__m256i u0, __m256i u1, __m256i d
                           _mm256_add_epi16(_mm256_mulhi_epu16(d0, cl), _mm256_mulhi_epu16(d1, cl)));
 }
 
+// Four pixels of a row whose weight for this source row is 128 and 0 for the other.
+ORV_AVX2_FUNCTION inline __m256i WholeHalfAvx2(__m256i e0, __m256i e1) {
+  return _mm256_add_epi16(_mm256_srli_epi16(e0, 7), _mm256_srli_epi16(e1, 7));
+}
+
 // The run's output rows over the part's n columns from source rows upper and lower, eight pixels
 // a step, the last step masked.
 ORV_AVX2_FUNCTION void BlendRunAvx2(const uint32_t* upper, const uint32_t* lower, int32_t width,
@@ -634,7 +639,9 @@ ORV_AVX2_FUNCTION void BlendRunAvx2(const uint32_t* upper, const uint32_t* lower
   // Local copies: the stores below could otherwise alias them for the compiler.
   const int32_t rows = run.Count;
   uint32_t* out[TRowRun::kMost];
+  int32_t near[TRowRun::kMost];
   std::copy_n(run.Out, rows, out);
+  std::copy_n(run.Near, rows, near);
   const __m256i count = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int32_t k = 0, g = 0; k < n; k += 8, ++g) {
     __m256i u[4], d[4];
@@ -646,8 +653,13 @@ ORV_AVX2_FUNCTION void BlendRunAvx2(const uint32_t* upper, const uint32_t* lower
     const bool whole = k + 8 <= n;
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), count);
     for (int32_t r = 0; r < rows; ++r) {
-      const __m256i px = _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], cu[r], cl[r]),
-                                             BlendHalfAvx2(u[1], u[3], d[1], d[3], cu[r], cl[r]));
+      // A row on a source row (weight 128 for it, 0 for the other) takes its two terms alone, each
+      // (value * a) * 512 >> 16, a shift.
+      const __m256i px =
+          near[r] == 128 ? _mm256_packus_epi16(WholeHalfAvx2(u[0], u[2]), WholeHalfAvx2(u[1], u[3]))
+          : near[r] == 0 ? _mm256_packus_epi16(WholeHalfAvx2(d[0], d[2]), WholeHalfAvx2(d[1], d[3]))
+                         : _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], cu[r], cl[r]),
+                                               BlendHalfAvx2(u[1], u[3], d[1], d[3], cu[r], cl[r]));
       if (whole)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[r] + k), px);
       else
@@ -687,6 +699,10 @@ ORV_AVX512BW_FUNCTION inline __m512i BlendHalfAvx512(__m512i u0, __m512i u1, __m
                           _mm512_add_epi16(_mm512_mulhi_epu16(d0, cl), _mm512_mulhi_epu16(d1, cl)));
 }
 
+ORV_AVX512BW_FUNCTION inline __m512i WholeHalfAvx512(__m512i e0, __m512i e1) {
+  return _mm512_add_epi16(_mm512_srli_epi16(e0, 7), _mm512_srli_epi16(e1, 7));
+}
+
 ORV_AVX512BW_FUNCTION void BlendRunAvx512(const uint32_t* upper, const uint32_t* lower, int32_t width,
                                           const TPartPlan& plan, const TRowRun& run, int32_t n) {
   __m512i cu[TRowRun::kMost], cl[TRowRun::kMost];
@@ -696,7 +712,9 @@ ORV_AVX512BW_FUNCTION void BlendRunAvx512(const uint32_t* upper, const uint32_t*
   }
   const int32_t rows = run.Count;
   uint32_t* out[TRowRun::kMost];
+  int32_t near[TRowRun::kMost];
   std::copy_n(run.Out, rows, out);
+  std::copy_n(run.Near, rows, near);
   for (int32_t k = 0, g = 0; k < n; k += 16, ++g) {
     __m512i u[4], d[4];
     ExpandGroupAvx512(upper, width, plan, g, u);
@@ -706,8 +724,11 @@ ORV_AVX512BW_FUNCTION void BlendRunAvx512(const uint32_t* upper, const uint32_t*
       ExpandGroupAvx512(lower, width, plan, g, d);
     const __mmask16 mask = k + 16 <= n ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (n - k)) - 1);
     for (int32_t r = 0; r < rows; ++r) {
-      const __m512i px = _mm512_packus_epi16(BlendHalfAvx512(u[0], u[2], d[0], d[2], cu[r], cl[r]),
-                                             BlendHalfAvx512(u[1], u[3], d[1], d[3], cu[r], cl[r]));
+      const __m512i px =
+          near[r] == 128 ? _mm512_packus_epi16(WholeHalfAvx512(u[0], u[2]), WholeHalfAvx512(u[1], u[3]))
+          : near[r] == 0 ? _mm512_packus_epi16(WholeHalfAvx512(d[0], d[2]), WholeHalfAvx512(d[1], d[3]))
+                         : _mm512_packus_epi16(BlendHalfAvx512(u[0], u[2], d[0], d[2], cu[r], cl[r]),
+                                               BlendHalfAvx512(u[1], u[3], d[1], d[3], cu[r], cl[r]));
       if (mask == 0xFFFF)
         _mm512_storeu_si512(out[r] + k, px);
       else
