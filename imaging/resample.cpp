@@ -440,8 +440,9 @@ bool EnlargeRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer&
 //
 // Output column k of the part reads source columns Left and Right (the right neighbour, the last
 // column repeated at the edge) with the weights Near and 128 - Near; rows likewise. A source row is
-// expanded once into eight 16-bit lanes per output column (its left and right pixels) and serves
-// every output row that reads it.
+// expanded into eight 16-bit lanes per output column (its left and right pixels, times their
+// weights for the fast rule, summed for the plain one), and the output rows that read the same pair
+// of source rows are made together from the pair's expansions.
 
 struct PartColumn {
   int32_t Left, Right, Near;
