@@ -184,6 +184,8 @@ list="$work/comparisons.json"
     [ -n "$form" ] && formArg=(--form "$form")
     add "frame_zoom1_smooth$suffix" compute memcpy "$(q "$imgbench" --time "${formArg[@]}" frame 1 smooth)" \
       "$(q "$imgbench" --time framecopy)"
+    add "frame_zoom2_smooth$suffix" compute memcpy "$(q "$imgbench" --time "${formArg[@]}" frame 2 smooth)" \
+      "$(q "$imgbench" --time framecopy)"
     add "frame_zoom3_smooth$suffix" compute memcpy "$(q "$imgbench" --time "${formArg[@]}" frame 3 smooth)" \
       "$(q "$imgbench" --time framecopy)"
     add "frame_zoom3_blocky$suffix" compute memcpy "$(q "$imgbench" --time "${formArg[@]}" frame 3 blocky)" \

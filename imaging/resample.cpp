@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -375,12 +376,13 @@ void EnlargeVertical(const int16_t* top, const int16_t* bottom, int32_t c, uint3
   }
 }
 
-// Two expanded source rows held while the output rows move down. Hold(upper, lower, expand) makes
-// only the expansions not already held (the lower row becomes the next upper one); expand(row,
-// out) fills out. Upper() and Lower() are the same row when upper == lower.
+// Two expanded source rows held while the output rows move down, in storage given by the caller
+// (length lanes each). Hold(upper, lower, expand) makes only the expansions not already held (the
+// lower row becomes the next upper one); expand(row, out) fills out. Upper() and Lower() are the
+// same row when upper == lower.
 class TRowPair {
  public:
-  explicit TRowPair(size_t length) : a_(length), b_(length) {}
+  TRowPair(int16_t* a, int16_t* b) : a_(a), b_(b) {}
   template <typename Expand>
   void Hold(int32_t upper, int32_t lower, const Expand& expand) {
     if (haveA_ != upper) {
@@ -388,22 +390,22 @@ class TRowPair {
         std::swap(a_, b_);
         std::swap(haveA_, haveB_);
       } else {
-        expand(upper, a_.data());
+        expand(upper, a_);
         haveA_ = upper;
       }
     }
     if (lower != upper && haveB_ != lower) {
-      expand(lower, b_.data());
+      expand(lower, b_);
       haveB_ = lower;
     }
     same_ = lower == upper;
   }
-  const int16_t* Upper() const { return a_.data(); }
-  const int16_t* Lower() const { return same_ ? a_.data() : b_.data(); }
-  void Forget() { haveA_ = haveB_ = -1; }
+  const int16_t* Upper() const { return a_; }
+  const int16_t* Lower() const { return same_ ? a_ : b_; }
 
  private:
-  std::vector<int16_t> a_, b_;
+  int16_t* a_;
+  int16_t* b_;
   int32_t haveA_ = -1, haveB_ = -1;
   bool same_ = false;
 };
@@ -426,7 +428,8 @@ bool EnlargeRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer&
     }
     return true;
   }
-  TRowPair rows(size_t(n) * 4 + 8);
+  std::vector<int16_t> lanes(2 * (size_t(n) * 4 + 8));
+  TRowPair rows(lanes.data(), lanes.data() + lanes.size() / 2);
   const auto expand = [&](int32_t i, int16_t* out) {
     EnlargeHorizontal(PixelRow(source, Y + i) + X, tx, out, n);
   };
@@ -442,8 +445,9 @@ bool EnlargeRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer&
 //
 // Output column k of the part reads source columns Left and Right (the right neighbour, the last
 // column repeated at the edge) with the weights Near and 128 - Near; rows likewise. A source row is
-// expanded once into eight 16-bit lanes per output column (its left and right pixels) and serves
-// every output row that reads it.
+// expanded into eight 16-bit lanes per output column (its left and right pixels, times their
+// weights for the fast rule, summed for the plain one), and the output rows that read the same pair
+// of source rows are made together from the pair's expansions.
 
 struct PartColumn {
   int32_t Left, Right, Near;
@@ -457,128 +461,6 @@ std::vector<PartColumn> PartColumns(int32_t size, int64_t count, int64_t first, 
   return cols;
 }
 
-// Where each group of eight output columns of a part reads its source pixels: the left pixel of
-// the group's first column (Base) and, per column, its left and right pixels relative to Base
-// (Index, sixteen per group). Neighbouring columns of an enlargement by two or more step by at
-// most one source pixel, and only every other column, so a group reads fewer than eight pixels
-// from Base on (Fits says so; the vector forms are used only then).
-struct ExpandPlan {
-  std::vector<int32_t> Base;
-  std::vector<int32_t> Index;
-  bool Fits = false;
-};
-
-ExpandPlan PlanExpansion(const std::vector<PartColumn>& cols) {
-  const size_t groups = (cols.size() + 7) / 8;
-  ExpandPlan plan;
-  plan.Base.resize(groups);
-  plan.Index.assign(groups * 16, 0);
-  plan.Fits = true;
-  for (size_t g = 0; g < groups; ++g) {
-    const int32_t base = cols[g * 8].Left;
-    plan.Base[g] = base;
-    for (size_t k = g * 8; k < std::min(cols.size(), g * 8 + 8); ++k) {
-      plan.Index[2 * k] = cols[k].Left - base;
-      plan.Index[2 * k + 1] = cols[k].Right - base;
-      plan.Fits = plan.Fits && cols[k].Left >= base && cols[k].Right - base < 8;
-    }
-  }
-  return plan;
-}
-
-// Fast rule: lanes hold 4 * value, so that each term is mulhi(4 * value, weight product).
-void ExpandRowFast(const uint32_t* row, const PartColumn* cols, int32_t n, int16_t* out) {
-  int32_t k = 0;
-#if ORV_SSE2
-  // Neighbouring output columns mostly read the same pair: the lanes are made once per pair.
-  const __m128i z = _mm_setzero_si128();
-  __m128i lanes = z;
-  int32_t made = -1;
-  for (; k < n; ++k) {
-    if (cols[k].Left != made) {
-      made = cols[k].Left;
-      const __m128i p = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(row[cols[k].Left])),
-                                           _mm_cvtsi32_si128(int(row[cols[k].Right])));
-      lanes = _mm_slli_epi16(_mm_unpacklo_epi8(p, z), 2);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(k) * 8), lanes);
-  }
-#endif
-  for (; k < n; ++k)
-    for (int ch = 0; ch < 4; ++ch) {
-      out[size_t(k) * 8 + ch] = int16_t(4 * ((row[cols[k].Left] >> (8 * ch)) & 0xFF));
-      out[size_t(k) * 8 + 4 + ch] = int16_t(4 * ((row[cols[k].Right] >> (8 * ch)) & 0xFF));
-    }
-}
-
-#if ORV_AVX2
-// The eight source pixels from base on, fewer (the rest zero) where the row ends before them.
-ORV_AVX2_FUNCTION inline __m256i LoadGroup(const uint32_t* row, int32_t width, int32_t base) {
-  const uint32_t* p = row + base;
-  if (width - base >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i mask =
-      _mm256_cmpgt_epi32(_mm256_set1_epi32(width - base), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
-}
-
-// Whole groups of eight output columns (the last may reach past the part: its lanes are written
-// but never read): one load of the group's source pixels, then per four columns one permute to
-// left, right, left, right ... and a widening to 16-bit lanes.
-ORV_AVX2_FUNCTION void ExpandRowFastAvx2(const uint32_t* row, int32_t width, const int32_t* base,
-                                         const int32_t* index, int32_t groups, int16_t* out) {
-  for (int32_t g = 0; g < groups; ++g) {
-    const __m256i v = LoadGroup(row, width, base[g]);
-    const __m256i* ix = reinterpret_cast<const __m256i*>(index + size_t(g) * 16);
-    __m256i* o = reinterpret_cast<__m256i*>(out + size_t(g) * 64);
-    for (int half = 0; half < 2; ++half) {
-      const __m256i c = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix + half));
-      _mm256_storeu_si256(o + 2 * half,
-                          _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(c)), 2));
-      _mm256_storeu_si256(o + 2 * half + 1,
-                          _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(c, 1)), 2));
-    }
-  }
-}
-
-ORV_AVX512BW_FUNCTION void ExpandRowFastAvx512(const uint32_t* row, int32_t width, const int32_t* base,
-                                               const int32_t* index, int32_t groups, int16_t* out) {
-  for (int32_t g = 0; g < groups; ++g) {
-    const __m256i v = LoadGroup(row, width, base[g]);
-    const __m256i* ix = reinterpret_cast<const __m256i*>(index + size_t(g) * 16);
-    int16_t* o = out + size_t(g) * 64;
-    const __m256i c0 = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix));
-    const __m256i c1 = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix + 1));
-    _mm512_storeu_si512(o, _mm512_slli_epi16(_mm512_cvtepu8_epi16(c0), 2));
-    _mm512_storeu_si512(o + 32, _mm512_slli_epi16(_mm512_cvtepu8_epi16(c1), 2));
-  }
-}
-#endif
-
-// The fast rule's expansion of columns x0 .. x0 + n - 1 of the part (x0 a multiple of eight) in
-// the widest form the processor runs; out holds n rounded up to eight columns.
-void ExpandRowFastForms(const uint32_t* row, int32_t width, const ExpandPlan& plan, const PartColumn* cols,
-                        int32_t x0, int32_t n, int16_t* out) {
-#if ORV_AVX2
-  if (plan.Fits) {
-    const int32_t groups = (n + 7) / 8;
-    const int32_t* base = plan.Base.data() + x0 / 8;
-    const int32_t* index = plan.Index.data() + size_t(x0) * 2;
-    if (Avx512Available()) {
-      ExpandRowFastAvx512(row, width, base, index, groups, out);
-      return;
-    }
-    if (Avx2Available()) {
-      ExpandRowFastAvx2(row, width, base, index, groups, out);
-      return;
-    }
-  }
-#else
-  (void)width;
-  (void)plan;
-#endif
-  ExpandRowFast(row, cols + x0, n, out);
-}
-
 // Plain rule: the horizontal sums left * a + right * b per channel, four lanes per output column.
 void ExpandRowPlain(const uint32_t* row, const PartColumn* cols, int32_t n, int16_t* out) {
   for (int32_t k = 0; k < n; ++k) {
@@ -590,71 +472,206 @@ void ExpandRowPlain(const uint32_t* row, const PartColumn* cols, int32_t n, int1
   }
 }
 
-// The fast rule's weight products of one row weight v for a strip of columns: per column the
-// lanes {a * v four times, b * v four times} (at most 128 * 128, so 16 bits hold them). An output
-// row needs the products of its weight c for the upper and of 128 - c for the lower source row;
-// a whole-factor enlargement repeats a few row weights over and over, so each table is made once
-// per strip, when first asked for.
-class TWeightProducts {
- public:
-  // weights: per column {a four times, b four times}; n columns.
-  void Reset(const int16_t* weights, int32_t n) {
-    weights_ = weights;
-    n_ = n;
-    made_.fill(false);
-  }
-  const int16_t* For(int32_t v) {
-    std::vector<int16_t>& table = tables_[static_cast<size_t>(v)];
-    if (!made_[static_cast<size_t>(v)]) {
-      const size_t lanes = size_t(n_) * 8;
-      if (table.size() < lanes) table.resize(lanes);
-      for (size_t i = 0; i < lanes; ++i) table[i] = int16_t(weights_[i] * v);
-      made_[static_cast<size_t>(v)] = true;
-    }
-    return table.data();
-  }
+// Fast rule: each term (4 * value * a * c) >> 16 is also (value * a) * (4 * c) >> 16, and value * a
+// (at most 255 * 128) fits 16 bits. So a source row is expanded once into its horizontal products,
+// value * a of the left and value * b of the right pixel, and an output row multiplies them by its
+// row weight broadcast to every lane (4 * c for the upper, 4 * (128 - c) for the lower row): four
+// high-half multiplies and three adds per channel, the terms still truncated each on its own.
+//
+// An expanded strip is made of groups of G output columns, G the pixels one saturating pack of two
+// vectors gives (16 for AVX-512, 8 for AVX2, else 4): per group the left products of its columns,
+// four lanes each, then the right ones. The pack works within 128-bit lanes, so each half is kept
+// in the order the pack puts back in sequence: column 4L + 2h + i of a group sits in vector h (low
+// or high) at pixel 2L + i.
 
- private:
-  const int16_t* weights_ = nullptr;
-  int32_t n_ = 0;
-  std::array<std::vector<int16_t>, 129> tables_;
-  std::array<bool, 129> made_{};
+enum class PartForm { Generic, Sse2, Avx2, Avx512 };
+
+constexpr int32_t GroupWidth(PartForm form) {
+  return form == PartForm::Avx512 ? 16 : form == PartForm::Avx2 ? 8 : 4;
+}
+
+// Where column j of a group of g columns sits in each half of the group's products.
+constexpr int32_t GroupSlot(int32_t j, int32_t g) { return (j / 2) % 2 * (g / 2) + j / 4 * 2 + j % 2; }
+
+// How a part is expanded: the form, and for the vector forms per group the weights in the
+// products' order (lanes a then lanes b), and the group's first source column (Base) with each
+// column's left and right source column relative to it (Index, G left then G right, in slot
+// order). Columns past the part get weight 0 and index 0.
+struct TPartPlan {
+  PartForm Form = PartForm::Generic;
+  int32_t Group = 4;
+  std::vector<int16_t> Weights;
+  std::vector<int32_t> Base;
+  std::vector<int32_t> Index;
 };
 
-// One output pixel of the fast rule from expanded lanes t (upper) and u (lower) and the weight
-// products p (upper) and q (lower): the four terms truncated each on its own.
-inline uint32_t FastPixel(const int16_t* t, const int16_t* u, const int16_t* p, const int16_t* q) {
-  uint32_t px = 0;
-  for (int ch = 0; ch < 4; ++ch) {
-    const int32_t sum = ((int32_t(t[ch]) * p[ch]) >> 16) + ((int32_t(t[4 + ch]) * p[4 + ch]) >> 16) +
-                        ((int32_t(u[ch]) * q[ch]) >> 16) + ((int32_t(u[4 + ch]) * q[4 + ch]) >> 16);
-    px |= uint32_t(std::clamp(sum, 0, 255)) << (8 * ch);
-  }
-  return px;
-}
-
+// The widest form the processor runs whose groups read no more source pixels than one load holds
+// (16 for AVX-512, 8 for AVX2: neighbouring columns of an enlargement by two or more step by at
+// most one source pixel, and only every other column, so this holds for every whole factor).
+TPartPlan PlanPart(const std::vector<PartColumn>& cols) {
+  TPartPlan plan;
+  std::vector<PartForm> forms;
 #if ORV_AVX2
-ORV_AVX2_FUNCTION inline __m256i Load256(const int16_t* a) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+  if (Avx512Available()) forms.push_back(PartForm::Avx512);
+  if (Avx2Available()) forms.push_back(PartForm::Avx2);
+#endif
+  forms.push_back(ORV_SSE2 ? PartForm::Sse2 : PartForm::Generic);
+  const int32_t n = static_cast<int32_t>(cols.size());
+  for (const PartForm form : forms) {
+    const int32_t g = GroupWidth(form), groups = (n + g - 1) / g;
+    plan.Form = form;
+    plan.Group = g;
+    plan.Weights.assign(size_t(groups) * g * 8, 0);
+    plan.Base.assign(size_t(groups), 0);
+    plan.Index.assign(size_t(groups) * g * 2, 0);
+    bool fits = true;
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t group = k / g, slot = GroupSlot(k % g, g);
+      if (k % g == 0) plan.Base[group] = cols[k].Left;
+      const int32_t base = plan.Base[group];
+      int16_t* w = plan.Weights.data() + size_t(group) * g * 8 + size_t(slot) * 4;
+      for (int ch = 0; ch < 4; ++ch) {
+        w[ch] = int16_t(cols[k].Near);
+        w[size_t(g) * 4 + ch] = int16_t(128 - cols[k].Near);
+      }
+      plan.Index[size_t(group) * g * 2 + slot] = cols[k].Left - base;
+      plan.Index[size_t(group) * g * 2 + g + slot] = cols[k].Right - base;
+      fits = fits && cols[k].Left >= base && cols[k].Right - base < (form == PartForm::Avx512 ? 16 : 8);
+    }
+    if (fits || form == PartForm::Sse2 || form == PartForm::Generic) break;
+  }
+  return plan;
 }
 
-ORV_AVX2_FUNCTION int32_t BlendRowsFastAvx2(const int16_t* top, const int16_t* bottom, const int16_t* p,
-                                            const int16_t* q, uint32_t* out, int32_t n) {
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+// Columns x0 .. x0 + n - 1 of the part, one at a time, into the layout of groups of g.
+void ExpandPartGeneric(const uint32_t* row, const PartColumn* cols, int32_t x0, int32_t n, int32_t g,
+                       int16_t* out) {
+  for (int32_t k = x0; k < x0 + n; ++k) {
+    const int32_t j = k - x0, slot = GroupSlot(j % g, g);
+    int16_t* l = out + size_t(j / g) * g * 8 + size_t(slot) * 4;
+    int16_t* r = l + size_t(g) * 4;
+    const int32_t a = cols[k].Near, b = 128 - a;
+    const uint32_t pl = row[cols[k].Left], pr = row[cols[k].Right];
+    for (int ch = 0; ch < 4; ++ch) {
+      l[ch] = int16_t(int32_t((pl >> (8 * ch)) & 0xFF) * a);
+      r[ch] = int16_t(int32_t((pr >> (8 * ch)) & 0xFF) * b);
+    }
+  }
+}
+
+#if ORV_SSE2
+// Whole groups of four columns; returns the columns done.
+int32_t ExpandPartSse2(const uint32_t* row, const PartColumn* cols, const int16_t* weights, int32_t x0,
+                       int32_t n, int16_t* out) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i* w = reinterpret_cast<const __m128i*>(weights + size_t(x0) * 8);
+  __m128i* o = reinterpret_cast<__m128i*>(out);
+  const PartColumn* c = cols + x0;
   int32_t k = 0;
-  for (; k + 4 <= n; k += 4) {
-    const size_t o = size_t(k) * 8;
-    // Pixels k, k + 1 (s0) and k + 2, k + 3 (s1): left terms in lanes 0..3, right in 4..7 of each half.
-    const __m256i s0 = _mm256_add_epi16(_mm256_mulhi_epu16(Load256(top + o), Load256(p + o)),
-                                        _mm256_mulhi_epu16(Load256(bottom + o), Load256(q + o)));
-    const __m256i s1 = _mm256_add_epi16(_mm256_mulhi_epu16(Load256(top + o + 16), Load256(p + o + 16)),
-                                        _mm256_mulhi_epu16(Load256(bottom + o + 16), Load256(q + o + 16)));
-    // Halves: {k, k + 2} and {k + 1, k + 3}.
-    const __m256i sum = _mm256_add_epi16(_mm256_unpacklo_epi64(s0, s1), _mm256_unpackhi_epi64(s0, s1));
-    const __m256i px = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(sum, sum), order);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(px));
+  for (; k + 4 <= n; k += 4, c += 4, w += 4, o += 4) {
+    const __m128i l =
+        _mm_setr_epi32(int(row[c[0].Left]), int(row[c[1].Left]), int(row[c[2].Left]), int(row[c[3].Left]));
+    const __m128i r = _mm_setr_epi32(int(row[c[0].Right]), int(row[c[1].Right]), int(row[c[2].Right]),
+                                     int(row[c[3].Right]));
+    _mm_storeu_si128(o, _mm_mullo_epi16(_mm_unpacklo_epi8(l, z), _mm_loadu_si128(w)));
+    _mm_storeu_si128(o + 1, _mm_mullo_epi16(_mm_unpackhi_epi8(l, z), _mm_loadu_si128(w + 1)));
+    _mm_storeu_si128(o + 2, _mm_mullo_epi16(_mm_unpacklo_epi8(r, z), _mm_loadu_si128(w + 2)));
+    _mm_storeu_si128(o + 3, _mm_mullo_epi16(_mm_unpackhi_epi8(r, z), _mm_loadu_si128(w + 3)));
   }
   return k;
+}
+#endif
+
+// The output rows that read one pair of source rows: their row weights and where each row's part
+// goes (a whole-factor enlargement has about f of them per pair).
+struct TRowRun {
+  static constexpr int32_t kMost = 8;
+  int32_t Near[kMost];
+  uint32_t* Out[kMost];
+  int32_t Count = 0;
+};
+
+#if ORV_AVX2
+// The AVX2 and AVX-512 forms expand a group of columns of both source rows in registers and blend
+// every output row of the run from them, so no expanded row is stored and read back: each source
+// row is expanded twice (for the runs above and below it), which costs less than the round trip.
+
+// The eight source pixels from base on, fewer (the rest zero) where the row ends before them.
+ORV_AVX2_FUNCTION inline __m256i LoadGroup(const uint32_t* row, int32_t width, int32_t base) {
+  const uint32_t* p = row + base;
+  if (width - base >= 8) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i mask =
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(width - base), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+
+// Group g of eight columns expanded into its products e[0..3] (left low, left high, right low,
+// right high): one load of the group's source pixels, one permute each to its left and right
+// pixels in slot order, a widening to 16-bit lanes and the multiply by the weights.
+ORV_AVX2_FUNCTION inline void ExpandGroupAvx2(const uint32_t* row, int32_t width, const TPartPlan& plan,
+                                              int32_t g, __m256i* e) {
+  const __m256i v = LoadGroup(row, width, plan.Base[size_t(g)]);
+  const __m256i* ix = reinterpret_cast<const __m256i*>(plan.Index.data() + size_t(g) * 16);
+  const __m256i* w = reinterpret_cast<const __m256i*>(plan.Weights.data() + size_t(g) * 64);
+  const __m256i pl = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix));
+  const __m256i pr = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix + 1));
+  e[0] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pl)), _mm256_loadu_si256(w));
+  e[1] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pl, 1)), _mm256_loadu_si256(w + 1));
+  e[2] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pr)), _mm256_loadu_si256(w + 2));
+  e[3] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pr, 1)), _mm256_loadu_si256(w + 3));
+}
+
+// Four pixels of the fast rule from the left products (u0, d0) and the right ones (u1, d1).
+ORV_AVX2_FUNCTION inline __m256i BlendHalfAvx2(__m256i u0, __m256i u1, __m256i d0, __m256i d1, __m256i cu,
+                                               __m256i cl) {
+  return _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(u0, cu), _mm256_mulhi_epu16(u1, cu)),
+                          _mm256_add_epi16(_mm256_mulhi_epu16(d0, cl), _mm256_mulhi_epu16(d1, cl)));
+}
+
+// Four pixels of a row whose weight for this source row is 128 and 0 for the other.
+ORV_AVX2_FUNCTION inline __m256i WholeHalfAvx2(__m256i e0, __m256i e1) {
+  return _mm256_add_epi16(_mm256_srli_epi16(e0, 7), _mm256_srli_epi16(e1, 7));
+}
+
+// The run's output rows over the part's n columns from source rows upper and lower, eight pixels
+// a step, the last step masked.
+ORV_AVX2_FUNCTION void BlendRunAvx2(const uint32_t* upper, const uint32_t* lower, int32_t width,
+                                    const TPartPlan& plan, const TRowRun& run, int32_t n) {
+  __m256i cu[TRowRun::kMost], cl[TRowRun::kMost];
+  for (int32_t r = 0; r < run.Count; ++r) {
+    cu[r] = _mm256_set1_epi16(short(4 * run.Near[r]));
+    cl[r] = _mm256_set1_epi16(short(4 * (128 - run.Near[r])));
+  }
+  // Local copies: the stores below could otherwise alias them for the compiler.
+  const int32_t rows = run.Count;
+  uint32_t* out[TRowRun::kMost];
+  int32_t near[TRowRun::kMost];
+  std::copy_n(run.Out, rows, out);
+  std::copy_n(run.Near, rows, near);
+  const __m256i count = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (int32_t k = 0, g = 0; k < n; k += 8, ++g) {
+    __m256i u[4], d[4];
+    ExpandGroupAvx2(upper, width, plan, g, u);
+    if (lower == upper)
+      std::copy_n(u, 4, d);
+    else
+      ExpandGroupAvx2(lower, width, plan, g, d);
+    const bool whole = k + 8 <= n;
+    const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), count);
+    for (int32_t r = 0; r < rows; ++r) {
+      // A row on a source row (weight 128 for it, 0 for the other) takes its two terms alone, each
+      // (value * a) * 512 >> 16, a shift.
+      const __m256i px =
+          near[r] == 128 ? _mm256_packus_epi16(WholeHalfAvx2(u[0], u[2]), WholeHalfAvx2(u[1], u[3]))
+          : near[r] == 0 ? _mm256_packus_epi16(WholeHalfAvx2(d[0], d[2]), WholeHalfAvx2(d[1], d[3]))
+                         : _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], cu[r], cl[r]),
+                                               BlendHalfAvx2(u[1], u[3], d[1], d[3], cu[r], cl[r]));
+      if (whole)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[r] + k), px);
+      else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out[r] + k), mask, px);
+    }
+  }
 }
 
 // GCC 12's AVX-512 headers start vectors from a deliberately undefined value, which its own
@@ -663,57 +680,185 @@ ORV_AVX2_FUNCTION int32_t BlendRowsFastAvx2(const int16_t* top, const int16_t* b
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-ORV_AVX512BW_FUNCTION int32_t BlendRowsFastAvx512(const int16_t* top, const int16_t* bottom, const int16_t* p,
-                                                  const int16_t* q, uint32_t* out, int32_t n) {
-  // After the pairing below lane i holds pixels k + i and k + 4 + i (twice).
-  const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 0, 4, 8, 12, 1, 5, 9, 13);
-  int32_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    const size_t o = size_t(k) * 8;
-    const __m512i s0 =
-        _mm512_add_epi16(_mm512_mulhi_epu16(_mm512_loadu_si512(top + o), _mm512_loadu_si512(p + o)),
-                         _mm512_mulhi_epu16(_mm512_loadu_si512(bottom + o), _mm512_loadu_si512(q + o)));
-    const __m512i s1 = _mm512_add_epi16(
-        _mm512_mulhi_epu16(_mm512_loadu_si512(top + o + 32), _mm512_loadu_si512(p + o + 32)),
-        _mm512_mulhi_epu16(_mm512_loadu_si512(bottom + o + 32), _mm512_loadu_si512(q + o + 32)));
-    const __m512i sum = _mm512_add_epi16(_mm512_unpacklo_epi64(s0, s1), _mm512_unpackhi_epi64(s0, s1));
-    const __m512i px = _mm512_permutexvar_epi32(order, _mm512_packus_epi16(sum, sum));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm512_castsi512_si256(px));
+// As the AVX2 form, sixteen columns a group.
+ORV_AVX512BW_FUNCTION inline void ExpandGroupAvx512(const uint32_t* row, int32_t width, const TPartPlan& plan,
+                                                    int32_t g, __m512i* e) {
+  const int32_t base = plan.Base[size_t(g)], have = width - base;
+  const __m512i v = have >= 16
+                        ? _mm512_loadu_si512(row + base)
+                        : _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << have) - 1), row + base);
+  const int32_t* ix = plan.Index.data() + size_t(g) * 32;
+  const int16_t* w = plan.Weights.data() + size_t(g) * 128;
+  const __m512i pl = _mm512_permutexvar_epi32(_mm512_loadu_si512(ix), v);
+  const __m512i pr = _mm512_permutexvar_epi32(_mm512_loadu_si512(ix + 16), v);
+  e[0] = _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(pl)), _mm512_loadu_si512(w));
+  e[1] =
+      _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(pl, 1)), _mm512_loadu_si512(w + 32));
+  e[2] = _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(pr)), _mm512_loadu_si512(w + 64));
+  e[3] =
+      _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(pr, 1)), _mm512_loadu_si512(w + 96));
+}
+
+ORV_AVX512BW_FUNCTION inline __m512i BlendHalfAvx512(__m512i u0, __m512i u1, __m512i d0, __m512i d1,
+                                                     __m512i cu, __m512i cl) {
+  return _mm512_add_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(u0, cu), _mm512_mulhi_epu16(u1, cu)),
+                          _mm512_add_epi16(_mm512_mulhi_epu16(d0, cl), _mm512_mulhi_epu16(d1, cl)));
+}
+
+ORV_AVX512BW_FUNCTION inline __m512i WholeHalfAvx512(__m512i e0, __m512i e1) {
+  return _mm512_add_epi16(_mm512_srli_epi16(e0, 7), _mm512_srli_epi16(e1, 7));
+}
+
+ORV_AVX512BW_FUNCTION void BlendRunAvx512(const uint32_t* upper, const uint32_t* lower, int32_t width,
+                                          const TPartPlan& plan, const TRowRun& run, int32_t n) {
+  __m512i cu[TRowRun::kMost], cl[TRowRun::kMost];
+  for (int32_t r = 0; r < run.Count; ++r) {
+    cu[r] = _mm512_set1_epi16(short(4 * run.Near[r]));
+    cl[r] = _mm512_set1_epi16(short(4 * (128 - run.Near[r])));
   }
-  return k;
+  const int32_t rows = run.Count;
+  uint32_t* out[TRowRun::kMost];
+  int32_t near[TRowRun::kMost];
+  std::copy_n(run.Out, rows, out);
+  std::copy_n(run.Near, rows, near);
+  for (int32_t k = 0, g = 0; k < n; k += 16, ++g) {
+    __m512i u[4], d[4];
+    ExpandGroupAvx512(upper, width, plan, g, u);
+    if (lower == upper)
+      std::copy_n(u, 4, d);
+    else
+      ExpandGroupAvx512(lower, width, plan, g, d);
+    const __mmask16 mask = k + 16 <= n ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (n - k)) - 1);
+    for (int32_t r = 0; r < rows; ++r) {
+      const __m512i px =
+          near[r] == 128 ? _mm512_packus_epi16(WholeHalfAvx512(u[0], u[2]), WholeHalfAvx512(u[1], u[3]))
+          : near[r] == 0 ? _mm512_packus_epi16(WholeHalfAvx512(d[0], d[2]), WholeHalfAvx512(d[1], d[3]))
+                         : _mm512_packus_epi16(BlendHalfAvx512(u[0], u[2], d[0], d[2], cu[r], cl[r]),
+                                               BlendHalfAvx512(u[1], u[3], d[1], d[3], cu[r], cl[r]));
+      if (mask == 0xFFFF)
+        _mm512_storeu_si512(out[r] + k, px);
+      else
+        _mm512_mask_storeu_epi32(out[r] + k, mask, px);
+    }
+  }
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
 #endif
 
-// Output row of the fast rule from the expanded top and bottom rows and the weight products of
-// the row's weight (p) and of 128 minus it (q).
-void BlendRowsFast(const int16_t* top, const int16_t* bottom, const int16_t* p, const int16_t* q,
-                   uint32_t* out, int32_t n) {
+// Columns x0 .. x0 + n - 1 of the part (x0 a multiple of the group width) expanded in the plan's
+// form; out holds n rounded up to whole groups.
+void ExpandPartRow(const TPartPlan& plan, const uint32_t* row, [[maybe_unused]] int32_t width,
+                   const PartColumn* cols, int32_t x0, int32_t n, int16_t* out) {
   int32_t k = 0;
-#if ORV_AVX2
-  if (Avx512Available())
-    k = BlendRowsFastAvx512(top, bottom, p, q, out, n);
-  else if (Avx2Available())
-    k = BlendRowsFastAvx2(top, bottom, p, q, out, n);
-#endif
+  switch (plan.Form) {
 #if ORV_SSE2
-  for (; k + 2 <= n; k += 2) {
-    const size_t o = size_t(k) * 8;
-    auto load = [](const int16_t* a) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)); };
-    const __m128i s0 = _mm_add_epi16(_mm_mulhi_epu16(load(top + o), load(p + o)),
-                                     _mm_mulhi_epu16(load(bottom + o), load(q + o)));
-    const __m128i s1 = _mm_add_epi16(_mm_mulhi_epu16(load(top + o + 8), load(p + o + 8)),
-                                     _mm_mulhi_epu16(load(bottom + o + 8), load(q + o + 8)));
-    const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(s0, s1), _mm_unpackhi_epi64(s0, s1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(sum, sum));
+    case PartForm::Sse2:
+      k = ExpandPartSse2(row, cols, plan.Weights.data(), x0, n, out);
+      break;
+#endif
+    default:
+      break;
+  }
+  ExpandPartGeneric(row, cols, x0 + k, n - k, plan.Group, out + size_t(k) * 8);
+}
+
+// One output pixel of the fast rule, lanes from the groups of g at column j of the expanded rows.
+uint32_t BlendPartPixel(const int16_t* upper, const int16_t* lower, int32_t c, int32_t g, int32_t j) {
+  const size_t at = size_t(j / g) * g * 8 + size_t(GroupSlot(j % g, g)) * 4, right = size_t(g) * 4;
+  const uint32_t cu = uint32_t(4 * c), cl = uint32_t(4 * (128 - c));
+  uint32_t px = 0;
+  for (size_t ch = 0; ch < 4; ++ch) {
+    auto lane = [](const int16_t* p) { return uint32_t(uint16_t(*p)); };
+    const uint32_t sum = ((lane(upper + at + ch) * cu) >> 16) + ((lane(upper + at + right + ch) * cu) >> 16) +
+                         ((lane(lower + at + ch) * cl) >> 16) + ((lane(lower + at + right + ch) * cl) >> 16);
+    px |= std::min<uint32_t>(sum, 255) << (8 * ch);
+  }
+  return px;
+}
+
+// The run's output rows of the fast rule from the expanded upper and lower source rows.
+void BlendPartRows(PartForm form, const int16_t* upper, const int16_t* lower, const TRowRun& run, int32_t n) {
+  int32_t k = 0;
+  switch (form) {
+#if ORV_SSE2
+    case PartForm::Sse2: {
+      __m128i cu[TRowRun::kMost], cl[TRowRun::kMost];
+      for (int32_t r = 0; r < run.Count; ++r) {
+        cu[r] = _mm_set1_epi16(short(4 * run.Near[r]));
+        cl[r] = _mm_set1_epi16(short(4 * (128 - run.Near[r])));
+      }
+      const int32_t rows = run.Count;
+      uint32_t* out[TRowRun::kMost];
+      std::copy_n(run.Out, rows, out);
+      const __m128i* u = reinterpret_cast<const __m128i*>(upper);
+      const __m128i* d = reinterpret_cast<const __m128i*>(lower);
+      for (; k + 4 <= n; k += 4, u += 4, d += 4) {
+        const __m128i u0 = _mm_loadu_si128(u), u1 = _mm_loadu_si128(u + 1), u2 = _mm_loadu_si128(u + 2),
+                      u3 = _mm_loadu_si128(u + 3);
+        const __m128i d0 = _mm_loadu_si128(d), d1 = _mm_loadu_si128(d + 1), d2 = _mm_loadu_si128(d + 2),
+                      d3 = _mm_loadu_si128(d + 3);
+        for (int32_t r = 0; r < rows; ++r) {
+          auto half = [&](__m128i a0, __m128i a1, __m128i b0, __m128i b1) {
+            return _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(a0, cu[r]), _mm_mulhi_epu16(a1, cu[r])),
+                                 _mm_add_epi16(_mm_mulhi_epu16(b0, cl[r]), _mm_mulhi_epu16(b1, cl[r])));
+          };
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out[r] + k),
+                           _mm_packus_epi16(half(u0, u2, d0, d2), half(u1, u3, d1, d3)));
+        }
+      }
+      break;
+    }
+#endif
+    default:
+      break;
+  }
+  for (int32_t r = 0; r < run.Count; ++r)
+    for (int32_t j = k; j < n; ++j)
+      run.Out[r][j] = BlendPartPixel(upper, lower, run.Near[r], GroupWidth(form), j);
+}
+
+// The run's output rows of the plain rule from the horizontal sums of the upper and lower source
+// rows, four pixels a step: the sums are paired once per step and serve every row of the run.
+void EnlargeVerticalRun(const int16_t* top, const int16_t* bottom, const TRowRun& run, int32_t n) {
+  int32_t k = 0;
+#if ORV_SSE2
+  __m128i weight[TRowRun::kMost];
+  for (int32_t r = 0; r < run.Count; ++r)
+    weight[r] = _mm_set1_epi32(((128 - run.Near[r]) << 16) | run.Near[r]);
+  const int32_t rows = run.Count;
+  uint32_t* out[TRowRun::kMost];
+  std::copy_n(run.Out, rows, out);
+  for (; k + 4 <= n; k += 4) {
+    const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + size_t(k) * 4));
+    const __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + size_t(k) * 4 + 8));
+    const __m128i u0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + size_t(k) * 4));
+    const __m128i u1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + size_t(k) * 4 + 8));
+    const __m128i p0 = _mm_unpacklo_epi16(t0, u0), p1 = _mm_unpackhi_epi16(t0, u0);
+    const __m128i p2 = _mm_unpacklo_epi16(t1, u1), p3 = _mm_unpackhi_epi16(t1, u1);
+    for (int32_t r = 0; r < rows; ++r) {
+      const __m128i lo = _mm_packs_epi32(_mm_srli_epi32(_mm_madd_epi16(p0, weight[r]), 14),
+                                         _mm_srli_epi32(_mm_madd_epi16(p1, weight[r]), 14));
+      const __m128i hi = _mm_packs_epi32(_mm_srli_epi32(_mm_madd_epi16(p2, weight[r]), 14),
+                                         _mm_srli_epi32(_mm_madd_epi16(p3, weight[r]), 14));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out[r] + k), _mm_packus_epi16(lo, hi));
+    }
   }
 #endif
-  for (; k < n; ++k) {
-    const size_t o = size_t(k) * 8;
-    out[k] = FastPixel(top + o, bottom + o, p + o, q + o);
-  }
+  if (k < n)
+    for (int32_t r = 0; r < run.Count; ++r)
+      EnlargeVertical(top + size_t(k) * 4, bottom + size_t(k) * 4, run.Near[r], run.Out[r] + k, n - k);
+}
+
+// Asks for pixels from .. to of a row to be brought into the cache ahead of their use.
+void PrefetchPixels([[maybe_unused]] const uint32_t* row, [[maybe_unused]] int32_t from,
+                    [[maybe_unused]] int32_t to) {
+#if ORV_SSE2
+  const char* end = reinterpret_cast<const char*>(row + to);
+  for (const char* p = reinterpret_cast<const char*>(row + from); p < end + 64; p += 64)
+    _mm_prefetch(std::min(p, end), _MM_HINT_T0);
+#endif
 }
 
 bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w,
@@ -722,49 +867,78 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
   const std::vector<PartColumn> cols = PartColumns(W, int64_t{W} * f, left, w);
   const std::vector<PartColumn> rows = PartColumns(H, int64_t{H} * f, top, h);
   const bool fast = FastPathAvailable();
-  const size_t lanes = fast ? 8 : 4;
-  std::vector<int16_t> weights;
-  ExpandPlan plan;
-  if (fast) {
-    weights.resize(size_t(w) * 8);
-    for (int32_t k = 0; k < w; ++k)
-      for (int ch = 0; ch < 4; ++ch) {
-        weights[size_t(k) * 8 + ch] = int16_t(cols[k].Near);
-        weights[size_t(k) * 8 + 4 + ch] = int16_t(128 - cols[k].Near);
-      }
-    plan = PlanExpansion(cols);
-  }
-  // Bands of output rows on worker threads for large parts; in each, column strips narrow enough
-  // for their expanded rows and weight products to stay in the first-level cache, and two
-  // expanded source rows swapped as the output rows move down.
+  TPartPlan plan;
+  if (fast) plan = PlanPart(cols);
+  // Bands of output rows on worker threads for large parts. In each, the output rows that read the
+  // same pair of source rows (a run) are made together, so the pair's expansions serve all of them
+  // and the rows are written from left to right. The next source row is fetched while a run is made.
   // A band is worth a thread from about a quarter of a megapixel (a few hundred microseconds).
-  constexpr int32_t kStrip = 256;  // a multiple of eight: strips start on whole expansion groups
   constexpr uint64_t kBandPixels = uint64_t{1} << 18;
-  RunInRowBands(
-      h, uint64_t(w) * uint64_t(h),
-      [&](int32_t j0, int32_t j1) {
-        TRowPair pair(size_t(kStrip) * lanes);
-        auto products = fast ? std::make_unique<TWeightProducts>() : nullptr;
-        for (int32_t x0 = 0; x0 < w; x0 += kStrip) {
-          const int32_t n = std::min(kStrip, w - x0);
-          const auto expand = [&](int32_t sourceRow, int16_t* out) {
-            const uint32_t* row = PixelRow(source, sourceRow);
-            if (fast)
-              ExpandRowFastForms(row, W, plan, cols.data(), x0, n, out);
+  const uint64_t work = uint64_t(w) * uint64_t(h);
+  const auto runFrom = [&](int32_t& j, int32_t j1) {
+    TRowRun run;
+    for (; j < j1 && run.Count < TRowRun::kMost && rows[j].Left == rows[j - run.Count].Left &&
+           rows[j].Right == rows[j - run.Count].Right;
+         ++j, ++run.Count) {
+      run.Near[run.Count] = rows[j].Near;
+      run.Out[run.Count] = PixelRow(target, targetY + j) + targetX;
+    }
+    return run;
+  };
+  const auto prefetchBelow = [&](int32_t sourceRow) {
+    if (sourceRow + 1 < H)
+      PrefetchPixels(PixelRow(source, sourceRow + 1), cols.front().Left, cols.back().Right);
+  };
+#if ORV_AVX2
+  if (fast && (plan.Form == PartForm::Avx512 || plan.Form == PartForm::Avx2)) {
+    RunInRowBands(
+        h, work,
+        [&](int32_t j0, int32_t j1) {
+          for (int32_t j = j0; j < j1;) {
+            const TRowRun run = runFrom(j, j1);
+            const PartColumn& r = rows[j - 1];
+            prefetchBelow(r.Right);
+            const uint32_t* upper = PixelRow(source, r.Left);
+            const uint32_t* lower = PixelRow(source, r.Right);
+            if (plan.Form == PartForm::Avx512)
+              BlendRunAvx512(upper, lower, W, plan, run, w);
             else
-              ExpandRowPlain(row, cols.data() + x0, n, out);
-          };
-          pair.Forget();
-          if (fast) products->Reset(weights.data() + size_t(x0) * 8, n);
-          for (int32_t j = j0; j < j1; ++j) {
-            pair.Hold(rows[j].Left, rows[j].Right, expand);
-            uint32_t* out = PixelRow(target, targetY + j) + targetX + x0;
-            if (fast)
-              BlendRowsFast(pair.Upper(), pair.Lower(), products->For(rows[j].Near),
-                            products->For(128 - rows[j].Near), out, n);
-            else
-              EnlargeVertical(pair.Upper(), pair.Lower(), rows[j].Near, out, n);
+              BlendRunAvx2(upper, lower, W, plan, run, w);
           }
+        },
+        kBandPixels);
+    return true;
+  }
+#endif
+  // The other forms store each source row's expansion once and read it back for the runs above
+  // and below it, two expanded rows per band kept by the calling thread from one frame to the next
+  // (fresh blocks each time cost the system's page mapping more than the frame).
+  const size_t lanes = (size_t(w) + 15) / 16 * 16 * 8;
+  const size_t bands = static_cast<size_t>(RowBandCount(h, work, kBandPixels));
+  thread_local std::vector<int16_t> scratch;
+  if (scratch.size() < bands * 2 * lanes) scratch.resize(bands * 2 * lanes);
+  int16_t* const kept = scratch.data();  // the workers' own thread_local is another one
+  std::atomic<size_t> nextBand{0};
+  RunInRowBands(
+      h, work,
+      [&](int32_t j0, int32_t j1) {
+        int16_t* const mine = kept + nextBand.fetch_add(1) * 2 * lanes;
+        TRowPair pair(mine, mine + lanes);
+        const auto expand = [&](int32_t sourceRow, int16_t* out) {
+          const uint32_t* row = PixelRow(source, sourceRow);
+          if (fast)
+            ExpandPartRow(plan, row, W, cols.data(), 0, w, out);
+          else
+            ExpandRowPlain(row, cols.data(), w, out);
+          prefetchBelow(sourceRow);
+        };
+        for (int32_t j = j0; j < j1;) {
+          pair.Hold(rows[j].Left, rows[j].Right, expand);
+          const TRowRun run = runFrom(j, j1);
+          if (fast)
+            BlendPartRows(plan.Form, pair.Upper(), pair.Lower(), run, w);
+          else
+            EnlargeVerticalRun(pair.Upper(), pair.Lower(), run, w);
         }
       },
       kBandPixels);
@@ -1071,7 +1245,8 @@ ORV_AVX512BW_FUNCTION int32_t ReplicateRowAvx512(const uint32_t* src, int32_t wi
 #endif
 
 // One output row in the widest form the processor runs.
-void ReplicateRow(const uint32_t* src, int32_t width, int32_t f, int32_t left, int32_t w, uint32_t* dst) {
+void ReplicateRow(const uint32_t* src, [[maybe_unused]] int32_t width, int32_t f, int32_t left, int32_t w,
+                  uint32_t* dst) {
   int32_t done = 0;
 #if ORV_AVX2
   if (FastPathAvailable() && Avx512Available())

@@ -296,6 +296,58 @@ TEST_P(Resample, PartsOfAWholeEnlargementAreItsOwnPixels) {
   SetRowBandThreads(0);
 }
 
+// Every whole factor from 2 to 40 in every form of the kernels (plain rule; fast rule with SSE2,
+// AVX2, AVX-512 where the processor runs them): parts as wide as the enlargement (several strips
+// and a last group cut short) and parts at random places match the whole enlargement bit for bit.
+TEST(ResampleSmoothParts, EveryFactorInEveryFormMatchesTheWholeEnlargement) {
+  std::mt19937 rng(41);
+  const bool fastPath = FastPathAvailable(), avx2 = Avx2Available(), avx512 = Avx512Available();
+  for (int f = 2; f <= 40; ++f) {
+    const int sw = std::uniform_int_distribution<int>(1, 30)(rng);
+    const int sh = std::uniform_int_distribution<int>(1, 6)(rng);
+    TPixelBuffer src = Random(sw, sh, rng);
+    TPixelBuffer whole[2];  // plain rule, fast rule
+    for (int fast = 0; fast < 2; ++fast) {
+      SetFastPathAvailable(fast == 1);
+      ASSERT_TRUE(EnlargeTo(0, 0, sw, sh, src, sw * f, sh * f, whole[fast]));
+    }
+    for (int form = 0; form < 4; ++form) {
+      SetFastPathAvailable(form >= 1);
+      SetAvx2Available(avx2 && form >= 2);
+      SetAvx512Available(avx512 && form >= 3);
+      SetRowBandThreads(f % 3 == 0 ? 2 : 0);
+      for (int part = 0; part < 3; ++part) {
+        const int left = part == 0 ? 0 : std::uniform_int_distribution<int>(0, sw * f - 1)(rng);
+        const int top = part == 0 ? 0 : std::uniform_int_distribution<int>(0, sh * f - 1)(rng);
+        const int w = part < 2 ? sw * f - left : std::uniform_int_distribution<int>(1, sw * f - left)(rng);
+        const int h = part < 2 ? sh * f - top : std::uniform_int_distribution<int>(1, sh * f - top)(rng);
+        TPixelBuffer target;
+        ASSERT_TRUE(AllocPixelBuffer(target, w + 19, h + 2, 0));
+        FillRect(0, 0, w + 19, target, 0xA5A5A5A5u, h + 2);
+        ASSERT_TRUE(EnlargePartInto(src, f, left, top, w, h, target, 5, 1));
+        int bad = 0;
+        for (int y = 0; y < h + 2; ++y)
+          for (int x = 0; x < w + 19; ++x) {
+            const bool inside = x >= 5 && y >= 1 && x < 5 + w && y < 1 + h;
+            const uint32_t want =
+                inside ? PixelRow(whole[form >= 1], top + y - 1)[left + x - 5] : 0xA5A5A5A5u;
+            bad += PixelRow(target, y)[x] != want;
+          }
+        EXPECT_EQ(bad, 0) << "form " << form << " f " << f << " source " << sw << "x" << sh << " part "
+                          << left << "," << top << " " << w << "x" << h;
+        FreePixelBuffer(target);
+      }
+    }
+    FreePixelBuffer(whole[0]);
+    FreePixelBuffer(whole[1]);
+    FreePixelBuffer(src);
+  }
+  SetFastPathAvailable(fastPath);
+  SetAvx2Available(avx2);
+  SetAvx512Available(avx512);
+  SetRowBandThreads(0);
+}
+
 // Parts of the enlargement by pixel replication in every form (plain, SSE2, AVX2, AVX-512 where
 // the processor runs them) for factors below, at and above the vector widths, at every phase of
 // the block grid: pixel x, y of the part is source pixel (left + x) / f, (top + y) / f, and the
