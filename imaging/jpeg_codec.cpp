@@ -12,11 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <istream>
 #include <utility>
 
 #include "imaging/decode_limits.h"
 #include "imaging/exif_info.h"
+#include "imaging/jpeg_parallel.h"
 #include "imaging/picture_types.h"
 #include "platform/native/replacing_file.h"
 
@@ -51,6 +53,8 @@ struct TDecodeJob {
   uint32_t trueWidth, trueHeight;
   bool cancelled;
   int orientation;  // EXIF orientation, 1 (as stored) when the file has none
+  TParallelJpegEntropy* parallel;  // the two-core entropy decode to try, or null
+  bool usedParallel;               // it took over the decompressor's entropy decode
 };
 
 extern "C" void ErrorExit(j_common_ptr cinfo) {
@@ -131,6 +135,8 @@ void ClearFourthBytes(uint8_t* row, unsigned width) {
 }
 
 constexpr size_t kChunk = 256 * 1024;
+// A reduced decode reads files up to this size whole, for the two-core decode.
+constexpr size_t kWholeFileLimit = size_t{512} << 20;
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
 
 TDecodeJob* DecodeJobOf(j_decompress_ptr cinfo) { return reinterpret_cast<TDecodeJob*>(cinfo); }
@@ -219,6 +225,14 @@ int RunDecode(TDecodeJob* job) {
   jpeg_start_decompress(cinfo);
   if (cinfo->output_width != ow || cinfo->output_height != oh || cinfo->output_components != 4) return 1;
   if (!AllocPixelBuffer(*job->out, ow, oh, 0)) return 1;
+  // A reduced decode of data in memory may run its Huffman decode on two cores. The entropy data
+  // starts where the source stands after the scan header.
+  if (job->parallel && job->data && denom > 1 && job->size >= job->options->ParallelFromBytes) {
+    const uint8_t* at = cinfo->src->next_input_byte;
+    if (at >= job->data && at < job->data + job->size)
+      job->usedParallel = job->parallel->Attach(cinfo, at, static_cast<size_t>(job->data + job->size - at),
+                                                job->options->Cancel, job->options->ParallelSplit);
+  }
 
   const unsigned width = cinfo->output_width;
   const bool inverted = cinfo->saw_Adobe_marker;
@@ -238,7 +252,8 @@ int RunDecode(TDecodeJob* job) {
     job->linesDone = first + got;
     if (got == 0) return 1;
   }
-  jpeg_finish_decompress(cinfo);
+  // The two-core decode never moved the source past the scan header: there is nothing to finish.
+  if (!job->usedParallel) jpeg_finish_decompress(cinfo);
   return 0;
 }
 
@@ -342,7 +357,31 @@ bool Decode(const uint8_t* data, std::istream* file, size_t size, TPixelBuffer& 
   job->depth = 24;
   job->options = options;
   job->denominator = 1;
-  const int failed = RunDecode(job);
+  TParallelJpegEntropy parallel;
+  if (data && options && options->Parallel) job->parallel = &parallel;
+  int failed = RunDecode(job);
+  bool usedParallel = false, joined = false;
+  if (job->usedParallel) {
+    parallel.Finish();
+    if (parallel.Failed() && !job->cancelled) {
+      // Something libjpeg would only have warned about: decode again with libjpeg alone, so that a
+      // damaged file gives exactly what it always gave.
+      if (job->created) jpeg_destroy_decompress(&job->cinfo);
+      FreePixelBuffer(buffer);
+      buffer = TPixelBuffer{};
+      std::memset(&job->cinfo, 0, sizeof job->cinfo);
+      job->created = false;
+      job->parallel = nullptr;
+      job->usedParallel = false;
+      job->linesDone = 0;
+      job->depth = 24;
+      job->denominator = 1;
+      failed = RunDecode(job);
+    } else {
+      usedParallel = true;
+      joined = parallel.Joined();
+    }
+  }
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
   // A damaged file keeps what was decoded when at least one scan line came out; a cancelled
   // decode keeps nothing.
@@ -362,6 +401,8 @@ bool Decode(const uint8_t* data, std::istream* file, size_t size, TPixelBuffer& 
       info->TrueHeight = job->trueHeight;
       info->Depth = job->depth;
       info->Scale = static_cast<int>(job->denominator);
+      info->ParallelEntropy = usedParallel;
+      info->ParallelJoined = joined;
     }
   }
   std::free(job->chunk);
@@ -399,7 +440,25 @@ bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJp
   if (end <= 0) return false;
   in.seekg(0);
   if (!in) return false;
-  return Decode(nullptr, &in, static_cast<size_t>(end), buffer, nullptr, options.BestQuality, &options, info);
+  const auto size = static_cast<size_t>(end);
+  // The two-core decode needs the file in memory; a file too large for that is read in chunks.
+  if (options.Parallel && size >= options.ParallelFromBytes && size <= kWholeFileLimit &&
+      std::thread::hardware_concurrency() >= 2) {
+    std::vector<uint8_t> bytes;
+    try {
+      bytes.resize(size);
+    } catch (...) {
+      return false;
+    }
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return false;
+    return Decode(bytes.data(), nullptr, size, buffer, nullptr, options.BestQuality, &options, info);
+  }
+  return Decode(nullptr, &in, size, buffer, nullptr, options.BestQuality, &options, info);
+}
+
+bool LoadJpegScaledFromMemory(const uint8_t* data, size_t size, TPixelBuffer& buffer,
+                              const TJpegDecodeOptions& options, TJpegDecodeInfo* info) {
+  return Decode(data, nullptr, size, buffer, nullptr, options.BestQuality, &options, info);
 }
 
 unsigned JpegScaleDenominator(uint32_t width, uint32_t height, uint32_t needWidth, uint32_t needHeight) {

@@ -1,0 +1,417 @@
+#include "imaging/jpeg_parallel.h"
+
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jpegint.h>
+// clang-format on
+
+#include <algorithm>
+#include <cstring>
+
+// The entropy module is replaced through libjpeg-turbo's internal interface (jpegint.h): checked
+// against the version it was written for.
+#if !defined(LIBJPEG_TURBO_VERSION_NUMBER) || LIBJPEG_TURBO_VERSION_NUMBER < 2000000 || \
+    LIBJPEG_TURBO_VERSION_NUMBER >= 4000000
+#define ORV_PARALLEL_JPEG 0
+#else
+#define ORV_PARALLEL_JPEG 1
+#endif
+
+namespace {
+
+constexpr int kLookahead = 10;
+constexpr int kMaxBlocks = 10;  // blocks in one MCU (D_MAX_BLOCKS_IN_MCU)
+// One stored block at most: DC difference, count, and 63 (position, value) pairs.
+constexpr size_t kMaxStoredBlock = 3 + 63 * 3;
+// The trailing decode gives up (the leading one then decodes alone) beyond this much storage.
+constexpr size_t kMaxTrailStore = size_t{256} << 20;
+
+// libjpeg's zigzag-to-natural order with the 16 extra entries it keeps so that a corrupt run past
+// the last coefficient lands on 63.
+const uint8_t kNatural[64 + 16] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                   12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                   35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                   58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+                                   63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+// The 64 bits starting at bit `pos`, the first in the top bit; at least 57 of them are real.
+inline uint64_t BitsAt(const uint8_t* bits, uint64_t pos) {
+  uint64_t v;
+  std::memcpy(&v, bits + (pos >> 3), 8);
+  return __builtin_bswap64(v) << (pos & 7);
+}
+
+// The signed value of `s` extra bits `x` (JPEG's EXTEND).
+inline int Extend(uint32_t x, int s) {
+  return x < (1u << (s - 1)) ? static_cast<int>(x) - static_cast<int>((1u << s) - 1) : static_cast<int>(x);
+}
+
+}  // namespace
+
+struct TParallelJpegEntropy::THuffman {
+  uint16_t Fast[1 << kLookahead];  // (length << 8) | symbol; 0 for codes longer than the lookahead
+  int32_t MaxCode[18];             // the largest code of each length, -1 when none
+  int32_t ValOffset[18];
+  uint8_t Values[256];
+
+  // Builds the canonical codes as libjpeg does; false for a table libjpeg would refuse.
+  bool Build(const JHUFF_TBL* table, bool dc) {
+    if (!table) return false;
+    uint8_t sizes[257];
+    uint32_t codes[257];
+    int count = 0;
+    for (int l = 1; l <= 16; ++l) {
+      const int n = table->bits[l];
+      if (count + n > 256) return false;
+      for (int i = 0; i < n; ++i) sizes[count++] = static_cast<uint8_t>(l);
+    }
+    uint32_t code = 0;
+    int si = sizes[0], p = 0;
+    while (p < count) {
+      while (p < count && sizes[p] == si) codes[p++] = code++;
+      if (code >= (1u << si)) return false;
+      code <<= 1;
+      ++si;
+    }
+    std::memset(Fast, 0, sizeof Fast);
+    p = 0;
+    for (int l = 1; l <= 16; ++l) {
+      if (table->bits[l]) {
+        ValOffset[l] = p - static_cast<int32_t>(codes[p]);
+        p += table->bits[l];
+        MaxCode[l] = static_cast<int32_t>(codes[p - 1]);
+      } else {
+        MaxCode[l] = -1;
+      }
+    }
+    MaxCode[17] = 0x7FFFFFFF;
+    for (int i = 0; i < 256; ++i) Values[i] = table->huffval[i];
+    for (int i = 0; i < count; ++i) {
+      if (dc && Values[i] > 15) return false;
+      if (sizes[i] > kLookahead) continue;
+      const int shift = kLookahead - sizes[i];
+      const uint32_t first = codes[i] << shift;
+      for (uint32_t j = 0; j < (1u << shift); ++j)
+        Fast[first + j] = static_cast<uint16_t>((sizes[i] << 8) | Values[i]);
+    }
+    return true;
+  }
+
+  // Decodes one symbol from `w` (the next bits, first on top); sets `length`. -1 for a code no
+  // table has.
+  inline int Decode(uint64_t w, int& length) const {
+    const uint16_t e = Fast[w >> (64 - kLookahead)];
+    if (e) {
+      length = e >> 8;
+      return e & 0xFF;
+    }
+    for (int l = kLookahead + 1; l <= 16; ++l) {
+      const int32_t code = static_cast<int32_t>(w >> (64 - l));
+      if (code <= MaxCode[l]) {
+        length = l;
+        return Values[(code + ValOffset[l]) & 0xFF];
+      }
+    }
+    return -1;
+  }
+};
+
+struct TParallelJpegEntropy::TScan {
+  int Blocks = 0;
+  int Component[kMaxBlocks];  // the scan component (DC predictor) of each block
+  const THuffman* Dc[kMaxBlocks];
+  const THuffman* Ac[kMaxBlocks];
+  THuffman Tables[2 * NUM_HUFF_TBLS];
+  uint64_t TotalMcus = 0;
+};
+
+struct TParallelJpegEntropy::THook {
+  jpeg_entropy_decoder Pub;  // first: libjpeg sees only this
+  TParallelJpegEntropy* Owner;
+};
+
+namespace {
+
+// Decodes one MCU from bit `pos`, handing each block's DC difference and each nonzero AC
+// coefficient (natural position, value) to the sink, as libjpeg's Huffman decoder would store
+// them. False for a code no table has.
+template <class TSink>
+inline bool DecodeOneMcu(const TParallelJpegEntropy::TScan& scan, const uint8_t* bits, uint64_t& pos,
+                         TSink& sink) {
+  for (int b = 0; b < scan.Blocks; ++b) {
+    const auto& dc = *scan.Dc[b];
+    const auto& ac = *scan.Ac[b];
+    uint64_t w = BitsAt(bits, pos);
+    int length = 0;
+    int s = dc.Decode(w, length);
+    if (s < 0) return false;
+    int diff = 0;
+    if (s) diff = Extend(static_cast<uint32_t>((w << length) >> (64 - s)), s);
+    pos += static_cast<uint64_t>(length + s);
+    sink.Dc(b, diff);
+    for (int k = 1; k < 64; ++k) {
+      w = BitsAt(bits, pos);
+      const int rs = ac.Decode(w, length);
+      if (rs < 0) return false;
+      const int r = rs >> 4;
+      s = rs & 15;
+      if (s) {
+        k += r;
+        sink.Ac(kNatural[k], Extend(static_cast<uint32_t>((w << length) >> (64 - s)), s));
+        pos += static_cast<uint64_t>(length + s);
+      } else {
+        pos += static_cast<uint64_t>(length);
+        if (r != 15) break;
+        k += 15;
+      }
+    }
+  }
+  return true;
+}
+
+// The leading decode's sink: straight into libjpeg's MCU blocks, DC through the predictors.
+struct TBlockSink {
+  short* const* Blocks;  // null: discard
+  const int* Component;
+  int64_t* Predictor;
+  bool Overflow = false;
+  short* Current = nullptr;
+  void Dc(int b, int diff) {
+    int64_t& p = Predictor[Component[b]];
+    p += diff;
+    if (p > INT32_MAX || p < INT32_MIN) Overflow = true;
+    Current = Blocks ? Blocks[b] : nullptr;
+    if (Current) Current[0] = static_cast<short>(p);
+  }
+  void Ac(int at, int value) {
+    if (Current) Current[at] = static_cast<short>(value);
+  }
+};
+
+// The trailing decode's sink: per block the DC difference (2 bytes), the count of AC values (1)
+// and (position, value) triples, appended at `out`.
+struct TStoreSink {
+  uint8_t* Out;
+  uint8_t* Count = nullptr;
+  void Dc(int, int diff) {
+    const uint16_t d = static_cast<uint16_t>(static_cast<int16_t>(diff));
+    Out[0] = static_cast<uint8_t>(d);
+    Out[1] = static_cast<uint8_t>(d >> 8);
+    Count = Out + 2;
+    *Count = 0;
+    Out += 3;
+  }
+  void Ac(int at, int value) {
+    const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
+    Out[0] = static_cast<uint8_t>(at);
+    Out[1] = static_cast<uint8_t>(v);
+    Out[2] = static_cast<uint8_t>(v >> 8);
+    Out += 3;
+    ++*Count;
+  }
+};
+
+extern "C" void HookStartPass(j_decompress_ptr) {}
+
+extern "C" boolean HookDecodeMcu(j_decompress_ptr cinfo, JBLOCKROW* data) {
+  auto* hook = reinterpret_cast<TParallelJpegEntropy::THook*>(cinfo->entropy);
+  // FALSE reads as a suspension: libjpeg stops handing out rows and the caller starts over.
+  return hook->Owner->DecodeMcu(data) ? TRUE : FALSE;
+}
+
+// Copies the entropy data up to the first marker, dropping the zero byte stuffed after each 0xFF
+// (0xFF fill bytes before it included, as libjpeg reads them). Returns the number of data bytes.
+size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out) {
+  uint8_t* o = out;
+  while (p < end) {
+    const auto* ff = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
+    if (!ff) {
+      std::memcpy(o, p, static_cast<size_t>(end - p));
+      o += end - p;
+      break;
+    }
+    std::memcpy(o, p, static_cast<size_t>(ff - p));
+    o += ff - p;
+    const uint8_t* q = ff + 1;
+    while (q < end && *q == 0xFF) ++q;
+    if (q >= end || *q != 0) break;  // a marker (or the end of the file, which reads as one)
+    *o++ = 0xFF;
+    p = q + 1;
+  }
+  return static_cast<size_t>(o - out);
+}
+
+}  // namespace
+
+TParallelJpegEntropy::TParallelJpegEntropy() = default;
+
+TParallelJpegEntropy::~TParallelJpegEntropy() { Finish(); }
+
+bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size,
+                                  const std::atomic<bool>* cancel, double trailingStart) noexcept {
+#if !ORV_PARALLEL_JPEG
+  (void)cinfo, (void)data, (void)size, (void)cancel, (void)trailingStart;
+  return false;
+#else
+  if (!cinfo || !data || Hook_ || std::thread::hardware_concurrency() < 2) return false;
+  if (cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8 ||
+      cinfo->restart_interval != 0 || cinfo->buffered_image || cinfo->num_components < 1 ||
+      cinfo->num_components > 4 || cinfo->comps_in_scan != cinfo->num_components ||
+      cinfo->blocks_in_MCU < 1 || cinfo->blocks_in_MCU > kMaxBlocks || cinfo->Ss != 0 ||
+      cinfo->Se != DCTSIZE2 - 1 || cinfo->Ah != 0 || cinfo->Al != 0 || !cinfo->entropy ||
+      cinfo->output_scanline != 0)
+    return false;
+  try {
+    auto scan = std::make_unique<TScan>();
+    scan->Blocks = cinfo->blocks_in_MCU;
+    scan->TotalMcus = uint64_t{cinfo->MCUs_per_row} * cinfo->MCU_rows_in_scan;
+    if (scan->TotalMcus == 0) return false;
+    bool built[2 * NUM_HUFF_TBLS] = {};
+    for (int b = 0; b < scan->Blocks; ++b) {
+      const int c = cinfo->MCU_membership[b];
+      if (c < 0 || c >= cinfo->comps_in_scan) return false;
+      const jpeg_component_info* comp = cinfo->cur_comp_info[c];
+      const int dcNo = comp->dc_tbl_no, acNo = comp->ac_tbl_no;
+      if (dcNo < 0 || dcNo >= NUM_HUFF_TBLS || acNo < 0 || acNo >= NUM_HUFF_TBLS) return false;
+      if (!built[dcNo] && !scan->Tables[dcNo].Build(cinfo->dc_huff_tbl_ptrs[dcNo], true)) return false;
+      if (!built[NUM_HUFF_TBLS + acNo] &&
+          !scan->Tables[NUM_HUFF_TBLS + acNo].Build(cinfo->ac_huff_tbl_ptrs[acNo], false))
+        return false;
+      built[dcNo] = built[NUM_HUFF_TBLS + acNo] = true;
+      scan->Component[b] = c;
+      scan->Dc[b] = &scan->Tables[dcNo];
+      scan->Ac[b] = &scan->Tables[NUM_HUFF_TBLS + acNo];
+    }
+    // Eight zero bytes after the data let BitsAt read past its end; one more MCU's worth covers
+    // a decode that runs beyond it before it is noticed.
+    Bits_.resize(size + 8 + 16 * 64 * 4);
+    const size_t bytes = Unstuff(data, data + size, Bits_.data());
+    std::fill(Bits_.begin() + static_cast<std::ptrdiff_t>(bytes), Bits_.end(), 0);
+    DataBits_ = uint64_t{bytes} * 8;
+    if (bytes < 16) return false;
+    double start = trailingStart < 0 ? 0.45 : std::min(trailingStart, 1.0);
+    TrailStart_ = static_cast<uint64_t>(static_cast<double>(bytes) * start) * 8;
+    if (TrailStart_ >= DataBits_) TrailStart_ = DataBits_ - 8;
+    Cancel_ = cancel;
+    Scan_ = std::move(scan);
+    Hook_ = std::make_unique<THook>();
+    Hook_->Pub.start_pass = HookStartPass;
+    Hook_->Pub.decode_mcu = HookDecodeMcu;
+    Hook_->Pub.insufficient_data = FALSE;
+    Hook_->Owner = this;
+    Worker_ = std::thread([this] { RunTrailing(); });
+  } catch (...) {
+    Scan_.reset();
+    Hook_.reset();
+    return false;
+  }
+  cinfo->entropy = &Hook_->Pub;
+  return true;
+#endif
+}
+
+void TParallelJpegEntropy::Finish() noexcept {
+  Stop_.store(true, std::memory_order_relaxed);
+  if (Worker_.joinable()) Worker_.join();
+}
+
+void TParallelJpegEntropy::Fail() noexcept { Failed_ = true; }
+
+void TParallelJpegEntropy::RunTrailing() noexcept {
+  const TScan& scan = *Scan_;
+  const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
+  uint64_t pos = TrailStart_;
+  try {
+    while (pos < DataBits_ && !Stop_.load(std::memory_order_relaxed)) {
+      if ((TrailMcuBit_.size() & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
+      if (TrailMcuBit_.size() >= scan.TotalMcus) break;  // more MCUs than the picture has
+      if (TrailStore_.size() < TrailUsed_ + maxMcu) {
+        if (TrailStore_.size() >= kMaxTrailStore) {
+          TrailMcuBit_.clear();
+          TrailMcuAt_.clear();
+          break;
+        }
+        TrailStore_.resize(std::max(TrailStore_.size() * 2, size_t{1} << 20));
+      }
+      TStoreSink sink{TrailStore_.data() + TrailUsed_};
+      const uint64_t at = pos;
+      if (!DecodeOneMcu(scan, Bits_.data(), pos, sink)) {
+        // Out of step, or damaged data: start again past the bad code, forgetting everything.
+        TrailMcuBit_.clear();
+        TrailMcuAt_.clear();
+        TrailUsed_ = 0;
+        pos = (pos / 8 + 1) * 8;
+        continue;
+      }
+      if (pos > DataBits_) break;  // the MCU ran past the data: not one libjpeg would decode whole
+      TrailMcuBit_.push_back(at);
+      TrailMcuAt_.push_back(TrailUsed_);
+      TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.data());
+    }
+  } catch (...) {
+    TrailMcuBit_.clear();
+    TrailMcuAt_.clear();
+  }
+  std::lock_guard<std::mutex> lock(Lock_);
+  TrailDone_ = true;
+  Done_.notify_all();
+}
+
+bool TParallelJpegEntropy::TryToJoin() noexcept {
+  if (!JoinChecked_) {
+    std::unique_lock<std::mutex> lock(Lock_);
+    Done_.wait(lock, [this] { return TrailDone_; });
+    JoinChecked_ = true;
+  }
+  const size_t count = TrailMcuBit_.size();
+  while (TrailNext_ < count && TrailMcuBit_[TrailNext_] < Position_) ++TrailNext_;
+  if (TrailNext_ >= count || TrailMcuBit_[TrailNext_] != Position_) return false;
+  // The same MCU start: the trailing decode must reach the picture's last MCU from here.
+  if (count - TrailNext_ < Scan_->TotalMcus - McuIndex_) return false;
+  Joined_ = true;
+  JoinedAt_ = McuIndex_;
+  return true;
+}
+
+bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
+  auto* rows = static_cast<JBLOCKROW*>(mcuData);
+  const TScan& scan = *Scan_;
+  short* blocks[kMaxBlocks];
+  for (int b = 0; b < scan.Blocks; ++b) {
+    blocks[b] = rows ? reinterpret_cast<short*>(rows[b]) : nullptr;
+    if (blocks[b]) std::memset(blocks[b], 0, sizeof(JBLOCK));
+  }
+  if (Failed_ || McuIndex_ >= scan.TotalMcus) {
+    Fail();
+    return false;
+  }
+  if (!Joined_ && Position_ >= TrailStart_ && (!JoinChecked_ || TrailNext_ < TrailMcuBit_.size()))
+    TryToJoin();
+  if (Joined_) {
+    const uint8_t* in = TrailStore_.data() + TrailMcuAt_[TrailNext_];
+    for (int b = 0; b < scan.Blocks; ++b) {
+      const int16_t diff = static_cast<int16_t>(in[0] | (in[1] << 8));
+      int64_t& p = Predictor_[scan.Component[b]];
+      p += diff;
+      if (p > INT32_MAX || p < INT32_MIN) Fail();
+      const int n = in[2];
+      in += 3;
+      if (short* blk = blocks[b]) {
+        blk[0] = static_cast<short>(p);
+        for (int i = 0; i < n; ++i, in += 3) blk[in[0]] = static_cast<short>(in[1] | (in[2] << 8));
+      } else {
+        in += 3 * n;
+      }
+    }
+    ++TrailNext_;
+  } else {
+    TBlockSink sink{blocks, scan.Component, Predictor_};
+    if (!DecodeOneMcu(scan, Bits_.data(), Position_, sink) || sink.Overflow || Position_ > DataBits_) {
+      Fail();
+      return false;
+    }
+  }
+  ++McuIndex_;
+  return true;
+}

@@ -1,0 +1,109 @@
+// The entropy (Huffman) decode of a baseline JPEG on two cores, under libjpeg-turbo's own
+// dequantisation, inverse DCT, upsampling and colour conversion.
+//
+// What it does: libjpeg-turbo's Huffman decode runs on one core and dominates a reduced (1/2, 1/4,
+// 1/8) decode. TParallelJpegEntropy replaces the decompressor's entropy module after
+// jpeg_start_decompress: the calling thread (the "leading" decode) decodes from the start of the
+// entropy data in the true state and hands libjpeg each MCU as it asks for it; a worker (the
+// "trailing" decode) starts at a byte near the middle of the data, guessing that an MCU starts
+// there, decodes to the end and keeps its coefficients compactly, with the bit position of every
+// MCU start it found. Huffman codes resynchronise on their own: once the leading decode reaches an
+// MCU start that the trailing decode also began an MCU at, everything from there on is the same
+// decode except the DC predictors, so the leading decode takes the stored blocks from there on and
+// adds the stored DC differences to its own predictors. When the two never meet, the leading
+// decode simply carries on to the end.
+//
+// The coefficients handed to libjpeg are exactly those its own Huffman decoder would give, so the
+// pixels are the same bytes. Whatever libjpeg would only warn about (a code no table has, data
+// running into a marker, a DC predictor beyond int range) makes Failed() true: the caller then
+// decodes the file again with libjpeg-turbo alone, so a damaged file gives what it always gave.
+//
+// Applies to: baseline sequential Huffman, 8-bit samples, one scan holding every component (1 to
+// 4), no restart markers, entropy data in memory. Anything else: Attach returns false and the
+// decompressor is left untouched.
+//
+// Memory: a copy of the entropy data without its stuffed bytes, and the trailing decode's
+// coefficients as (position, value) pairs; both bounded by the size of the file, never by the
+// header's claims.
+//
+// Usage (the decompressor on a memory source, after jpeg_start_decompress):
+//   TParallelJpegEntropy par;
+//   if (par.Attach(cinfo, entropyBegin, bytesToEnd, cancel)) { ...jpeg_read_scanlines...; }
+//   par.Finish();  // joins the worker; always call it before the decompressor goes away
+//   if (par.Failed()) { decode again with libjpeg alone }
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct jpeg_decompress_struct;
+
+class TParallelJpegEntropy {
+ public:
+  TParallelJpegEntropy();
+  ~TParallelJpegEntropy();
+  TParallelJpegEntropy(const TParallelJpegEntropy&) = delete;
+  TParallelJpegEntropy& operator=(const TParallelJpegEntropy&) = delete;
+
+  // True when the decompressor's scan is of a kind this decodes and the worker was started; the
+  // decompressor's entropy module is then replaced. `data`..`data + size` holds the bytes from the
+  // start of the scan's entropy data to the end of the file. `trailingStart` (0..1) is where in
+  // the data the trailing decode starts; negative chooses the default.
+  bool Attach(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size,
+              const std::atomic<bool>* cancel, double trailingStart = -1) noexcept;
+  // Stops and joins the worker. Safe to call more than once.
+  void Finish() noexcept;
+  // The leading decode met something libjpeg would only have warned about.
+  bool Failed() const { return Failed_; }
+  // The leading decode took the trailing decode's blocks (the two halves met).
+  bool Joined() const { return Joined_; }
+  // Where the halves met, as an MCU index (0 when they did not).
+  uint64_t JoinedAtMcu() const { return JoinedAt_; }
+
+  struct THuffman;  // a decoding table (defined in the .cpp)
+  struct TScan;     // what the decode needs of the scan
+  struct THook;     // the entropy module handed to libjpeg
+
+  // Called by the hook: fills one MCU's blocks (null: decode and discard).
+  bool DecodeMcu(void* mcuData) noexcept;
+
+ private:
+  void RunTrailing() noexcept;
+  bool TryToJoin() noexcept;
+  void Fail() noexcept;
+
+  std::unique_ptr<TScan> Scan_;
+  std::unique_ptr<THook> Hook_;
+  // The entropy data without stuffed zero bytes, followed by zero padding.
+  std::vector<uint8_t> Bits_;
+  uint64_t DataBits_ = 0;  // how many bits of Bits_ are data
+  const std::atomic<bool>* Cancel_ = nullptr;
+
+  // The leading decode.
+  uint64_t Position_ = 0;  // next bit
+  uint64_t McuIndex_ = 0;
+  int64_t Predictor_[4] = {0, 0, 0, 0};
+  bool Failed_ = false;
+  bool Joined_ = false;
+  bool JoinChecked_ = false;  // the trailing decode was waited for and compared
+  uint64_t JoinedAt_ = 0;
+  size_t TrailNext_ = 0;  // the first trailing MCU not yet passed by the leading decode
+
+  // The trailing decode (written by the worker until TrailDone_).
+  std::thread Worker_;
+  std::mutex Lock_;
+  std::condition_variable Done_;
+  bool TrailDone_ = false;
+  std::atomic<bool> Stop_{false};
+  uint64_t TrailStart_ = 0;            // bit where it started
+  std::vector<uint64_t> TrailMcuBit_;  // bit position of each MCU start
+  std::vector<uint64_t> TrailMcuAt_;   // where each MCU's blocks begin in TrailStore_
+  std::vector<uint8_t> TrailStore_;
+  size_t TrailUsed_ = 0;  // bytes of TrailStore_ in use
+};
