@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <istream>
+#include <memory>
+#include <new>
+#include <thread>
 #include <utility>
 
 #include "imaging/decode_limits.h"
@@ -52,7 +54,7 @@ struct TDecodeJob {
   unsigned denominator;               // 1, 2, 4 or 8
   uint32_t trueWidth, trueHeight;
   bool cancelled;
-  int orientation;  // EXIF orientation, 1 (as stored) when the file has none
+  int orientation;                 // EXIF orientation, 1 (as stored) when the file has none
   TParallelJpegEntropy* parallel;  // the two-core entropy decode to try, or null
   bool usedParallel;               // it took over the decompressor's entropy decode
 };
@@ -444,14 +446,10 @@ bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJp
   // The two-core decode needs the file in memory; a file too large for that is read in chunks.
   if (options.Parallel && size >= options.ParallelFromBytes && size <= kWholeFileLimit &&
       std::thread::hardware_concurrency() >= 2) {
-    std::vector<uint8_t> bytes;
-    try {
-      bytes.resize(size);
-    } catch (...) {
-      return false;
-    }
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) return false;
-    return Decode(bytes.data(), nullptr, size, buffer, nullptr, options.BestQuality, &options, info);
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size]);
+    if (!bytes) return false;
+    if (!in.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(size))) return false;
+    return Decode(bytes.get(), nullptr, size, buffer, nullptr, options.BestQuality, &options, info);
   }
   return Decode(nullptr, &in, size, buffer, nullptr, options.BestQuality, &options, info);
 }

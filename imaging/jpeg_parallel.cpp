@@ -35,17 +35,41 @@ const uint8_t kNatural[64 + 16] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 2
                                    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
                                    63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
-// The 64 bits starting at bit `pos`, the first in the top bit; at least 57 of them are real.
-inline uint64_t BitsAt(const uint8_t* bits, uint64_t pos) {
+inline uint64_t Load64BigEndian(const uint8_t* p) {
   uint64_t v;
-  std::memcpy(&v, bits + (pos >> 3), 8);
-  return __builtin_bswap64(v) << (pos & 7);
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
 }
 
-// The signed value of `s` extra bits `x` (JPEG's EXTEND).
+// The signed value of `s` (1..15) extra bits `x` (JPEG's EXTEND), without a branch.
 inline int Extend(uint32_t x, int s) {
-  return x < (1u << (s - 1)) ? static_cast<int>(x) - static_cast<int>((1u << s) - 1) : static_cast<int>(x);
+  const int v = static_cast<int>(x);
+  return v + (((v >> (s - 1)) - 1) & static_cast<int>((~0u << s) + 1));
 }
+
+// A 64-bit bit buffer over the unstuffed data, the next bit on top. After Refill at least 56 bits
+// are in it; the data must be followed by 8 readable bytes past the furthest refill.
+struct TBitReader {
+  const uint8_t* Base;
+  const uint8_t* Next;  // the first byte not yet wholly in the buffer
+  uint64_t Buffer = 0;
+  unsigned Count = 0;  // valid bits at the top of Buffer
+
+  TBitReader(const uint8_t* base, uint64_t bit) : Base(base), Next(base + (bit >> 3)) {
+    Refill();
+    Consume(static_cast<unsigned>(bit & 7));
+  }
+  inline void Refill() {
+    Buffer |= Load64BigEndian(Next) >> Count;
+    Next += (63 - Count) >> 3;
+    Count |= 56;
+  }
+  inline void Consume(unsigned n) {
+    Buffer <<= n;
+    Count -= n;
+  }
+  uint64_t Position() const { return static_cast<uint64_t>(Next - Base) * 8 - Count; }
+};
 
 }  // namespace
 
@@ -54,6 +78,9 @@ struct TParallelJpegEntropy::THuffman {
   int32_t MaxCode[18];             // the largest code of each length, -1 when none
   int32_t ValOffset[18];
   uint8_t Values[256];
+  // For AC tables: codes whose extra bits fit in the lookahead too, decoded whole:
+  // (value << 16) | (run << 8) | (code length + extra bits); 0 otherwise.
+  int32_t FastAc[1 << kLookahead];
 
   // Builds the canonical codes as libjpeg does; false for a table libjpeg would refuse.
   bool Build(const JHUFF_TBL* table, bool dc) {
@@ -94,6 +121,19 @@ struct TParallelJpegEntropy::THuffman {
       const uint32_t first = codes[i] << shift;
       for (uint32_t j = 0; j < (1u << shift); ++j)
         Fast[first + j] = static_cast<uint16_t>((sizes[i] << 8) | Values[i]);
+    }
+    std::memset(FastAc, 0, sizeof FastAc);
+    if (!dc) {
+      for (uint32_t look = 0; look < (1u << kLookahead); ++look) {
+        const uint16_t e = Fast[look];
+        if (!e) continue;
+        const int length = e >> 8, run = (e & 0xFF) >> 4, size = e & 15;
+        if (size == 0 || length + size > kLookahead) continue;
+        const uint32_t extra = (look >> (kLookahead - length - size)) & ((1u << size) - 1);
+        const int value = Extend(extra, size);
+        FastAc[look] =
+            static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | (run << 8) | (length + size);
+      }
     }
     return true;
   }
@@ -137,31 +177,37 @@ namespace {
 // coefficient (natural position, value) to the sink, as libjpeg's Huffman decoder would store
 // them. False for a code no table has.
 template <class TSink>
-inline bool DecodeOneMcu(const TParallelJpegEntropy::TScan& scan, const uint8_t* bits, uint64_t& pos,
-                         TSink& sink) {
+inline bool DecodeOneMcu(const TParallelJpegEntropy::TScan& scan, TBitReader& in, TSink& sink) {
   for (int b = 0; b < scan.Blocks; ++b) {
     const auto& dc = *scan.Dc[b];
     const auto& ac = *scan.Ac[b];
-    uint64_t w = BitsAt(bits, pos);
+    in.Refill();
     int length = 0;
-    int s = dc.Decode(w, length);
+    int s = dc.Decode(in.Buffer, length);
     if (s < 0) return false;
     int diff = 0;
-    if (s) diff = Extend(static_cast<uint32_t>((w << length) >> (64 - s)), s);
-    pos += static_cast<uint64_t>(length + s);
+    if (s) diff = Extend(static_cast<uint32_t>((in.Buffer << length) >> (64 - s)), s);
+    in.Consume(static_cast<unsigned>(length + s));
     sink.Dc(b, diff);
     for (int k = 1; k < 64; ++k) {
-      w = BitsAt(bits, pos);
-      const int rs = ac.Decode(w, length);
+      in.Refill();
+      const int32_t fast = ac.FastAc[in.Buffer >> (64 - kLookahead)];
+      if (fast) {
+        k += (fast >> 8) & 15;
+        sink.Ac(kNatural[k], fast >> 16);
+        in.Consume(static_cast<unsigned>(fast & 0xFF));
+        continue;
+      }
+      const int rs = ac.Decode(in.Buffer, length);
       if (rs < 0) return false;
       const int r = rs >> 4;
       s = rs & 15;
       if (s) {
         k += r;
-        sink.Ac(kNatural[k], Extend(static_cast<uint32_t>((w << length) >> (64 - s)), s));
-        pos += static_cast<uint64_t>(length + s);
+        sink.Ac(kNatural[k], Extend(static_cast<uint32_t>((in.Buffer << length) >> (64 - s)), s));
+        in.Consume(static_cast<unsigned>(length + s));
       } else {
-        pos += static_cast<uint64_t>(length);
+        in.Consume(static_cast<unsigned>(length));
         if (r != 15) break;
         k += 15;
       }
@@ -285,14 +331,24 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     }
     // Eight zero bytes after the data let BitsAt read past its end; one more MCU's worth covers
     // a decode that runs beyond it before it is noticed.
-    Bits_.resize(size + 8 + 16 * 64 * 4);
-    const size_t bytes = Unstuff(data, data + size, Bits_.data());
-    std::fill(Bits_.begin() + static_cast<std::ptrdiff_t>(bytes), Bits_.end(), 0);
+    constexpr size_t kPadding = 8 + kMaxBlocks * 64 * 4 + 64;
+    Bits_.reset(new uint8_t[size + kPadding]);
+    const size_t bytes = Unstuff(data, data + size, Bits_.get());
+    std::memset(Bits_.get() + bytes, 0, kPadding);
     DataBits_ = uint64_t{bytes} * 8;
     if (bytes < 16) return false;
     double start = trailingStart < 0 ? 0.45 : std::min(trailingStart, 1.0);
     TrailStart_ = static_cast<uint64_t>(static_cast<double>(bytes) * start) * 8;
     if (TrailStart_ >= DataBits_) TrailStart_ = DataBits_ - 8;
+    // Every stored block and every stored value took at least two bits of data, and is kept in
+    // three bytes: the trailing decode needs no more than this (a restart forgets what it had).
+    const uint64_t trailBits = DataBits_ - TrailStart_;
+    TrailCapacity_ = static_cast<size_t>(
+        std::min<uint64_t>(trailBits * 3 / 2 + kMaxStoredBlock * kMaxBlocks * 2, kMaxTrailStore));
+    TrailStore_.reset(new uint8_t[TrailCapacity_]);
+    const uint64_t mcus = std::min<uint64_t>(scan->TotalMcus, trailBits / (2 * scan->Blocks) + 1);
+    TrailMcuBit_.reserve(mcus);
+    TrailMcuAt_.reserve(mcus);
     Cancel_ = cancel;
     Scan_ = std::move(scan);
     Hook_ = std::make_unique<THook>();
@@ -326,17 +382,17 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
     while (pos < DataBits_ && !Stop_.load(std::memory_order_relaxed)) {
       if ((TrailMcuBit_.size() & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
       if (TrailMcuBit_.size() >= scan.TotalMcus) break;  // more MCUs than the picture has
-      if (TrailStore_.size() < TrailUsed_ + maxMcu) {
-        if (TrailStore_.size() >= kMaxTrailStore) {
-          TrailMcuBit_.clear();
-          TrailMcuAt_.clear();
-          break;
-        }
-        TrailStore_.resize(std::max(TrailStore_.size() * 2, size_t{1} << 20));
+      if (TrailCapacity_ < TrailUsed_ + maxMcu) {
+        TrailMcuBit_.clear();  // beyond the storage limit: the leading decode goes on alone
+        TrailMcuAt_.clear();
+        break;
       }
-      TStoreSink sink{TrailStore_.data() + TrailUsed_};
+      TStoreSink sink{TrailStore_.get() + TrailUsed_};
       const uint64_t at = pos;
-      if (!DecodeOneMcu(scan, Bits_.data(), pos, sink)) {
+      TBitReader in(Bits_.get(), pos);
+      const bool ok = DecodeOneMcu(scan, in, sink);
+      pos = in.Position();
+      if (!ok) {
         // Out of step, or damaged data: start again past the bad code, forgetting everything.
         TrailMcuBit_.clear();
         TrailMcuAt_.clear();
@@ -347,7 +403,7 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
       if (pos > DataBits_) break;  // the MCU ran past the data: not one libjpeg would decode whole
       TrailMcuBit_.push_back(at);
       TrailMcuAt_.push_back(TrailUsed_);
-      TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.data());
+      TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.get());
     }
   } catch (...) {
     TrailMcuBit_.clear();
@@ -389,7 +445,7 @@ bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
   if (!Joined_ && Position_ >= TrailStart_ && (!JoinChecked_ || TrailNext_ < TrailMcuBit_.size()))
     TryToJoin();
   if (Joined_) {
-    const uint8_t* in = TrailStore_.data() + TrailMcuAt_[TrailNext_];
+    const uint8_t* in = TrailStore_.get() + TrailMcuAt_[TrailNext_];
     for (int b = 0; b < scan.Blocks; ++b) {
       const int16_t diff = static_cast<int16_t>(in[0] | (in[1] << 8));
       int64_t& p = Predictor_[scan.Component[b]];
@@ -407,7 +463,10 @@ bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
     ++TrailNext_;
   } else {
     TBlockSink sink{blocks, scan.Component, Predictor_};
-    if (!DecodeOneMcu(scan, Bits_.data(), Position_, sink) || sink.Overflow || Position_ > DataBits_) {
+    TBitReader in(Bits_.get(), Position_);
+    const bool ok = DecodeOneMcu(scan, in, sink);
+    Position_ = in.Position();
+    if (!ok || sink.Overflow || Position_ > DataBits_) {
       Fail();
       return false;
     }

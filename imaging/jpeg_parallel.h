@@ -81,7 +81,7 @@ class TParallelJpegEntropy {
   std::unique_ptr<TScan> Scan_;
   std::unique_ptr<THook> Hook_;
   // The entropy data without stuffed zero bytes, followed by zero padding.
-  std::vector<uint8_t> Bits_;
+  std::unique_ptr<uint8_t[]> Bits_;
   uint64_t DataBits_ = 0;  // how many bits of Bits_ are data
   const std::atomic<bool>* Cancel_ = nullptr;
 
@@ -104,6 +104,7 @@ class TParallelJpegEntropy {
   uint64_t TrailStart_ = 0;            // bit where it started
   std::vector<uint64_t> TrailMcuBit_;  // bit position of each MCU start
   std::vector<uint64_t> TrailMcuAt_;   // where each MCU's blocks begin in TrailStore_
-  std::vector<uint8_t> TrailStore_;
+  std::unique_ptr<uint8_t[]> TrailStore_;
+  size_t TrailCapacity_ = 0;
   size_t TrailUsed_ = 0;  // bytes of TrailStore_ in use
 };
