@@ -3,8 +3,9 @@
 //   jpegscale [--runs N] [--libjpeg | --single] FILE DENOM
 //
 // Decodes FILE N times (default 5) after one warm-up and prints the median on stderr as
-// "compute SECONDS", then the fastest run and the processor time a run took (both cores
-// counted), which say more than the median on a machine shared with other work; stdout gets the
+// "compute SECONDS", then the fastest run, the processor time a run took (both cores counted) and
+// the calling thread's share of it, which say more than the median on a machine shared with
+// other work; stdout gets the
 // size and whether the two-core decode's halves met.
 //   --libjpeg  libjpeg-turbo alone, as reduced decodes were before the two-core decode
 //   --single   our Huffman decoder without the second core's help (the second half starts at the
@@ -54,15 +55,16 @@ int main(int argc, char** argv) {
   };
   std::vector<double> times;
   double cpu = 0;
-  auto cpuNow = [] {
+  double mainCpu = 0;
+  auto cpuNow = [](clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
   };
   TJpegDecodeInfo info;
   for (int r = 0; r <= runs; ++r) {
     TPixelBuffer b;
-    const double c0 = cpuNow();
+    const double c0 = cpuNow(), m0 = cpuNow(CLOCK_THREAD_CPUTIME_ID);
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = LoadJpegScaled(file, b, o, &info);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -71,16 +73,18 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (r == 0)
-      std::printf("%u x %u parallel=%d joined=%d\n", b.Width, b.Height, info.ParallelEntropy,
-                  info.ParallelJoined);
+      std::printf("%u x %u parallel=%d joined=%d lower_rows_from=%u\n", b.Width, b.Height,
+                  info.ParallelEntropy, info.ParallelJoined, info.ParallelLowerRows);
     FreePixelBuffer(b);
     if (r > 0) {
       times.push_back(s);
       cpu += cpuNow() - c0;
+      mainCpu += cpuNow(CLOCK_THREAD_CPUTIME_ID) - m0;
     }  // the first run warms the page cache and the allocator
   }
   std::sort(times.begin(), times.end());
-  std::fprintf(stderr, "compute %.6f min %.6f cpu %.6f\n", times[times.size() / 2], times.front(),
-               cpu / static_cast<double>(times.size()));
+  std::fprintf(stderr, "compute %.6f min %.6f cpu %.6f calling_thread_cpu %.6f\n", times[times.size() / 2],
+               times.front(), cpu / static_cast<double>(times.size()),
+               mainCpu / static_cast<double>(times.size()));
   return 0;
 }

@@ -239,7 +239,9 @@ int RunDecode(TDecodeJob* job) {
   const unsigned width = cinfo->output_width;
   const bool inverted = cinfo->saw_Adobe_marker;
   JSAMPROW rows[16];
-  while (cinfo->output_scanline < cinfo->output_height) {
+  // With the two-core decode, the rows below LeadingRows may be the worker's.
+  while (cinfo->output_scanline <
+         (job->usedParallel ? job->parallel->LeadingRows(cinfo->output_height) : cinfo->output_height)) {
     const unsigned first = cinfo->output_scanline;
     unsigned want = cinfo->output_height - first;
     if (want > 16) want = 16;
@@ -257,6 +259,88 @@ int RunDecode(TDecodeJob* job) {
   // The two-core decode never moved the source past the scan header: there is nothing to finish.
   if (!job->usedParallel) jpeg_finish_decompress(cinfo);
   return 0;
+}
+
+// The lower rows of a two-core decode, given by a second decompressor on the worker thread. Like
+// TDecodeJob a plain struct, its decompressor first.
+struct TTailJob {
+  jpeg_decompress_struct cinfo;
+  TErrorManager err;
+  jpeg_progress_mgr progress;
+  const TDecodeJob* lead;  // the file, options and output buffer
+  TParallelJpegEntropy* parallel;
+  uint32_t firstRow;
+  bool created;
+};
+
+extern "C" void TailProgressCheck(j_common_ptr cinfo) {
+  auto* tail = reinterpret_cast<TTailJob*>(cinfo);
+  if (CancelRequested(tail->lead)) {
+    cinfo->err->msg_code = JERR_NOTIMPL;
+    cinfo->err->error_exit(cinfo);
+  }
+}
+
+// Returns 0 when the rows from firstRow to the end were written. Holds no C++ objects.
+int RunTailDecode(TTailJob* tail) {
+  const TDecodeJob* job = tail->lead;
+  j_decompress_ptr cinfo = &tail->cinfo;
+  cinfo->err = jpeg_std_error(&tail->err.pub);
+  tail->err.pub.error_exit = ErrorExit;
+  tail->err.pub.output_message = SilentMessage;
+  if (setjmp(tail->err.jump)) return 1;
+  jpeg_create_decompress(cinfo);
+  tail->created = true;
+  cinfo->mem->max_memory_to_use = kMaxDecoderMemory;
+  tail->progress.progress_monitor = TailProgressCheck;
+  cinfo->progress = &tail->progress;
+  jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
+  jpeg_read_header(cinfo, TRUE);
+  const J_COLOR_SPACE space = job->cinfo.jpeg_color_space;
+  if (cinfo->jpeg_color_space != space) return 1;
+  cinfo->out_color_space = job->cinfo.out_color_space;
+  cinfo->dct_method = job->cinfo.dct_method;
+  cinfo->do_fancy_upsampling = job->cinfo.do_fancy_upsampling;
+  cinfo->do_block_smoothing = job->cinfo.do_block_smoothing;
+  cinfo->scale_num = 1;
+  cinfo->scale_denom = job->denominator;
+  jpeg_start_decompress(cinfo);
+  if (cinfo->output_width != job->cinfo.output_width || cinfo->output_height != job->cinfo.output_height ||
+      cinfo->output_components != 4 || tail->firstRow >= cinfo->output_height)
+    return 1;
+  if (!tail->parallel->AttachTail(cinfo)) return 1;
+  if (jpeg_skip_scanlines(cinfo, tail->firstRow) != tail->firstRow) return 1;
+  const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
+  const unsigned width = cinfo->output_width;
+  const bool inverted = cinfo->saw_Adobe_marker;
+  JSAMPROW rows[16];
+  while (cinfo->output_scanline < cinfo->output_height) {
+    const unsigned first = cinfo->output_scanline;
+    unsigned want = cinfo->output_height - first;
+    if (want > 16) want = 16;
+    for (unsigned r = 0; r < want; ++r) rows[r] = reinterpret_cast<JSAMPROW>(PixelRow(*job->out, first + r));
+    const unsigned got = jpeg_read_scanlines(cinfo, rows, want);
+    for (unsigned r = 0; r < got; ++r) {
+      if (cmyk)
+        CmykToBgr0(rows[r], width, inverted);
+      else
+        ClearFourthBytes(rows[r], width);
+    }
+    if (got == 0) return 1;
+  }
+  return 0;
+}
+
+bool DecodeTail(const TDecodeJob* job, TParallelJpegEntropy* parallel, uint32_t firstRow) {
+  TTailJob* tail = static_cast<TTailJob*>(std::calloc(1, sizeof(TTailJob)));
+  if (!tail) return false;
+  tail->lead = job;
+  tail->parallel = parallel;
+  tail->firstRow = firstRow;
+  const bool ok = RunTailDecode(tail) == 0;
+  if (tail->created) jpeg_destroy_decompress(&tail->cinfo);
+  std::free(tail);
+  return ok;
 }
 
 // The encoder's counterpart: compresses into a growing malloc'd block owned by the job, so the
@@ -360,9 +444,14 @@ bool Decode(const uint8_t* data, std::istream* file, size_t size, TPixelBuffer& 
   job->options = options;
   job->denominator = 1;
   TParallelJpegEntropy parallel;
-  if (data && options && options->Parallel) job->parallel = &parallel;
+  if (data && options && options->Parallel) {
+    job->parallel = &parallel;
+    parallel.SetTailDecoder(
+        [job, &parallel](uint32_t firstRow) { return DecodeTail(job, &parallel, firstRow); });
+  }
   int failed = RunDecode(job);
   bool usedParallel = false, joined = false;
+  uint32_t lowerRows = 0;
   if (job->usedParallel) {
     parallel.Finish();
     if (parallel.Failed() && !job->cancelled) {
@@ -382,6 +471,7 @@ bool Decode(const uint8_t* data, std::istream* file, size_t size, TPixelBuffer& 
     } else {
       usedParallel = true;
       joined = parallel.Joined();
+      lowerRows = parallel.WorkerFirstRow();
     }
   }
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
@@ -405,6 +495,7 @@ bool Decode(const uint8_t* data, std::istream* file, size_t size, TPixelBuffer& 
       info->Scale = static_cast<int>(job->denominator);
       info->ParallelEntropy = usedParallel;
       info->ParallelJoined = joined;
+      info->ParallelLowerRows = lowerRows;
     }
   }
   std::free(job->chunk);
@@ -446,10 +537,10 @@ bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJp
   // The two-core decode needs the file in memory; a file too large for that is read in chunks.
   if (options.Parallel && size >= options.ParallelFromBytes && size <= kWholeFileLimit &&
       std::thread::hardware_concurrency() >= 2) {
-    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size]);
-    if (!bytes) return false;
-    if (!in.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(size))) return false;
-    return Decode(bytes.get(), nullptr, size, buffer, nullptr, options.BestQuality, &options, info);
+    TScratchBlock bytes;
+    if (!bytes.Allocate(size)) return false;
+    if (!in.read(reinterpret_cast<char*>(bytes.Data()), static_cast<std::streamsize>(size))) return false;
+    return Decode(bytes.Data(), nullptr, size, buffer, nullptr, options.BestQuality, &options, info);
   }
   return Decode(nullptr, &in, size, buffer, nullptr, options.BestQuality, &options, info);
 }

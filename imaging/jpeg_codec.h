@@ -55,10 +55,11 @@ struct TJpegDecodeOptions {
 struct TJpegDecodeInfo {
   uint32_t TrueWidth = 0;  // the picture's size in the file
   uint32_t TrueHeight = 0;
-  int Depth = 0;  // 8 for grayscale, else 24
-  int Scale = 1;  // the buffer is the true size divided by this (rounded up): 1, 2, 4 or 8
-  bool ParallelEntropy = false;  // the picture came from the two-core decode
-  bool ParallelJoined = false;   // and its two halves met
+  int Depth = 0;                   // 8 for grayscale, else 24
+  int Scale = 1;                   // the buffer is the true size divided by this (rounded up): 1, 2, 4 or 8
+  bool ParallelEntropy = false;    // the picture came from the two-core decode
+  bool ParallelJoined = false;     // and its two halves met
+  uint32_t ParallelLowerRows = 0;  // the rows from this one on came from the second core (0: none)
 };
 bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJpegDecodeOptions& options,
                     TJpegDecodeInfo* info = nullptr);

@@ -6,8 +6,11 @@
 #include <jpegint.h>
 // clang-format on
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 // The entropy module is replaced through libjpeg-turbo's internal interface (jpegint.h): checked
 // against the version it was written for.
@@ -169,6 +172,7 @@ struct TParallelJpegEntropy::TScan {
 struct TParallelJpegEntropy::THook {
   jpeg_entropy_decoder Pub;  // first: libjpeg sees only this
   TParallelJpegEntropy* Owner;
+  bool Tail;  // the second decompressor's, fed from the stored blocks
 };
 
 namespace {
@@ -263,11 +267,33 @@ extern "C" void HookStartPass(j_decompress_ptr) {}
 extern "C" boolean HookDecodeMcu(j_decompress_ptr cinfo, JBLOCKROW* data) {
   auto* hook = reinterpret_cast<TParallelJpegEntropy::THook*>(cinfo->entropy);
   // FALSE reads as a suspension: libjpeg stops handing out rows and the caller starts over.
-  return hook->Owner->DecodeMcu(data) ? TRUE : FALSE;
+  const bool ok = hook->Tail ? hook->Owner->DecodeTailMcu(data) : hook->Owner->DecodeMcu(data);
+  return ok ? TRUE : FALSE;
 }
 
 // Copies the entropy data up to the first marker, dropping the zero byte stuffed after each 0xFF
 // (0xFF fill bytes before it included, as libjpeg reads them). Returns the number of data bytes.
+// Fills one MCU's blocks from a stored record, adding the DC differences to the predictors; returns
+// the byte after the record. Sets `overflow` when a predictor leaves int range.
+const uint8_t* ApplyStored(const TParallelJpegEntropy::TScan& scan, const uint8_t* in, short* const* blocks,
+                           int64_t* predictor, bool& overflow) {
+  for (int b = 0; b < scan.Blocks; ++b) {
+    const int16_t diff = static_cast<int16_t>(in[0] | (in[1] << 8));
+    int64_t& p = predictor[scan.Component[b]];
+    p += diff;
+    if (p > INT32_MAX || p < INT32_MIN) overflow = true;
+    const int n = in[2];
+    in += 3;
+    if (short* blk = blocks ? blocks[b] : nullptr) {
+      blk[0] = static_cast<short>(p);
+      for (int i = 0; i < n; ++i, in += 3) blk[in[0]] = static_cast<short>(in[1] | (in[2] << 8));
+    } else {
+      in += 3 * n;
+    }
+  }
+  return in;
+}
+
 size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out) {
   uint8_t* o = out;
   while (p < end) {
@@ -289,6 +315,34 @@ size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out) {
 }
 
 }  // namespace
+
+bool TScratchBlock::Allocate(size_t size) noexcept {
+  Release();
+  constexpr size_t kHuge = size_t{2} << 20;
+  if (size >= kHuge) {
+    const size_t mapped = (size + kHuge - 1) / kHuge * kHuge;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+      madvise(p, mapped, MADV_HUGEPAGE);
+#endif
+      Data_ = static_cast<uint8_t*>(p);
+      Mapped_ = mapped;
+      return true;
+    }
+  }
+  Data_ = new (std::nothrow) uint8_t[size ? size : 1];
+  return Data_ != nullptr;
+}
+
+void TScratchBlock::Release() noexcept {
+  if (Mapped_)
+    munmap(Data_, Mapped_);
+  else
+    delete[] Data_;
+  Data_ = nullptr;
+  Mapped_ = 0;
+}
 
 TParallelJpegEntropy::TParallelJpegEntropy() = default;
 
@@ -332,9 +386,9 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     // Eight zero bytes after the data let BitsAt read past its end; one more MCU's worth covers
     // a decode that runs beyond it before it is noticed.
     constexpr size_t kPadding = 8 + kMaxBlocks * 64 * 4 + 64;
-    Bits_.reset(new uint8_t[size + kPadding]);
-    const size_t bytes = Unstuff(data, data + size, Bits_.get());
-    std::memset(Bits_.get() + bytes, 0, kPadding);
+    if (!Bits_.Allocate(size + kPadding)) return false;
+    const size_t bytes = Unstuff(data, data + size, Bits_.Data());
+    std::memset(Bits_.Data() + bytes, 0, kPadding);
     DataBits_ = uint64_t{bytes} * 8;
     if (bytes < 16) return false;
     double start = trailingStart < 0 ? 0.45 : std::min(trailingStart, 1.0);
@@ -345,7 +399,7 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     const uint64_t trailBits = DataBits_ - TrailStart_;
     TrailCapacity_ = static_cast<size_t>(
         std::min<uint64_t>(trailBits * 3 / 2 + kMaxStoredBlock * kMaxBlocks * 2, kMaxTrailStore));
-    TrailStore_.reset(new uint8_t[TrailCapacity_]);
+    if (!TrailStore_.Allocate(TrailCapacity_)) return false;
     const uint64_t mcus = std::min<uint64_t>(scan->TotalMcus, trailBits / (2 * scan->Blocks) + 1);
     TrailMcuBit_.reserve(mcus);
     TrailMcuAt_.reserve(mcus);
@@ -356,6 +410,15 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     Hook_->Pub.decode_mcu = HookDecodeMcu;
     Hook_->Pub.insufficient_data = FALSE;
     Hook_->Owner = this;
+    Hook_->Tail = false;
+    // The lower rows can go to a second decompressor when every MCU row is one iMCU row and the
+    // upsampling needs no rows of the iMCU rows around (as smooth vertical upsampling does).
+    McusPerRow_ = cinfo->MCUs_per_row;
+    if ((cinfo->comps_in_scan > 1 || cinfo->cur_comp_info[0]->v_samp_factor == 1) && cinfo->upsample &&
+        !cinfo->upsample->need_context_rows) {
+      McuRows_ = cinfo->MCU_rows_in_scan;
+      RowsPerMcuRow_ = static_cast<uint32_t>(cinfo->max_v_samp_factor * cinfo->min_DCT_scaled_size);
+    }
     Worker_ = std::thread([this] { RunTrailing(); });
   } catch (...) {
     Scan_.reset();
@@ -368,7 +431,11 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
 }
 
 void TParallelJpegEntropy::Finish() noexcept {
-  Stop_.store(true, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(Lock_);
+    Stop_.store(true, std::memory_order_relaxed);
+  }
+  Done_.notify_all();
   if (Worker_.joinable()) Worker_.join();
 }
 
@@ -387,9 +454,9 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
         TrailMcuAt_.clear();
         break;
       }
-      TStoreSink sink{TrailStore_.get() + TrailUsed_};
+      TStoreSink sink{TrailStore_.Data() + TrailUsed_};
       const uint64_t at = pos;
-      TBitReader in(Bits_.get(), pos);
+      TBitReader in(Bits_.Data(), pos);
       const bool ok = DecodeOneMcu(scan, in, sink);
       pos = in.Position();
       if (!ok) {
@@ -403,15 +470,21 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
       if (pos > DataBits_) break;  // the MCU ran past the data: not one libjpeg would decode whole
       TrailMcuBit_.push_back(at);
       TrailMcuAt_.push_back(TrailUsed_);
-      TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.get());
+      TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
     }
   } catch (...) {
     TrailMcuBit_.clear();
     TrailMcuAt_.clear();
   }
-  std::lock_guard<std::mutex> lock(Lock_);
+  std::unique_lock<std::mutex> lock(Lock_);
   TrailDone_ = true;
   Done_.notify_all();
+  if (!Tail_) return;
+  // Wait to hear whether the lower rows are the worker's.
+  Done_.wait(lock, [this] { return TailDecided_ || Stop_.load(std::memory_order_relaxed); });
+  if (!TailDecided_ || TailRow_ == 0) return;
+  lock.unlock();
+  RunTail();
 }
 
 bool TParallelJpegEntropy::TryToJoin() noexcept {
@@ -427,6 +500,88 @@ bool TParallelJpegEntropy::TryToJoin() noexcept {
   if (count - TrailNext_ < Scan_->TotalMcus - McuIndex_) return false;
   Joined_ = true;
   JoinedAt_ = McuIndex_;
+  HandOverTail();
+  return true;
+}
+
+// Called where the halves met, before the joining MCU is applied: gives the worker the lower rows
+// when there are enough of them to be worth a second decompressor. The leading decompressor's
+// current read may reach up to 16 rows past the iMCU row it is in, so the worker's rows start
+// beyond that.
+void TParallelJpegEntropy::HandOverTail() noexcept {
+  uint32_t row = 0;
+  if (Tail_ && McuRows_ > 0 && RowsPerMcuRow_ > 0) {
+    const uint64_t joinRow = McuIndex_ / McusPerRow_;
+    const uint64_t earliest = joinRow + 2 + (16 + RowsPerMcuRow_ - 1) / RowsPerMcuRow_;
+    const uint64_t half = (joinRow + McuRows_ + 1) / 2;
+    const uint64_t start = std::max(earliest, half);
+    if (start + 1 < McuRows_) row = static_cast<uint32_t>(start);
+  }
+  std::lock_guard<std::mutex> lock(Lock_);
+  TailDecided_ = true;
+  TailRow_ = row;
+  JoinRecord_ = TrailNext_;
+  std::copy(Predictor_, Predictor_ + 4, JoinPredictor_);
+  if (row) LeadingRows_ = row * RowsPerMcuRow_;
+  Done_.notify_all();
+}
+
+// On the worker, once the lower rows are its: the DC predictors at their first MCU follow from
+// those where the halves met and the stored differences in between.
+void TParallelJpegEntropy::RunTail() noexcept {
+  const TScan& scan = *Scan_;
+  const uint64_t first = uint64_t{TailRow_} * McusPerRow_;
+  std::copy(JoinPredictor_, JoinPredictor_ + 4, TailPredictor_);
+  size_t record = JoinRecord_;
+  bool overflow = false;
+  for (uint64_t m = JoinedAt_; m < first; ++m, ++record)
+    ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[record], nullptr, TailPredictor_, overflow);
+  TailFirstMcu_ = first;
+  TailRecord_ = record;
+  TailCalls_ = 0;
+  if (overflow || !Tail_(TailRow_ * RowsPerMcuRow_)) TailFailed_ = true;
+}
+
+bool TParallelJpegEntropy::AttachTail(jpeg_decompress_struct* cinfo) noexcept {
+  if (!cinfo || !cinfo->entropy || TailHook_ || cinfo->blocks_in_MCU != Scan_->Blocks ||
+      uint64_t{cinfo->MCUs_per_row} * cinfo->MCU_rows_in_scan != Scan_->TotalMcus)
+    return false;
+  try {
+    TailHook_ = std::make_unique<THook>();
+  } catch (...) {
+    return false;
+  }
+  TailHook_->Pub.start_pass = HookStartPass;
+  TailHook_->Pub.decode_mcu = HookDecodeMcu;
+  TailHook_->Pub.insufficient_data = FALSE;
+  TailHook_->Owner = this;
+  TailHook_->Tail = true;
+  cinfo->entropy = &TailHook_->Pub;
+  return true;
+}
+
+// The second decompressor's MCUs: those above its first row are skipped (and come out empty),
+// the rest come from the stored blocks.
+bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
+  auto* rows = static_cast<JBLOCKROW*>(mcuData);
+  const TScan& scan = *Scan_;
+  short* blocks[kMaxBlocks];
+  for (int b = 0; b < scan.Blocks; ++b) {
+    blocks[b] = rows ? reinterpret_cast<short*>(rows[b]) : nullptr;
+    if (blocks[b]) std::memset(blocks[b], 0, sizeof(JBLOCK));
+  }
+  const uint64_t m = TailCalls_++;
+  if (m < TailFirstMcu_) return true;
+  if (TailFailed_ || TailRecord_ >= TrailMcuBit_.size()) {
+    TailFailed_ = true;
+    return false;
+  }
+  bool overflow = false;
+  ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[TailRecord_++], blocks, TailPredictor_, overflow);
+  if (overflow) {
+    TailFailed_ = true;
+    return false;
+  }
   return true;
 }
 
@@ -445,25 +600,13 @@ bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
   if (!Joined_ && Position_ >= TrailStart_ && (!JoinChecked_ || TrailNext_ < TrailMcuBit_.size()))
     TryToJoin();
   if (Joined_) {
-    const uint8_t* in = TrailStore_.get() + TrailMcuAt_[TrailNext_];
-    for (int b = 0; b < scan.Blocks; ++b) {
-      const int16_t diff = static_cast<int16_t>(in[0] | (in[1] << 8));
-      int64_t& p = Predictor_[scan.Component[b]];
-      p += diff;
-      if (p > INT32_MAX || p < INT32_MIN) Fail();
-      const int n = in[2];
-      in += 3;
-      if (short* blk = blocks[b]) {
-        blk[0] = static_cast<short>(p);
-        for (int i = 0; i < n; ++i, in += 3) blk[in[0]] = static_cast<short>(in[1] | (in[2] << 8));
-      } else {
-        in += 3 * n;
-      }
-    }
+    bool overflow = false;
+    ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[TrailNext_], blocks, Predictor_, overflow);
+    if (overflow) Fail();
     ++TrailNext_;
   } else {
     TBlockSink sink{blocks, scan.Component, Predictor_};
-    TBitReader in(Bits_.get(), Position_);
+    TBitReader in(Bits_.Data(), Position_);
     const bool ok = DecodeOneMcu(scan, in, sink);
     Position_ = in.Position();
     if (!ok || sink.Overflow || Position_ > DataBits_) {

@@ -37,12 +37,30 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 struct jpeg_decompress_struct;
+
+// A large scratch block, mapped on its own and in huge pages where the system allows it, so that
+// first touching it costs a few page faults rather than one per 4 KB. Uninitialised.
+class TScratchBlock {
+ public:
+  TScratchBlock() = default;
+  ~TScratchBlock() { Release(); }
+  TScratchBlock(const TScratchBlock&) = delete;
+  TScratchBlock& operator=(const TScratchBlock&) = delete;
+  bool Allocate(size_t size) noexcept;  // false when the memory cannot be had
+  void Release() noexcept;
+  uint8_t* Data() const { return Data_; }
+
+ private:
+  uint8_t* Data_ = nullptr;
+  size_t Mapped_ = 0;  // 0: from operator new
+};
 
 class TParallelJpegEntropy {
  public:
@@ -57,14 +75,29 @@ class TParallelJpegEntropy {
   // the data the trailing decode starts; negative chooses the default.
   bool Attach(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size,
               const std::atomic<bool>* cancel, double trailingStart = -1) noexcept;
+  // Once the halves have met, the worker may also produce the lower rows of the picture: the
+  // callback, run on the worker with the first output row it is to give, makes a second
+  // decompressor over the same file, hands it to AttachTail, skips to that row and reads the rest.
+  // From then on LeadingRows tells how many rows the caller's own decompressor is to give. Set
+  // before Attach.
+  using TTailDecoder = std::function<bool(uint32_t firstRow)>;
+  void SetTailDecoder(TTailDecoder tail) { Tail_ = std::move(tail); }
+  // Replaces the second decompressor's entropy module (after jpeg_start_decompress, on the worker).
+  bool AttachTail(jpeg_decompress_struct* cinfo) noexcept;
+  // The output rows the caller's decompressor gives: all of them, or those above the worker's.
+  uint32_t LeadingRows(uint32_t outputHeight) const { return LeadingRows_ ? LeadingRows_ : outputHeight; }
+
   // Stops and joins the worker. Safe to call more than once.
   void Finish() noexcept;
-  // The leading decode met something libjpeg would only have warned about.
-  bool Failed() const { return Failed_; }
+  // The leading decode met something libjpeg would only have warned about (or the worker could not
+  // give its rows).
+  bool Failed() const { return Failed_ || TailFailed_; }
   // The leading decode took the trailing decode's blocks (the two halves met).
   bool Joined() const { return Joined_; }
   // Where the halves met, as an MCU index (0 when they did not).
   uint64_t JoinedAtMcu() const { return JoinedAt_; }
+  // The first output row the worker gave (0 when the caller's decompressor gave them all).
+  uint32_t WorkerFirstRow() const { return LeadingRows_; }
 
   struct THuffman;  // a decoding table (defined in the .cpp)
   struct TScan;     // what the decode needs of the scan
@@ -72,16 +105,19 @@ class TParallelJpegEntropy {
 
   // Called by the hook: fills one MCU's blocks (null: decode and discard).
   bool DecodeMcu(void* mcuData) noexcept;
+  bool DecodeTailMcu(void* mcuData) noexcept;
 
  private:
   void RunTrailing() noexcept;
   bool TryToJoin() noexcept;
+  void HandOverTail() noexcept;
+  void RunTail() noexcept;
   void Fail() noexcept;
 
   std::unique_ptr<TScan> Scan_;
   std::unique_ptr<THook> Hook_;
   // The entropy data without stuffed zero bytes, followed by zero padding.
-  std::unique_ptr<uint8_t[]> Bits_;
+  TScratchBlock Bits_;
   uint64_t DataBits_ = 0;  // how many bits of Bits_ are data
   const std::atomic<bool>* Cancel_ = nullptr;
 
@@ -104,7 +140,25 @@ class TParallelJpegEntropy {
   uint64_t TrailStart_ = 0;            // bit where it started
   std::vector<uint64_t> TrailMcuBit_;  // bit position of each MCU start
   std::vector<uint64_t> TrailMcuAt_;   // where each MCU's blocks begin in TrailStore_
-  std::unique_ptr<uint8_t[]> TrailStore_;
+  TScratchBlock TrailStore_;
   size_t TrailCapacity_ = 0;
   size_t TrailUsed_ = 0;  // bytes of TrailStore_ in use
+
+  // The lower rows on the worker: the iMCU row they start at (0: none), handed over under Lock_
+  // with the record and the DC predictors where the halves met.
+  TTailDecoder Tail_;
+  uint64_t McusPerRow_ = 0;
+  uint32_t McuRows_ = 0;        // MCU rows of the scan, each one iMCU row; 0 when that is not so
+  uint32_t RowsPerMcuRow_ = 0;  // output rows of one
+  uint32_t LeadingRows_ = 0;
+  bool TailDecided_ = false;
+  uint32_t TailRow_ = 0;
+  size_t JoinRecord_ = 0;
+  int64_t JoinPredictor_[4] = {0, 0, 0, 0};
+  std::unique_ptr<THook> TailHook_;
+  uint64_t TailCalls_ = 0;  // MCUs the second decompressor asked for, skipped ones included
+  uint64_t TailFirstMcu_ = 0;
+  size_t TailRecord_ = 0;  // the record of TailFirstMcu_
+  int64_t TailPredictor_[4] = {0, 0, 0, 0};
+  bool TailFailed_ = false;
 };

@@ -129,6 +129,7 @@ TEST(JpegParallel, EverySamplingSizeQualityAndScaleGivesLibjpegsBytes) {
   };
   // Sizes off the MCU grid in both directions, and one narrower than two MCUs.
   const TSize sizes[] = {{1001, 777}, {640, 480}, {27, 1500}};
+  int lowerRowsOnWorker = 0;
   for (const TSampling& s : kSamplings)
     for (const TSize& size : sizes)
       for (int quality : {60, 95}) {
@@ -140,8 +141,11 @@ TEST(JpegParallel, EverySamplingSizeQualityAndScaleGivesLibjpegsBytes) {
                 << s.Name << " " << size.W << "x" << size.H << " q" << quality << " 1/" << scale
                 << (best ? " best" : " fast");
             EXPECT_TRUE(info.ParallelEntropy) << s.Name << " " << size.W << "x" << size.H;
+            lowerRowsOnWorker += info.ParallelLowerRows > 0 ? 1 : 0;
           }
       }
+  // Most of these decodes give their lower rows on the second core too.
+  EXPECT_GT(lowerRowsOnWorker, 100);
 }
 
 TEST(JpegParallel, TheHalvesMeetWhereverTheSecondStarts) {
