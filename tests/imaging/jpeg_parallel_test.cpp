@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,7 +24,7 @@ namespace {
 
 struct TSampling {
   const char* Name;
-  int Components;  // 1 or 3
+  int Components;  // 1 (grey), 3 (RGB, written as YCbCr) or 4 (CMYK)
   int H0, V0;      // the first component's sampling factors (the others are 1 × 1)
 };
 
@@ -50,7 +51,7 @@ std::vector<uint8_t> Encode(int w, int h, const TSampling& s, int quality, int r
   c.image_width = static_cast<JDIMENSION>(w);
   c.image_height = static_cast<JDIMENSION>(h);
   c.input_components = s.Components;
-  c.in_color_space = s.Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  c.in_color_space = s.Components == 1 ? JCS_GRAYSCALE : s.Components == 3 ? JCS_RGB : JCS_CMYK;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, quality, TRUE);
   c.comp_info[0].h_samp_factor = s.H0;
@@ -119,8 +120,8 @@ TOutcome Load(const std::vector<uint8_t>& file, const TJpegDecodeOptions& o) {
 }
 
 const TSampling kSamplings[] = {
-    {"4:4:4", 3, 1, 1}, {"4:2:2", 3, 2, 1}, {"4:2:0", 3, 2, 2},
-    {"4:4:0", 3, 1, 2}, {"4:1:1", 3, 4, 1}, {"grey", 1, 1, 1},
+    {"4:4:4", 3, 1, 1}, {"4:2:2", 3, 2, 1}, {"4:2:0", 3, 2, 2}, {"4:4:0", 3, 1, 2},
+    {"4:1:1", 3, 4, 1}, {"grey", 1, 1, 1},  {"CMYK", 4, 1, 1},
 };
 
 TEST(JpegParallel, EverySamplingSizeQualityAndScaleGivesLibjpegsBytes) {
@@ -206,6 +207,16 @@ TEST(JpegParallel, OtherFilesAreLeftToLibjpeg) {
     EXPECT_TRUE(SameAsLibjpeg(c.File, c.Scale, true, -1, &info)) << c.Name;
     EXPECT_FALSE(info.ParallelEntropy) << c.Name;
   }
+}
+
+TEST(JpegParallel, CancelledDecodeGivesNothing) {
+  const auto file = Encode(1001, 777, kSamplings[2], 90);
+  std::atomic<bool> cancel{true};
+  TJpegDecodeOptions o = Options(2, true, true);
+  o.Cancel = &cancel;
+  TPixelBuffer b;
+  EXPECT_FALSE(LoadJpegScaledFromMemory(file.data(), file.size(), b, o));
+  EXPECT_TRUE(b.Empty());
 }
 
 // Position of the first byte of entropy data (after the SOS segment).
