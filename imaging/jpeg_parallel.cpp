@@ -294,7 +294,9 @@ const uint8_t* ApplyStored(const TParallelJpegEntropy::TScan& scan, const uint8_
   return in;
 }
 
-size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out) {
+// With `segments`, restart markers in their expected order (RST0, RST1, ... RST7, RST0, ...) are
+// left out too, and the data position after each is added to the list.
+size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out, std::vector<uint64_t>* segments) {
   uint8_t* o = out;
   while (p < end) {
     const auto* ff = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
@@ -307,6 +309,11 @@ size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out) {
     o += ff - p;
     const uint8_t* q = ff + 1;
     while (q < end && *q == 0xFF) ++q;
+    if (q < end && segments && *q == JPEG_RST0 + (segments->size() - 1) % 8) {
+      segments->push_back(static_cast<uint64_t>(o - out) * 8);
+      p = q + 1;
+      continue;
+    }
     if (q >= end || *q != 0) break;  // a marker (or the end of the file, which reads as one)
     *o++ = 0xFF;
     p = q + 1;
@@ -355,12 +362,11 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
   return false;
 #else
   if (!cinfo || !data || Hook_ || std::thread::hardware_concurrency() < 2) return false;
-  if (cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8 ||
-      cinfo->restart_interval != 0 || cinfo->buffered_image || cinfo->num_components < 1 ||
-      cinfo->num_components > 4 || cinfo->comps_in_scan != cinfo->num_components ||
-      cinfo->blocks_in_MCU < 1 || cinfo->blocks_in_MCU > kMaxBlocks || cinfo->Ss != 0 ||
-      cinfo->Se != DCTSIZE2 - 1 || cinfo->Ah != 0 || cinfo->Al != 0 || !cinfo->entropy ||
-      cinfo->output_scanline != 0)
+  if (cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8 || cinfo->buffered_image ||
+      cinfo->num_components < 1 || cinfo->num_components > 4 ||
+      cinfo->comps_in_scan != cinfo->num_components || cinfo->blocks_in_MCU < 1 ||
+      cinfo->blocks_in_MCU > kMaxBlocks || cinfo->Ss != 0 || cinfo->Se != DCTSIZE2 - 1 || cinfo->Ah != 0 ||
+      cinfo->Al != 0 || !cinfo->entropy || cinfo->output_scanline != 0)
     return false;
   try {
     auto scan = std::make_unique<TScan>();
@@ -387,13 +393,22 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     // a decode that runs beyond it before it is noticed.
     constexpr size_t kPadding = 8 + kMaxBlocks * 64 * 4 + 64;
     if (!Bits_.Allocate(size + kPadding)) return false;
-    const size_t bytes = Unstuff(data, data + size, Bits_.Data());
+    Interval_ = cinfo->restart_interval;
+    if (Interval_) SegmentBit_.assign(1, 0);
+    const size_t bytes = Unstuff(data, data + size, Bits_.Data(), Interval_ ? &SegmentBit_ : nullptr);
     std::memset(Bits_.Data() + bytes, 0, kPadding);
     DataBits_ = uint64_t{bytes} * 8;
     if (bytes < 16) return false;
     double start = trailingStart < 0 ? 0.45 : std::min(trailingStart, 1.0);
     TrailStart_ = static_cast<uint64_t>(static_cast<double>(bytes) * start) * 8;
     if (TrailStart_ >= DataBits_) TrailStart_ = DataBits_ - 8;
+    if (Interval_) {
+      // The trailing decode starts at the first interval from there on, in the true state: the
+      // halves meet at that interval for sure. Without one it has nothing to do.
+      TrailSegment_ = 1;
+      while (TrailSegment_ < SegmentBit_.size() && SegmentBit_[TrailSegment_] < TrailStart_) ++TrailSegment_;
+      TrailStart_ = TrailSegment_ < SegmentBit_.size() ? SegmentBit_[TrailSegment_] : DataBits_;
+    }
     // Every stored block and every stored value took at least two bits of data, and is kept in
     // three bytes: the trailing decode needs no more than this (a restart forgets what it had).
     const uint64_t trailBits = DataBits_ - TrailStart_;
@@ -441,11 +456,55 @@ void TParallelJpegEntropy::Finish() noexcept {
 
 void TParallelJpegEntropy::Fail() noexcept { Failed_ = true; }
 
+uint64_t TParallelJpegEntropy::SegmentEnd(uint64_t mcu) const {
+  if (!Interval_) return DataBits_;
+  const uint64_t next = mcu / Interval_ + 1;
+  return next < SegmentBit_.size() ? SegmentBit_[next] : DataBits_;
+}
+
+bool TParallelJpegEntropy::EnterSegment(uint64_t mcu, uint64_t& pos) const {
+  const uint64_t segment = mcu / Interval_;
+  if (segment >= SegmentBit_.size() || (pos + 7) / 8 * 8 != SegmentBit_[segment]) return false;
+  pos = SegmentBit_[segment];
+  return true;
+}
+
+// With restart markers the trailing decode starts at an interval in the true state: it stops at
+// the first fault (the leading decode meets it too and gives up) instead of starting again.
+void TParallelJpegEntropy::RunTrailingIntervals() {
+  const TScan& scan = *Scan_;
+  const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
+  uint64_t pos = TrailStart_;
+  for (uint64_t mcu = TrailSegment_ * Interval_; mcu < scan.TotalMcus && pos < DataBits_; ++mcu) {
+    if (Stop_.load(std::memory_order_relaxed)) break;
+    if ((mcu & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
+    if (TrailCapacity_ < TrailUsed_ + maxMcu) {
+      TrailMcuBit_.clear();
+      TrailMcuAt_.clear();
+      break;
+    }
+    if (mcu % Interval_ == 0 && !EnterSegment(mcu, pos)) break;
+    TStoreSink sink{TrailStore_.Data() + TrailUsed_};
+    const uint64_t at = pos;
+    TBitReader in(Bits_.Data(), pos);
+    const bool ok = DecodeOneMcu(scan, in, sink);
+    pos = in.Position();
+    if (!ok || pos > SegmentEnd(mcu)) break;
+    TrailMcuBit_.push_back(at);
+    TrailMcuAt_.push_back(TrailUsed_);
+    TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
+  }
+}
+
 void TParallelJpegEntropy::RunTrailing() noexcept {
   const TScan& scan = *Scan_;
   const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
   uint64_t pos = TrailStart_;
   try {
+    if (Interval_) {
+      RunTrailingIntervals();
+      pos = DataBits_;
+    }
     while (pos < DataBits_ && !Stop_.load(std::memory_order_relaxed)) {
       if ((TrailMcuBit_.size() & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
       if (TrailMcuBit_.size() >= scan.TotalMcus) break;  // more MCUs than the picture has
@@ -534,8 +593,10 @@ void TParallelJpegEntropy::RunTail() noexcept {
   std::copy(JoinPredictor_, JoinPredictor_ + 4, TailPredictor_);
   size_t record = JoinRecord_;
   bool overflow = false;
-  for (uint64_t m = JoinedAt_; m < first; ++m, ++record)
+  for (uint64_t m = JoinedAt_; m < first; ++m, ++record) {
+    if (Interval_ && m % Interval_ == 0) std::fill(TailPredictor_, TailPredictor_ + 4, 0);
     ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[record], nullptr, TailPredictor_, overflow);
+  }
   TailFirstMcu_ = first;
   TailRecord_ = record;
   TailCalls_ = 0;
@@ -577,6 +638,7 @@ bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
     return false;
   }
   bool overflow = false;
+  if (Interval_ && m % Interval_ == 0) std::fill(TailPredictor_, TailPredictor_ + 4, 0);
   ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[TailRecord_++], blocks, TailPredictor_, overflow);
   if (overflow) {
     TailFailed_ = true;
@@ -597,6 +659,14 @@ bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
     Fail();
     return false;
   }
+  const bool intervalStart = Interval_ && McuIndex_ % Interval_ == 0;
+  if (intervalStart) {
+    std::fill(Predictor_, Predictor_ + 4, 0);
+    if (!Joined_ && !EnterSegment(McuIndex_, Position_)) {
+      Fail();
+      return false;
+    }
+  }
   if (!Joined_ && Position_ >= TrailStart_ && (!JoinChecked_ || TrailNext_ < TrailMcuBit_.size()))
     TryToJoin();
   if (Joined_) {
@@ -609,7 +679,7 @@ bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
     TBitReader in(Bits_.Data(), Position_);
     const bool ok = DecodeOneMcu(scan, in, sink);
     Position_ = in.Position();
-    if (!ok || sink.Overflow || Position_ > DataBits_) {
+    if (!ok || sink.Overflow || Position_ > SegmentEnd(McuIndex_)) {
       Fail();
       return false;
     }

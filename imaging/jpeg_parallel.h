@@ -18,8 +18,12 @@
 // running into a marker, a DC predictor beyond int range) makes Failed() true: the caller then
 // decodes the file again with libjpeg-turbo alone, so a damaged file gives what it always gave.
 //
+// With restart markers no guess is needed: the trailing decode starts at the interval nearest the
+// middle, and the intervals' data must follow each other exactly as libjpeg reads them (markers in
+// order, nothing between an interval's last bits and the next marker), or Failed() is true.
+//
 // Applies to: baseline sequential Huffman, 8-bit samples, one scan holding every component (1 to
-// 4), no restart markers, entropy data in memory. Anything else: Attach returns false and the
+// 4), entropy data in memory. Anything else: Attach returns false and the
 // decompressor is left untouched.
 //
 // Memory: a copy of the entropy data without its stuffed bytes, and the trailing decode's
@@ -109,16 +113,26 @@ class TParallelJpegEntropy {
 
  private:
   void RunTrailing() noexcept;
+  void RunTrailingIntervals();
   bool TryToJoin() noexcept;
   void HandOverTail() noexcept;
   void RunTail() noexcept;
   void Fail() noexcept;
+  // Where the data of the interval holding MCU `mcu` ends (the whole data without restarts).
+  uint64_t SegmentEnd(uint64_t mcu) const;
+  // At an interval's first MCU: moves `pos` to that interval's data; false when it is not where
+  // the previous interval ended (libjpeg would resynchronise there).
+  bool EnterSegment(uint64_t mcu, uint64_t& pos) const;
 
   std::unique_ptr<TScan> Scan_;
   std::unique_ptr<THook> Hook_;
   // The entropy data without stuffed zero bytes, followed by zero padding.
   TScratchBlock Bits_;
   uint64_t DataBits_ = 0;  // how many bits of Bits_ are data
+  // With restart markers: MCUs per interval, and the bit where each interval's data starts (the
+  // markers themselves are left out of Bits_).
+  uint64_t Interval_ = 0;
+  std::vector<uint64_t> SegmentBit_;
   const std::atomic<bool>* Cancel_ = nullptr;
 
   // The leading decode.
@@ -138,6 +152,7 @@ class TParallelJpegEntropy {
   bool TrailDone_ = false;
   std::atomic<bool> Stop_{false};
   uint64_t TrailStart_ = 0;            // bit where it started
+  uint64_t TrailSegment_ = 0;          // with restart markers: the interval it started at
   std::vector<uint64_t> TrailMcuBit_;  // bit position of each MCU start
   std::vector<uint64_t> TrailMcuAt_;   // where each MCU's blocks begin in TrailStore_
   TScratchBlock TrailStore_;

@@ -29,7 +29,8 @@ struct TSampling {
 };
 
 // A picture of ramps, edges and noise, so that the entropy data has every kind of code.
-std::vector<uint8_t> Encode(int w, int h, const TSampling& s, int quality, int restartRows = 0) {
+std::vector<uint8_t> Encode(int w, int h, const TSampling& s, int quality, int restartRows = 0,
+                            int restartMcus = 0) {
   std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * s.Components);
   uint32_t seed = 7;
   for (int y = 0; y < h; ++y)
@@ -57,6 +58,7 @@ std::vector<uint8_t> Encode(int w, int h, const TSampling& s, int quality, int r
   c.comp_info[0].h_samp_factor = s.H0;
   c.comp_info[0].v_samp_factor = s.V0;
   c.restart_in_rows = restartRows;
+  c.restart_interval = static_cast<unsigned>(restartMcus);
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = &pixels[static_cast<size_t>(c.next_scanline) * w * s.Components];
@@ -173,7 +175,6 @@ TEST(JpegParallel, OtherFilesAreLeftToLibjpeg) {
     unsigned Scale;
   };
   std::vector<TCase> cases;
-  cases.push_back({"restart markers", Encode(800, 600, kSamplings[2], 90, 1), 2});
   cases.push_back({"full size", Encode(800, 600, kSamplings[2], 90), 1});
   {
     // Progressive.
@@ -217,6 +218,70 @@ TEST(JpegParallel, CancelledDecodeGivesNothing) {
   TPixelBuffer b;
   EXPECT_FALSE(LoadJpegScaledFromMemory(file.data(), file.size(), b, o));
   EXPECT_TRUE(b.Empty());
+}
+
+TEST(JpegParallel, RestartIntervalsGiveLibjpegsBytes) {
+  struct TCase {
+    const TSampling& Sampling;
+    int Rows, Mcus;  // the restart interval, in MCU rows or in MCUs
+  };
+  const TCase cases[] = {
+      {kSamplings[2], 1, 0}, {kSamplings[2], 0, 7},  {kSamplings[1], 0, 1},
+      {kSamplings[5], 3, 0}, {kSamplings[0], 0, 50},
+  };
+  for (const TCase& c : cases) {
+    const auto file = Encode(1001, 777, c.Sampling, 90, c.Rows, c.Mcus);
+    for (unsigned scale : {2u, 4u, 8u})
+      for (double split : {-1.0, 0.0, 0.999}) {
+        TJpegDecodeInfo info;
+        EXPECT_TRUE(SameAsLibjpeg(file, scale, true, split, &info))
+            << c.Sampling.Name << " every " << c.Rows << " rows / " << c.Mcus << " MCUs, 1/" << scale
+            << " at " << split;
+        EXPECT_TRUE(info.ParallelEntropy);
+        if (split == -1.0) {
+          EXPECT_TRUE(info.ParallelJoined) << c.Sampling.Name;
+        }
+      }
+  }
+}
+
+// The offset of each restart marker in the file.
+std::vector<size_t> RestartMarkers(const std::vector<uint8_t>& f) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i + 1 < f.size(); ++i)
+    if (f[i] == 0xFF && f[i + 1] >= 0xD0 && f[i + 1] <= 0xD7) at.push_back(i);
+  return at;
+}
+
+TEST(JpegParallel, DamagedRestartMarkersGiveWhatLibjpegGives) {
+  const auto good = Encode(1001, 777, kSamplings[2], 90, 1);
+  const auto markers = RestartMarkers(good);
+  ASSERT_GT(markers.size(), 20u);
+  const size_t mid = markers[markers.size() / 2], late = markers[markers.size() - 3];
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> File;
+  };
+  std::vector<TCase> cases;
+  for (size_t at : {mid, late}) {
+    auto wrong = good;
+    wrong[at + 1] = static_cast<uint8_t>(0xD0 + ((wrong[at + 1] - 0xD0 + 3) % 8));  // out of order
+    cases.push_back({"wrong number", wrong});
+    auto gone = good;
+    gone.erase(gone.begin() + static_cast<std::ptrdiff_t>(at),
+               gone.begin() + static_cast<std::ptrdiff_t>(at) + 2);
+    cases.push_back({"missing marker", gone});
+    auto extra = good;
+    extra.insert(extra.begin() + static_cast<std::ptrdiff_t>(at), {0x12, 0x34});  // bytes before a marker
+    cases.push_back({"extra bytes", extra});
+    auto early = good;
+    early[at - 40] = 0xFF;  // a marker where the interval's data should still run
+    early[at - 39] = 0xD0;
+    cases.push_back({"early marker", early});
+  }
+  for (const TCase& c : cases)
+    for (unsigned scale : {2u, 8u})
+      EXPECT_TRUE(SameAsLibjpeg(c.File, scale, true)) << c.Name << " 1/" << scale;
 }
 
 // Position of the first byte of entropy data (after the SOS segment).
