@@ -165,6 +165,7 @@ struct TParallelJpegEntropy::TScan {
   int Component[kMaxBlocks];  // the scan component (DC predictor) of each block
   const THuffman* Dc[kMaxBlocks];
   const THuffman* Ac[kMaxBlocks];
+  uint64_t Keep[kMaxBlocks];  // the coefficients (natural order) the block's inverse DCT reads
   THuffman Tables[2 * NUM_HUFF_TBLS];
   uint64_t TotalMcus = 0;
 };
@@ -220,6 +221,30 @@ inline bool DecodeOneMcu(const TParallelJpegEntropy::TScan& scan, TBitReader& in
   return true;
 }
 
+// The coefficients (bits in natural order) libjpeg's inverse DCT of that output size reads: the
+// reduced ones leave out row and column 4 (4 × 4), or all but 0, 1, 3, 5, 7 (2 × 2), or all but
+// the DC (1 × 1). The trailing decode stores only these; the tests compare every scale's bytes
+// with libjpeg alone.
+uint64_t CoefficientsRead(int size) {
+  auto rowsAndColumns = [](uint32_t used) {
+    uint64_t mask = 0;
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        if (((used >> r) & 1) && ((used >> c) & 1)) mask |= uint64_t{1} << (r * 8 + c);
+    return mask;
+  };
+  switch (size) {
+    case 1:
+      return 1;
+    case 2:
+      return rowsAndColumns(0xAB);  // 0, 1, 3, 5, 7
+    case 4:
+      return rowsAndColumns(0xEF);  // all but 4
+    default:
+      return ~uint64_t{0};
+  }
+}
+
 // The leading decode's sink: straight into libjpeg's MCU blocks, DC through the predictors.
 struct TBlockSink {
   short* const* Blocks;  // null: discard
@@ -243,8 +268,11 @@ struct TBlockSink {
 // and (position, value) triples, appended at `out`.
 struct TStoreSink {
   uint8_t* Out;
+  const uint64_t* Keep;  // per block, the coefficients its inverse DCT reads
   uint8_t* Count = nullptr;
-  void Dc(int, int diff) {
+  uint64_t Current = 0;
+  void Dc(int b, int diff) {
+    Current = Keep[b];
     const uint16_t d = static_cast<uint16_t>(static_cast<int16_t>(diff));
     Out[0] = static_cast<uint8_t>(d);
     Out[1] = static_cast<uint8_t>(d >> 8);
@@ -252,12 +280,21 @@ struct TStoreSink {
     *Count = 0;
     Out += 3;
   }
+  // A value that fits a signed byte takes two bytes (position, value), others three (position
+  // with the top bit set, value in two bytes).
   void Ac(int at, int value) {
-    const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
-    Out[0] = static_cast<uint8_t>(at);
-    Out[1] = static_cast<uint8_t>(v);
-    Out[2] = static_cast<uint8_t>(v >> 8);
-    Out += 3;
+    if (!((Current >> at) & 1)) return;
+    if (value >= -128 && value <= 127) {
+      Out[0] = static_cast<uint8_t>(at);
+      Out[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
+      Out += 2;
+    } else {
+      const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
+      Out[0] = static_cast<uint8_t>(at | 0x80);
+      Out[1] = static_cast<uint8_t>(v);
+      Out[2] = static_cast<uint8_t>(v >> 8);
+      Out += 3;
+    }
     ++*Count;
   }
 };
@@ -284,11 +321,19 @@ const uint8_t* ApplyStored(const TParallelJpegEntropy::TScan& scan, const uint8_
     if (p > INT32_MAX || p < INT32_MIN) overflow = true;
     const int n = in[2];
     in += 3;
-    if (short* blk = blocks ? blocks[b] : nullptr) {
-      blk[0] = static_cast<short>(p);
-      for (int i = 0; i < n; ++i, in += 3) blk[in[0]] = static_cast<short>(in[1] | (in[2] << 8));
-    } else {
-      in += 3 * n;
+    short* blk = blocks ? blocks[b] : nullptr;
+    if (blk) blk[0] = static_cast<short>(p);
+    for (int i = 0; i < n; ++i) {
+      short v;
+      const int at = in[0];
+      if (at & 0x80) {
+        v = static_cast<short>(in[1] | (in[2] << 8));
+        in += 3;
+      } else {
+        v = static_cast<int8_t>(in[1]);
+        in += 2;
+      }
+      if (blk) blk[at & 63] = v;
     }
   }
   return in;
@@ -386,6 +431,7 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
         return false;
       built[dcNo] = built[NUM_HUFF_TBLS + acNo] = true;
       scan->Component[b] = c;
+      scan->Keep[b] = CoefficientsRead(comp->DCT_scaled_size);
       scan->Dc[b] = &scan->Tables[dcNo];
       scan->Ac[b] = &scan->Tables[NUM_HUFF_TBLS + acNo];
     }
@@ -484,7 +530,7 @@ void TParallelJpegEntropy::RunTrailingIntervals() {
       break;
     }
     if (mcu % Interval_ == 0 && !EnterSegment(mcu, pos)) break;
-    TStoreSink sink{TrailStore_.Data() + TrailUsed_};
+    TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep};
     const uint64_t at = pos;
     TBitReader in(Bits_.Data(), pos);
     const bool ok = DecodeOneMcu(scan, in, sink);
@@ -513,7 +559,7 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
         TrailMcuAt_.clear();
         break;
       }
-      TStoreSink sink{TrailStore_.Data() + TrailUsed_};
+      TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep};
       const uint64_t at = pos;
       TBitReader in(Bits_.Data(), pos);
       const bool ok = DecodeOneMcu(scan, in, sink);
