@@ -308,8 +308,8 @@ extern "C" boolean HookDecodeMcu(j_decompress_ptr cinfo, JBLOCKROW* data) {
   return ok ? TRUE : FALSE;
 }
 
-// Copies the entropy data up to the first marker, dropping the zero byte stuffed after each 0xFF
-// (0xFF fill bytes before it included, as libjpeg reads them). Returns the number of data bytes.
+// Copies the entropy data up to the first marker, dropping the zero byte stuffed after each 0xFF.
+// Returns the number of data bytes.
 // Fills one MCU's blocks from a stored record, adding the DC differences to the predictors; returns
 // the byte after the record. Sets `overflow` when a predictor leaves int range.
 const uint8_t* ApplyStored(const TParallelJpegEntropy::TScan& scan, const uint8_t* in, short* const* blocks,
@@ -352,8 +352,11 @@ size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out, std::vector<u
     }
     std::memcpy(o, p, static_cast<size_t>(ff - p));
     o += ff - p;
+    // Fill bytes (0xFF 0xFF ...) end the data here: libjpeg-turbo's fast decoder takes them for a
+    // marker and leaves the coefficients it guessed in the blocks it then decodes again, so only
+    // libjpeg itself gives its bytes for such a file.
     const uint8_t* q = ff + 1;
-    while (q < end && *q == 0xFF) ++q;
+    if (q < end && *q == 0xFF) break;
     if (q < end && segments && *q == JPEG_RST0 + (segments->size() - 1) % 8) {
       segments->push_back(static_cast<uint64_t>(o - out) * 8);
       p = q + 1;

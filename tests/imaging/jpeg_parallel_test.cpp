@@ -317,6 +317,13 @@ TEST(JpegParallel, DamagedDataGivesWhatLibjpegGives) {
     auto flipped = good;
     for (int i = 0; i < 40; ++i) flipped[p + i * 97] ^= static_cast<uint8_t>(1 << (i % 8));
     cases.push_back({"flipped bits", flipped});
+    auto fill = good;  // a fill byte before a stuffed 0xFF: libjpeg-turbo decodes it its own way
+    for (size_t i = p; i + 1 < fill.size(); ++i)
+      if (fill[i] == 0xFF && fill[i + 1] == 0) {
+        fill.insert(fill.begin() + static_cast<std::ptrdiff_t>(i), 0xFF);
+        break;
+      }
+    cases.push_back({"fill byte", fill});
     auto ones = good;
     for (size_t i = p; i < p + 64; ++i) ones[i] = 0xFE;  // long runs of ones: codes no table has
     cases.push_back({"bad codes", ones});
