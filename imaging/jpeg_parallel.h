@@ -13,6 +13,11 @@
 // adds the stored DC differences to its own predictors. When the two never meet, the leading
 // decode simply carries on to the end.
 //
+// Once they have met, the worker also gives the lower half of the remaining rows (the dequantising,
+// inverse DCT and colour conversion on the second core too): a second decompressor over the same
+// file skips to those rows and is fed the stored blocks (SetTailDecoder). Not where the upsampling
+// needs rows of the neighbouring iMCU rows (smooth vertical chroma upsampling).
+//
 // The coefficients handed to libjpeg are exactly those its own Huffman decoder would give, so the
 // pixels are the same bytes. Whatever libjpeg would only warn about (a code no table has, data
 // running into a marker, a DC predictor beyond int range) makes Failed() true: the caller then
@@ -23,12 +28,14 @@
 // order, nothing between an interval's last bits and the next marker), or Failed() is true.
 //
 // Applies to: baseline sequential Huffman, 8-bit samples, one scan holding every component (1 to
-// 4), entropy data in memory. Anything else: Attach returns false and the
-// decompressor is left untouched.
+// 4), entropy data in memory. Anything else: Attach returns false and the decompressor is left
+// untouched.
 //
 // Memory: a copy of the entropy data without its stuffed bytes, and the trailing decode's
-// coefficients as (position, value) pairs; both bounded by the size of the file, never by the
-// header's claims.
+// coefficients as (position, value) pairs, only those the (reduced) inverse DCT reads; both
+// bounded by the size of the file (at most 12 bytes a byte of data, 256 MB at most for the
+// store), never by the header's claims. Files with fill bytes (0xFF 0xFF) inside the data are
+// decoded only as far as them (libjpeg-turbo's own decoder treats them in a way of its own).
 //
 // Usage (the decompressor on a memory source, after jpeg_start_decompress):
 //   TParallelJpegEntropy par;
