@@ -13,10 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <memory>
+#include <new>
+#include <thread>
 #include <utility>
 
 #include "imaging/decode_limits.h"
 #include "imaging/exif_info.h"
+#include "imaging/jpeg_parallel.h"
 #include "imaging/picture_types.h"
 #include "platform/native/replacing_file.h"
 
@@ -50,7 +54,9 @@ struct TDecodeJob {
   unsigned denominator;               // 1, 2, 4 or 8
   uint32_t trueWidth, trueHeight;
   bool cancelled;
-  int orientation;  // EXIF orientation, 1 (as stored) when the file has none
+  int orientation;                 // EXIF orientation, 1 (as stored) when the file has none
+  TParallelJpegEntropy* parallel;  // the two-core entropy decode to try, or null
+  bool usedParallel;               // it took over the decompressor's entropy decode
 };
 
 extern "C" void ErrorExit(j_common_ptr cinfo) {
@@ -131,6 +137,8 @@ void ClearFourthBytes(uint8_t* row, unsigned width) {
 }
 
 constexpr size_t kChunk = 256 * 1024;
+// A reduced decode reads files up to this size whole, for the two-core decode.
+constexpr size_t kWholeFileLimit = size_t{512} << 20;
 const JOCTET kFakeEoi[2] = {0xFF, JPEG_EOI};
 
 TDecodeJob* DecodeJobOf(j_decompress_ptr cinfo) { return reinterpret_cast<TDecodeJob*>(cinfo); }
@@ -219,7 +227,90 @@ int RunDecode(TDecodeJob* job) {
   jpeg_start_decompress(cinfo);
   if (cinfo->output_width != ow || cinfo->output_height != oh || cinfo->output_components != 4) return 1;
   if (!AllocPixelBuffer(*job->out, ow, oh, 0)) return 1;
+  // A reduced decode of data in memory may run its Huffman decode on two cores. The entropy data
+  // starts where the source stands after the scan header.
+  if (job->parallel && job->data && denom > 1 && job->size >= job->options->ParallelFromBytes) {
+    const uint8_t* at = cinfo->src->next_input_byte;
+    if (at >= job->data && at < job->data + job->size)
+      job->usedParallel = job->parallel->Attach(cinfo, at, static_cast<size_t>(job->data + job->size - at),
+                                                job->options->Cancel, job->options->ParallelSplit);
+  }
 
+  const unsigned width = cinfo->output_width;
+  const bool inverted = cinfo->saw_Adobe_marker;
+  JSAMPROW rows[16];
+  // With the two-core decode, the rows below LeadingRows may be the worker's.
+  while (cinfo->output_scanline <
+         (job->usedParallel ? job->parallel->LeadingRows(cinfo->output_height) : cinfo->output_height)) {
+    const unsigned first = cinfo->output_scanline;
+    unsigned want = cinfo->output_height - first;
+    if (want > 16) want = 16;
+    for (unsigned r = 0; r < want; ++r) rows[r] = reinterpret_cast<JSAMPROW>(PixelRow(*job->out, first + r));
+    const unsigned got = jpeg_read_scanlines(cinfo, rows, want);
+    for (unsigned r = 0; r < got; ++r) {
+      if (cmyk)
+        CmykToBgr0(rows[r], width, inverted);
+      else
+        ClearFourthBytes(rows[r], width);
+    }
+    job->linesDone = first + got;
+    if (got == 0) return 1;
+  }
+  // The two-core decode never moved the source past the scan header: there is nothing to finish.
+  if (!job->usedParallel) jpeg_finish_decompress(cinfo);
+  return 0;
+}
+
+// The lower rows of a two-core decode, given by a second decompressor on the worker thread. Like
+// TDecodeJob a plain struct, its decompressor first.
+struct TTailJob {
+  jpeg_decompress_struct cinfo;
+  TErrorManager err;
+  jpeg_progress_mgr progress;
+  const TDecodeJob* lead;  // the file, options and output buffer
+  TParallelJpegEntropy* parallel;
+  uint32_t firstRow;
+  bool created;
+};
+
+extern "C" void TailProgressCheck(j_common_ptr cinfo) {
+  auto* tail = reinterpret_cast<TTailJob*>(cinfo);
+  if (CancelRequested(tail->lead)) {
+    cinfo->err->msg_code = JERR_NOTIMPL;
+    cinfo->err->error_exit(cinfo);
+  }
+}
+
+// Returns 0 when the rows from firstRow to the end were written. Holds no C++ objects.
+int RunTailDecode(TTailJob* tail) {
+  const TDecodeJob* job = tail->lead;
+  j_decompress_ptr cinfo = &tail->cinfo;
+  cinfo->err = jpeg_std_error(&tail->err.pub);
+  tail->err.pub.error_exit = ErrorExit;
+  tail->err.pub.output_message = SilentMessage;
+  if (setjmp(tail->err.jump)) return 1;
+  jpeg_create_decompress(cinfo);
+  tail->created = true;
+  cinfo->mem->max_memory_to_use = kMaxDecoderMemory;
+  tail->progress.progress_monitor = TailProgressCheck;
+  cinfo->progress = &tail->progress;
+  jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
+  jpeg_read_header(cinfo, TRUE);
+  const J_COLOR_SPACE space = job->cinfo.jpeg_color_space;
+  if (cinfo->jpeg_color_space != space) return 1;
+  cinfo->out_color_space = job->cinfo.out_color_space;
+  cinfo->dct_method = job->cinfo.dct_method;
+  cinfo->do_fancy_upsampling = job->cinfo.do_fancy_upsampling;
+  cinfo->do_block_smoothing = job->cinfo.do_block_smoothing;
+  cinfo->scale_num = 1;
+  cinfo->scale_denom = job->denominator;
+  jpeg_start_decompress(cinfo);
+  if (cinfo->output_width != job->cinfo.output_width || cinfo->output_height != job->cinfo.output_height ||
+      cinfo->output_components != 4 || tail->firstRow >= cinfo->output_height)
+    return 1;
+  if (!tail->parallel->AttachTail(cinfo)) return 1;
+  if (jpeg_skip_scanlines(cinfo, tail->firstRow) != tail->firstRow) return 1;
+  const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
   const unsigned width = cinfo->output_width;
   const bool inverted = cinfo->saw_Adobe_marker;
   JSAMPROW rows[16];
@@ -235,11 +326,21 @@ int RunDecode(TDecodeJob* job) {
       else
         ClearFourthBytes(rows[r], width);
     }
-    job->linesDone = first + got;
     if (got == 0) return 1;
   }
-  jpeg_finish_decompress(cinfo);
   return 0;
+}
+
+bool DecodeTail(const TDecodeJob* job, TParallelJpegEntropy* parallel, uint32_t firstRow) {
+  TTailJob* tail = static_cast<TTailJob*>(std::calloc(1, sizeof(TTailJob)));
+  if (!tail) return false;
+  tail->lead = job;
+  tail->parallel = parallel;
+  tail->firstRow = firstRow;
+  const bool ok = RunTailDecode(tail) == 0;
+  if (tail->created) jpeg_destroy_decompress(&tail->cinfo);
+  std::free(tail);
+  return ok;
 }
 
 // The encoder's counterpart: compresses into a growing malloc'd block owned by the job, so the
@@ -342,7 +443,37 @@ bool Decode(const uint8_t* data, std::istream* file, size_t size, TPixelBuffer& 
   job->depth = 24;
   job->options = options;
   job->denominator = 1;
-  const int failed = RunDecode(job);
+  TParallelJpegEntropy parallel;
+  if (data && options && options->Parallel) {
+    job->parallel = &parallel;
+    parallel.SetTailDecoder(
+        [job, &parallel](uint32_t firstRow) { return DecodeTail(job, &parallel, firstRow); });
+  }
+  int failed = RunDecode(job);
+  bool usedParallel = false, joined = false;
+  uint32_t lowerRows = 0;
+  if (job->usedParallel) {
+    parallel.Finish();
+    if (parallel.Failed() && !job->cancelled) {
+      // Something libjpeg would only have warned about: decode again with libjpeg alone, so that a
+      // damaged file gives exactly what it always gave.
+      if (job->created) jpeg_destroy_decompress(&job->cinfo);
+      FreePixelBuffer(buffer);
+      buffer = TPixelBuffer{};
+      std::memset(&job->cinfo, 0, sizeof job->cinfo);
+      job->created = false;
+      job->parallel = nullptr;
+      job->usedParallel = false;
+      job->linesDone = 0;
+      job->depth = 24;
+      job->denominator = 1;
+      failed = RunDecode(job);
+    } else {
+      usedParallel = true;
+      joined = parallel.Joined();
+      lowerRows = parallel.WorkerFirstRow();
+    }
+  }
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
   // A damaged file keeps what was decoded when at least one scan line came out; a cancelled
   // decode keeps nothing.
@@ -362,6 +493,9 @@ bool Decode(const uint8_t* data, std::istream* file, size_t size, TPixelBuffer& 
       info->TrueHeight = job->trueHeight;
       info->Depth = job->depth;
       info->Scale = static_cast<int>(job->denominator);
+      info->ParallelEntropy = usedParallel;
+      info->ParallelJoined = joined;
+      info->ParallelLowerRows = lowerRows;
     }
   }
   std::free(job->chunk);
@@ -399,7 +533,21 @@ bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJp
   if (end <= 0) return false;
   in.seekg(0);
   if (!in) return false;
-  return Decode(nullptr, &in, static_cast<size_t>(end), buffer, nullptr, options.BestQuality, &options, info);
+  const auto size = static_cast<size_t>(end);
+  // The two-core decode needs the file in memory; a file too large for that is read in chunks.
+  if (options.Parallel && size >= options.ParallelFromBytes && size <= kWholeFileLimit &&
+      std::thread::hardware_concurrency() >= 2) {
+    TScratchBlock bytes;
+    if (!bytes.Allocate(size)) return false;
+    if (!in.read(reinterpret_cast<char*>(bytes.Data()), static_cast<std::streamsize>(size))) return false;
+    return Decode(bytes.Data(), nullptr, size, buffer, nullptr, options.BestQuality, &options, info);
+  }
+  return Decode(nullptr, &in, size, buffer, nullptr, options.BestQuality, &options, info);
+}
+
+bool LoadJpegScaledFromMemory(const uint8_t* data, size_t size, TPixelBuffer& buffer,
+                              const TJpegDecodeOptions& options, TJpegDecodeInfo* info) {
+  return Decode(data, nullptr, size, buffer, nullptr, options.BestQuality, &options, info);
 }
 
 unsigned JpegScaleDenominator(uint32_t width, uint32_t height, uint32_t needWidth, uint32_t needHeight) {

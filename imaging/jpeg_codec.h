@@ -39,19 +39,33 @@ bool LoadJpeg(const std::string& fileName, TPixelBuffer& buffer, int* depth = nu
 // worker thread may use it.
 using TNeededSize =
     std::function<void(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight)>;
+//
+// A reduced decode of a baseline file runs its Huffman decode on two cores (imaging/jpeg_parallel.h)
+// and gives the same bytes as libjpeg-turbo alone. Parallel = false decodes with libjpeg-turbo
+// alone; ParallelFromBytes is the smallest file it is used for; ParallelSplit (0..1, negative for
+// the default) is where in the data the second core starts.
 struct TJpegDecodeOptions {
   bool BestQuality = true;
   TNeededSize NeededSize;
   const std::atomic<bool>* Cancel = nullptr;
+  bool Parallel = true;
+  size_t ParallelFromBytes = 128 * 1024;
+  double ParallelSplit = -1;
 };
 struct TJpegDecodeInfo {
   uint32_t TrueWidth = 0;  // the picture's size in the file
   uint32_t TrueHeight = 0;
-  int Depth = 0;  // 8 for grayscale, else 24
-  int Scale = 1;  // the buffer is the true size divided by this (rounded up): 1, 2, 4 or 8
+  int Depth = 0;                   // 8 for grayscale, else 24
+  int Scale = 1;                   // the buffer is the true size divided by this (rounded up): 1, 2, 4 or 8
+  bool ParallelEntropy = false;    // the picture came from the two-core decode
+  bool ParallelJoined = false;     // and its two halves met
+  uint32_t ParallelLowerRows = 0;  // the rows from this one on came from the second core (0: none)
 };
 bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJpegDecodeOptions& options,
                     TJpegDecodeInfo* info = nullptr);
+// The same over JPEG bytes held in memory.
+bool LoadJpegScaledFromMemory(const uint8_t* data, size_t size, TPixelBuffer& buffer,
+                              const TJpegDecodeOptions& options, TJpegDecodeInfo* info = nullptr);
 // The largest of 8, 4, 2 for which ceil(width / d) >= needWidth and ceil(height / d) >=
 // needHeight; 1 when none does.
 unsigned JpegScaleDenominator(uint32_t width, uint32_t height, uint32_t needWidth, uint32_t needHeight);

@@ -1,0 +1,738 @@
+#include "imaging/jpeg_parallel.h"
+
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jpegint.h>
+// clang-format on
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+// The entropy module is replaced through libjpeg-turbo's internal interface (jpegint.h): checked
+// against the version it was written for.
+#if !defined(LIBJPEG_TURBO_VERSION_NUMBER) || LIBJPEG_TURBO_VERSION_NUMBER < 2000000 || \
+    LIBJPEG_TURBO_VERSION_NUMBER >= 4000000
+#define ORV_PARALLEL_JPEG 0
+#else
+#define ORV_PARALLEL_JPEG 1
+#endif
+
+namespace {
+
+constexpr int kLookahead = 10;
+constexpr int kMaxBlocks = 10;  // blocks in one MCU (D_MAX_BLOCKS_IN_MCU)
+// One stored block at most: DC difference, count, and 63 (position, value) pairs.
+constexpr size_t kMaxStoredBlock = 3 + 63 * 3;
+// The trailing decode gives up (the leading one then decodes alone) beyond this much storage.
+constexpr size_t kMaxTrailStore = size_t{256} << 20;
+
+// libjpeg's zigzag-to-natural order with the 16 extra entries it keeps so that a corrupt run past
+// the last coefficient lands on 63.
+const uint8_t kNatural[64 + 16] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                   12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                   35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                   58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+                                   63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+inline uint64_t Load64BigEndian(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+
+// The signed value of `s` (1..15) extra bits `x` (JPEG's EXTEND), without a branch.
+inline int Extend(uint32_t x, int s) {
+  const int v = static_cast<int>(x);
+  return v + (((v >> (s - 1)) - 1) & static_cast<int>((~0u << s) + 1));
+}
+
+// A 64-bit bit buffer over the unstuffed data, the next bit on top. After Refill at least 56 bits
+// are in it; the data must be followed by 8 readable bytes past the furthest refill.
+struct TBitReader {
+  const uint8_t* Base;
+  const uint8_t* Next;  // the first byte not yet wholly in the buffer
+  uint64_t Buffer = 0;
+  unsigned Count = 0;  // valid bits at the top of Buffer
+
+  TBitReader(const uint8_t* base, uint64_t bit) : Base(base), Next(base + (bit >> 3)) {
+    Refill();
+    Consume(static_cast<unsigned>(bit & 7));
+  }
+  inline void Refill() {
+    Buffer |= Load64BigEndian(Next) >> Count;
+    Next += (63 - Count) >> 3;
+    Count |= 56;
+  }
+  inline void Consume(unsigned n) {
+    Buffer <<= n;
+    Count -= n;
+  }
+  uint64_t Position() const { return static_cast<uint64_t>(Next - Base) * 8 - Count; }
+};
+
+}  // namespace
+
+struct TParallelJpegEntropy::THuffman {
+  uint16_t Fast[1 << kLookahead];  // (length << 8) | symbol; 0 for codes longer than the lookahead
+  int32_t MaxCode[18];             // the largest code of each length, -1 when none
+  int32_t ValOffset[18];
+  uint8_t Values[256];
+  // For AC tables: codes whose extra bits fit in the lookahead too, decoded whole:
+  // (value << 16) | (run << 8) | (code length + extra bits); 0 otherwise.
+  int32_t FastAc[1 << kLookahead];
+
+  // Builds the canonical codes as libjpeg does; false for a table libjpeg would refuse.
+  bool Build(const JHUFF_TBL* table, bool dc) {
+    if (!table) return false;
+    uint8_t sizes[257];
+    uint32_t codes[257];
+    int count = 0;
+    for (int l = 1; l <= 16; ++l) {
+      const int n = table->bits[l];
+      if (count + n > 256) return false;
+      for (int i = 0; i < n; ++i) sizes[count++] = static_cast<uint8_t>(l);
+    }
+    uint32_t code = 0;
+    int si = sizes[0], p = 0;
+    while (p < count) {
+      while (p < count && sizes[p] == si) codes[p++] = code++;
+      if (code >= (1u << si)) return false;
+      code <<= 1;
+      ++si;
+    }
+    std::memset(Fast, 0, sizeof Fast);
+    p = 0;
+    for (int l = 1; l <= 16; ++l) {
+      if (table->bits[l]) {
+        ValOffset[l] = p - static_cast<int32_t>(codes[p]);
+        p += table->bits[l];
+        MaxCode[l] = static_cast<int32_t>(codes[p - 1]);
+      } else {
+        MaxCode[l] = -1;
+      }
+    }
+    MaxCode[17] = 0x7FFFFFFF;
+    for (int i = 0; i < 256; ++i) Values[i] = table->huffval[i];
+    for (int i = 0; i < count; ++i) {
+      if (dc && Values[i] > 15) return false;
+      if (sizes[i] > kLookahead) continue;
+      const int shift = kLookahead - sizes[i];
+      const uint32_t first = codes[i] << shift;
+      for (uint32_t j = 0; j < (1u << shift); ++j)
+        Fast[first + j] = static_cast<uint16_t>((sizes[i] << 8) | Values[i]);
+    }
+    std::memset(FastAc, 0, sizeof FastAc);
+    if (!dc) {
+      for (uint32_t look = 0; look < (1u << kLookahead); ++look) {
+        const uint16_t e = Fast[look];
+        if (!e) continue;
+        const int length = e >> 8, run = (e & 0xFF) >> 4, size = e & 15;
+        if (size == 0 || length + size > kLookahead) continue;
+        const uint32_t extra = (look >> (kLookahead - length - size)) & ((1u << size) - 1);
+        const int value = Extend(extra, size);
+        FastAc[look] =
+            static_cast<int32_t>(static_cast<uint32_t>(value) << 16) | (run << 8) | (length + size);
+      }
+    }
+    return true;
+  }
+
+  // Decodes one symbol from `w` (the next bits, first on top); sets `length`. -1 for a code no
+  // table has.
+  inline int Decode(uint64_t w, int& length) const {
+    const uint16_t e = Fast[w >> (64 - kLookahead)];
+    if (e) {
+      length = e >> 8;
+      return e & 0xFF;
+    }
+    for (int l = kLookahead + 1; l <= 16; ++l) {
+      const int32_t code = static_cast<int32_t>(w >> (64 - l));
+      if (code <= MaxCode[l]) {
+        length = l;
+        return Values[(code + ValOffset[l]) & 0xFF];
+      }
+    }
+    return -1;
+  }
+};
+
+struct TParallelJpegEntropy::TScan {
+  int Blocks = 0;
+  int Component[kMaxBlocks];  // the scan component (DC predictor) of each block
+  const THuffman* Dc[kMaxBlocks];
+  const THuffman* Ac[kMaxBlocks];
+  uint64_t Keep[kMaxBlocks];  // the coefficients (natural order) the block's inverse DCT reads
+  THuffman Tables[2 * NUM_HUFF_TBLS];
+  uint64_t TotalMcus = 0;
+};
+
+struct TParallelJpegEntropy::THook {
+  jpeg_entropy_decoder Pub;  // first: libjpeg sees only this
+  TParallelJpegEntropy* Owner;
+  bool Tail;  // the second decompressor's, fed from the stored blocks
+};
+
+namespace {
+
+// Decodes one MCU from bit `pos`, handing each block's DC difference and each nonzero AC
+// coefficient (natural position, value) to the sink, as libjpeg's Huffman decoder would store
+// them. False for a code no table has.
+template <class TSink>
+inline bool DecodeOneMcu(const TParallelJpegEntropy::TScan& scan, TBitReader& in, TSink& sink) {
+  for (int b = 0; b < scan.Blocks; ++b) {
+    const auto& dc = *scan.Dc[b];
+    const auto& ac = *scan.Ac[b];
+    in.Refill();
+    int length = 0;
+    int s = dc.Decode(in.Buffer, length);
+    if (s < 0) return false;
+    int diff = 0;
+    if (s) diff = Extend(static_cast<uint32_t>((in.Buffer << length) >> (64 - s)), s);
+    in.Consume(static_cast<unsigned>(length + s));
+    sink.Dc(b, diff);
+    for (int k = 1; k < 64; ++k) {
+      in.Refill();
+      const int32_t fast = ac.FastAc[in.Buffer >> (64 - kLookahead)];
+      if (fast) {
+        k += (fast >> 8) & 15;
+        sink.Ac(kNatural[k], fast >> 16);
+        in.Consume(static_cast<unsigned>(fast & 0xFF));
+        continue;
+      }
+      const int rs = ac.Decode(in.Buffer, length);
+      if (rs < 0) return false;
+      const int r = rs >> 4;
+      s = rs & 15;
+      if (s) {
+        k += r;
+        sink.Ac(kNatural[k], Extend(static_cast<uint32_t>((in.Buffer << length) >> (64 - s)), s));
+        in.Consume(static_cast<unsigned>(length + s));
+      } else {
+        in.Consume(static_cast<unsigned>(length));
+        if (r != 15) break;
+        k += 15;
+      }
+    }
+  }
+  return true;
+}
+
+// The coefficients (bits in natural order) libjpeg's inverse DCT of that output size reads: the
+// reduced ones leave out row and column 4 (4 × 4), or all but 0, 1, 3, 5, 7 (2 × 2), or all but
+// the DC (1 × 1). The trailing decode stores only these; the tests compare every scale's bytes
+// with libjpeg alone.
+uint64_t CoefficientsRead(int size) {
+  auto rowsAndColumns = [](uint32_t used) {
+    uint64_t mask = 0;
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        if (((used >> r) & 1) && ((used >> c) & 1)) mask |= uint64_t{1} << (r * 8 + c);
+    return mask;
+  };
+  switch (size) {
+    case 1:
+      return 1;
+    case 2:
+      return rowsAndColumns(0xAB);  // 0, 1, 3, 5, 7
+    case 4:
+      return rowsAndColumns(0xEF);  // all but 4
+    default:
+      return ~uint64_t{0};
+  }
+}
+
+// The leading decode's sink: straight into libjpeg's MCU blocks, DC through the predictors.
+struct TBlockSink {
+  short* const* Blocks;  // null: discard
+  const int* Component;
+  int64_t* Predictor;
+  bool Overflow = false;
+  short* Current = nullptr;
+  void Dc(int b, int diff) {
+    int64_t& p = Predictor[Component[b]];
+    p += diff;
+    if (p > INT32_MAX || p < INT32_MIN) Overflow = true;
+    Current = Blocks ? Blocks[b] : nullptr;
+    if (Current) Current[0] = static_cast<short>(p);
+  }
+  void Ac(int at, int value) {
+    if (Current) Current[at] = static_cast<short>(value);
+  }
+};
+
+// The trailing decode's sink: per block the DC difference (2 bytes), the count of AC values (1)
+// and (position, value) triples, appended at `out`.
+struct TStoreSink {
+  uint8_t* Out;
+  const uint64_t* Keep;  // per block, the coefficients its inverse DCT reads
+  uint8_t* Count = nullptr;
+  uint64_t Current = 0;
+  void Dc(int b, int diff) {
+    Current = Keep[b];
+    const uint16_t d = static_cast<uint16_t>(static_cast<int16_t>(diff));
+    Out[0] = static_cast<uint8_t>(d);
+    Out[1] = static_cast<uint8_t>(d >> 8);
+    Count = Out + 2;
+    *Count = 0;
+    Out += 3;
+  }
+  // A value that fits a signed byte takes two bytes (position, value), others three (position
+  // with the top bit set, value in two bytes).
+  void Ac(int at, int value) {
+    if (!((Current >> at) & 1)) return;
+    if (value >= -128 && value <= 127) {
+      Out[0] = static_cast<uint8_t>(at);
+      Out[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
+      Out += 2;
+    } else {
+      const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
+      Out[0] = static_cast<uint8_t>(at | 0x80);
+      Out[1] = static_cast<uint8_t>(v);
+      Out[2] = static_cast<uint8_t>(v >> 8);
+      Out += 3;
+    }
+    ++*Count;
+  }
+};
+
+extern "C" void HookStartPass(j_decompress_ptr) {}
+
+extern "C" boolean HookDecodeMcu(j_decompress_ptr cinfo, JBLOCKROW* data) {
+  auto* hook = reinterpret_cast<TParallelJpegEntropy::THook*>(cinfo->entropy);
+  // FALSE reads as a suspension: libjpeg stops handing out rows and the caller starts over.
+  const bool ok = hook->Tail ? hook->Owner->DecodeTailMcu(data) : hook->Owner->DecodeMcu(data);
+  return ok ? TRUE : FALSE;
+}
+
+// Copies the entropy data up to the first marker, dropping the zero byte stuffed after each 0xFF.
+// Returns the number of data bytes.
+// Fills one MCU's blocks from a stored record, adding the DC differences to the predictors; returns
+// the byte after the record. Sets `overflow` when a predictor leaves int range.
+const uint8_t* ApplyStored(const TParallelJpegEntropy::TScan& scan, const uint8_t* in, short* const* blocks,
+                           int64_t* predictor, bool& overflow) {
+  for (int b = 0; b < scan.Blocks; ++b) {
+    const int16_t diff = static_cast<int16_t>(in[0] | (in[1] << 8));
+    int64_t& p = predictor[scan.Component[b]];
+    p += diff;
+    if (p > INT32_MAX || p < INT32_MIN) overflow = true;
+    const int n = in[2];
+    in += 3;
+    short* blk = blocks ? blocks[b] : nullptr;
+    if (blk) blk[0] = static_cast<short>(p);
+    for (int i = 0; i < n; ++i) {
+      short v;
+      const int at = in[0];
+      if (at & 0x80) {
+        v = static_cast<short>(in[1] | (in[2] << 8));
+        in += 3;
+      } else {
+        v = static_cast<int8_t>(in[1]);
+        in += 2;
+      }
+      if (blk) blk[at & 63] = v;
+    }
+  }
+  return in;
+}
+
+// With `segments`, restart markers in their expected order (RST0, RST1, ... RST7, RST0, ...) are
+// left out too, and the data position after each is added to the list.
+size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out, std::vector<uint64_t>* segments) {
+  uint8_t* o = out;
+  while (p < end) {
+    const auto* ff = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
+    if (!ff) {
+      std::memcpy(o, p, static_cast<size_t>(end - p));
+      o += end - p;
+      break;
+    }
+    std::memcpy(o, p, static_cast<size_t>(ff - p));
+    o += ff - p;
+    // Fill bytes (0xFF 0xFF ...) end the data here: libjpeg-turbo's fast decoder takes them for a
+    // marker and leaves the coefficients it guessed in the blocks it then decodes again, so only
+    // libjpeg itself gives its bytes for such a file.
+    const uint8_t* q = ff + 1;
+    if (q < end && *q == 0xFF) break;
+    if (q < end && segments && *q == JPEG_RST0 + (segments->size() - 1) % 8) {
+      segments->push_back(static_cast<uint64_t>(o - out) * 8);
+      p = q + 1;
+      continue;
+    }
+    if (q >= end || *q != 0) break;  // a marker (or the end of the file, which reads as one)
+    *o++ = 0xFF;
+    p = q + 1;
+  }
+  return static_cast<size_t>(o - out);
+}
+
+}  // namespace
+
+bool TScratchBlock::Allocate(size_t size) noexcept {
+  Release();
+  constexpr size_t kHuge = size_t{2} << 20;
+  if (size >= kHuge) {
+    const size_t mapped = (size + kHuge - 1) / kHuge * kHuge;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) {
+#ifdef MADV_HUGEPAGE
+      madvise(p, mapped, MADV_HUGEPAGE);
+#endif
+      Data_ = static_cast<uint8_t*>(p);
+      Mapped_ = mapped;
+      return true;
+    }
+  }
+  Data_ = new (std::nothrow) uint8_t[size ? size : 1];
+  return Data_ != nullptr;
+}
+
+void TScratchBlock::Release() noexcept {
+  if (Mapped_)
+    munmap(Data_, Mapped_);
+  else
+    delete[] Data_;
+  Data_ = nullptr;
+  Mapped_ = 0;
+}
+
+TParallelJpegEntropy::TParallelJpegEntropy() = default;
+
+TParallelJpegEntropy::~TParallelJpegEntropy() { Finish(); }
+
+bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size,
+                                  const std::atomic<bool>* cancel, double trailingStart) noexcept {
+#if !ORV_PARALLEL_JPEG
+  (void)cinfo, (void)data, (void)size, (void)cancel, (void)trailingStart;
+  return false;
+#else
+  if (!cinfo || !data || Hook_ || std::thread::hardware_concurrency() < 2) return false;
+  if (cinfo->progressive_mode || cinfo->arith_code || cinfo->data_precision != 8 || cinfo->buffered_image ||
+      cinfo->num_components < 1 || cinfo->num_components > 4 ||
+      cinfo->comps_in_scan != cinfo->num_components || cinfo->blocks_in_MCU < 1 ||
+      cinfo->blocks_in_MCU > kMaxBlocks || cinfo->Ss != 0 || cinfo->Se != DCTSIZE2 - 1 || cinfo->Ah != 0 ||
+      cinfo->Al != 0 || !cinfo->entropy || cinfo->output_scanline != 0)
+    return false;
+  try {
+    auto scan = std::make_unique<TScan>();
+    scan->Blocks = cinfo->blocks_in_MCU;
+    scan->TotalMcus = uint64_t{cinfo->MCUs_per_row} * cinfo->MCU_rows_in_scan;
+    if (scan->TotalMcus == 0) return false;
+    bool built[2 * NUM_HUFF_TBLS] = {};
+    for (int b = 0; b < scan->Blocks; ++b) {
+      const int c = cinfo->MCU_membership[b];
+      if (c < 0 || c >= cinfo->comps_in_scan) return false;
+      const jpeg_component_info* comp = cinfo->cur_comp_info[c];
+      const int dcNo = comp->dc_tbl_no, acNo = comp->ac_tbl_no;
+      if (dcNo < 0 || dcNo >= NUM_HUFF_TBLS || acNo < 0 || acNo >= NUM_HUFF_TBLS) return false;
+      if (!built[dcNo] && !scan->Tables[dcNo].Build(cinfo->dc_huff_tbl_ptrs[dcNo], true)) return false;
+      if (!built[NUM_HUFF_TBLS + acNo] &&
+          !scan->Tables[NUM_HUFF_TBLS + acNo].Build(cinfo->ac_huff_tbl_ptrs[acNo], false))
+        return false;
+      built[dcNo] = built[NUM_HUFF_TBLS + acNo] = true;
+      scan->Component[b] = c;
+      scan->Keep[b] = CoefficientsRead(comp->DCT_scaled_size);
+      scan->Dc[b] = &scan->Tables[dcNo];
+      scan->Ac[b] = &scan->Tables[NUM_HUFF_TBLS + acNo];
+    }
+    // Eight zero bytes after the data let BitsAt read past its end; one more MCU's worth covers
+    // a decode that runs beyond it before it is noticed.
+    constexpr size_t kPadding = 8 + kMaxBlocks * 64 * 4 + 64;
+    if (!Bits_.Allocate(size + kPadding)) return false;
+    Interval_ = cinfo->restart_interval;
+    if (Interval_) SegmentBit_.assign(1, 0);
+    const size_t bytes = Unstuff(data, data + size, Bits_.Data(), Interval_ ? &SegmentBit_ : nullptr);
+    std::memset(Bits_.Data() + bytes, 0, kPadding);
+    DataBits_ = uint64_t{bytes} * 8;
+    if (bytes < 16) return false;
+    double start = trailingStart < 0 ? 0.45 : std::min(trailingStart, 1.0);
+    TrailStart_ = static_cast<uint64_t>(static_cast<double>(bytes) * start) * 8;
+    if (TrailStart_ >= DataBits_) TrailStart_ = DataBits_ - 8;
+    if (Interval_) {
+      // The trailing decode starts at the first interval from there on, in the true state: the
+      // halves meet at that interval for sure. Without one it has nothing to do.
+      TrailSegment_ = 1;
+      while (TrailSegment_ < SegmentBit_.size() && SegmentBit_[TrailSegment_] < TrailStart_) ++TrailSegment_;
+      TrailStart_ = TrailSegment_ < SegmentBit_.size() ? SegmentBit_[TrailSegment_] : DataBits_;
+    }
+    // Every stored block and every stored value took at least two bits of data, and is kept in
+    // three bytes: the trailing decode needs no more than this (a restart forgets what it had).
+    const uint64_t trailBits = DataBits_ - TrailStart_;
+    TrailCapacity_ = static_cast<size_t>(
+        std::min<uint64_t>(trailBits * 3 / 2 + kMaxStoredBlock * kMaxBlocks * 2, kMaxTrailStore));
+    if (!TrailStore_.Allocate(TrailCapacity_)) return false;
+    const uint64_t mcus = std::min<uint64_t>(scan->TotalMcus, trailBits / (2 * scan->Blocks) + 1);
+    TrailMcuBit_.reserve(mcus);
+    TrailMcuAt_.reserve(mcus);
+    Cancel_ = cancel;
+    Scan_ = std::move(scan);
+    Hook_ = std::make_unique<THook>();
+    Hook_->Pub.start_pass = HookStartPass;
+    Hook_->Pub.decode_mcu = HookDecodeMcu;
+    Hook_->Pub.insufficient_data = FALSE;
+    Hook_->Owner = this;
+    Hook_->Tail = false;
+    // The lower rows can go to a second decompressor when every MCU row is one iMCU row and the
+    // upsampling needs no rows of the iMCU rows around (as smooth vertical upsampling does).
+    McusPerRow_ = cinfo->MCUs_per_row;
+    if ((cinfo->comps_in_scan > 1 || cinfo->cur_comp_info[0]->v_samp_factor == 1) && cinfo->upsample &&
+        !cinfo->upsample->need_context_rows) {
+      McuRows_ = cinfo->MCU_rows_in_scan;
+      RowsPerMcuRow_ = static_cast<uint32_t>(cinfo->max_v_samp_factor * cinfo->min_DCT_scaled_size);
+    }
+    Worker_ = std::thread([this] { RunTrailing(); });
+  } catch (...) {
+    Scan_.reset();
+    Hook_.reset();
+    return false;
+  }
+  cinfo->entropy = &Hook_->Pub;
+  return true;
+#endif
+}
+
+void TParallelJpegEntropy::Finish() noexcept {
+  {
+    std::lock_guard<std::mutex> lock(Lock_);
+    Stop_.store(true, std::memory_order_relaxed);
+  }
+  Done_.notify_all();
+  if (Worker_.joinable()) Worker_.join();
+}
+
+void TParallelJpegEntropy::Fail() noexcept { Failed_ = true; }
+
+uint64_t TParallelJpegEntropy::SegmentEnd(uint64_t mcu) const {
+  if (!Interval_) return DataBits_;
+  const uint64_t next = mcu / Interval_ + 1;
+  return next < SegmentBit_.size() ? SegmentBit_[next] : DataBits_;
+}
+
+bool TParallelJpegEntropy::EnterSegment(uint64_t mcu, uint64_t& pos) const {
+  const uint64_t segment = mcu / Interval_;
+  if (segment >= SegmentBit_.size() || (pos + 7) / 8 * 8 != SegmentBit_[segment]) return false;
+  pos = SegmentBit_[segment];
+  return true;
+}
+
+// With restart markers the trailing decode starts at an interval in the true state: it stops at
+// the first fault (the leading decode meets it too and gives up) instead of starting again.
+void TParallelJpegEntropy::RunTrailingIntervals() {
+  const TScan& scan = *Scan_;
+  const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
+  uint64_t pos = TrailStart_;
+  for (uint64_t mcu = TrailSegment_ * Interval_; mcu < scan.TotalMcus && pos < DataBits_; ++mcu) {
+    if (Stop_.load(std::memory_order_relaxed)) break;
+    if ((mcu & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
+    if (TrailCapacity_ < TrailUsed_ + maxMcu) {
+      TrailMcuBit_.clear();
+      TrailMcuAt_.clear();
+      break;
+    }
+    if (mcu % Interval_ == 0 && !EnterSegment(mcu, pos)) break;
+    TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep};
+    const uint64_t at = pos;
+    TBitReader in(Bits_.Data(), pos);
+    const bool ok = DecodeOneMcu(scan, in, sink);
+    pos = in.Position();
+    if (!ok || pos > SegmentEnd(mcu)) break;
+    TrailMcuBit_.push_back(at);
+    TrailMcuAt_.push_back(TrailUsed_);
+    TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
+  }
+}
+
+void TParallelJpegEntropy::RunTrailing() noexcept {
+  const TScan& scan = *Scan_;
+  const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
+  uint64_t pos = TrailStart_;
+  try {
+    if (Interval_) {
+      RunTrailingIntervals();
+      pos = DataBits_;
+    }
+    while (pos < DataBits_ && !Stop_.load(std::memory_order_relaxed)) {
+      if ((TrailMcuBit_.size() & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
+      if (TrailMcuBit_.size() >= scan.TotalMcus) break;  // more MCUs than the picture has
+      if (TrailCapacity_ < TrailUsed_ + maxMcu) {
+        TrailMcuBit_.clear();  // beyond the storage limit: the leading decode goes on alone
+        TrailMcuAt_.clear();
+        break;
+      }
+      TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep};
+      const uint64_t at = pos;
+      TBitReader in(Bits_.Data(), pos);
+      const bool ok = DecodeOneMcu(scan, in, sink);
+      pos = in.Position();
+      if (!ok) {
+        // Out of step, or damaged data: start again past the bad code, forgetting everything.
+        TrailMcuBit_.clear();
+        TrailMcuAt_.clear();
+        TrailUsed_ = 0;
+        pos = (pos / 8 + 1) * 8;
+        continue;
+      }
+      if (pos > DataBits_) break;  // the MCU ran past the data: not one libjpeg would decode whole
+      TrailMcuBit_.push_back(at);
+      TrailMcuAt_.push_back(TrailUsed_);
+      TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
+    }
+  } catch (...) {
+    TrailMcuBit_.clear();
+    TrailMcuAt_.clear();
+  }
+  std::unique_lock<std::mutex> lock(Lock_);
+  TrailDone_ = true;
+  Done_.notify_all();
+  if (!Tail_) return;
+  // Wait to hear whether the lower rows are the worker's.
+  Done_.wait(lock, [this] { return TailDecided_ || Stop_.load(std::memory_order_relaxed); });
+  if (!TailDecided_ || TailRow_ == 0) return;
+  lock.unlock();
+  RunTail();
+}
+
+bool TParallelJpegEntropy::TryToJoin() noexcept {
+  if (!JoinChecked_) {
+    std::unique_lock<std::mutex> lock(Lock_);
+    Done_.wait(lock, [this] { return TrailDone_; });
+    JoinChecked_ = true;
+  }
+  const size_t count = TrailMcuBit_.size();
+  while (TrailNext_ < count && TrailMcuBit_[TrailNext_] < Position_) ++TrailNext_;
+  if (TrailNext_ >= count || TrailMcuBit_[TrailNext_] != Position_) return false;
+  // The same MCU start: the trailing decode must reach the picture's last MCU from here.
+  if (count - TrailNext_ < Scan_->TotalMcus - McuIndex_) return false;
+  Joined_ = true;
+  JoinedAt_ = McuIndex_;
+  HandOverTail();
+  return true;
+}
+
+// Called where the halves met, before the joining MCU is applied: gives the worker the lower rows
+// when there are enough of them to be worth a second decompressor. The leading decompressor's
+// current read may reach up to 16 rows past the iMCU row it is in, so the worker's rows start
+// beyond that.
+void TParallelJpegEntropy::HandOverTail() noexcept {
+  uint32_t row = 0;
+  if (Tail_ && McuRows_ > 0 && RowsPerMcuRow_ > 0) {
+    const uint64_t joinRow = McuIndex_ / McusPerRow_;
+    const uint64_t earliest = joinRow + 2 + (16 + RowsPerMcuRow_ - 1) / RowsPerMcuRow_;
+    const uint64_t half = (joinRow + McuRows_ + 1) / 2;
+    const uint64_t start = std::max(earliest, half);
+    if (start + 1 < McuRows_) row = static_cast<uint32_t>(start);
+  }
+  std::lock_guard<std::mutex> lock(Lock_);
+  TailDecided_ = true;
+  TailRow_ = row;
+  JoinRecord_ = TrailNext_;
+  std::copy(Predictor_, Predictor_ + 4, JoinPredictor_);
+  if (row) LeadingRows_ = row * RowsPerMcuRow_;
+  Done_.notify_all();
+}
+
+// On the worker, once the lower rows are its: the DC predictors at their first MCU follow from
+// those where the halves met and the stored differences in between.
+void TParallelJpegEntropy::RunTail() noexcept {
+  const TScan& scan = *Scan_;
+  const uint64_t first = uint64_t{TailRow_} * McusPerRow_;
+  std::copy(JoinPredictor_, JoinPredictor_ + 4, TailPredictor_);
+  size_t record = JoinRecord_;
+  bool overflow = false;
+  for (uint64_t m = JoinedAt_; m < first; ++m, ++record) {
+    if (Interval_ && m % Interval_ == 0) std::fill(TailPredictor_, TailPredictor_ + 4, 0);
+    ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[record], nullptr, TailPredictor_, overflow);
+  }
+  TailFirstMcu_ = first;
+  TailRecord_ = record;
+  TailCalls_ = 0;
+  if (overflow || !Tail_(TailRow_ * RowsPerMcuRow_)) TailFailed_ = true;
+}
+
+bool TParallelJpegEntropy::AttachTail(jpeg_decompress_struct* cinfo) noexcept {
+  if (!cinfo || !cinfo->entropy || TailHook_ || cinfo->blocks_in_MCU != Scan_->Blocks ||
+      uint64_t{cinfo->MCUs_per_row} * cinfo->MCU_rows_in_scan != Scan_->TotalMcus)
+    return false;
+  try {
+    TailHook_ = std::make_unique<THook>();
+  } catch (...) {
+    return false;
+  }
+  TailHook_->Pub.start_pass = HookStartPass;
+  TailHook_->Pub.decode_mcu = HookDecodeMcu;
+  TailHook_->Pub.insufficient_data = FALSE;
+  TailHook_->Owner = this;
+  TailHook_->Tail = true;
+  cinfo->entropy = &TailHook_->Pub;
+  return true;
+}
+
+// The second decompressor's MCUs: those above its first row are skipped (and come out empty),
+// the rest come from the stored blocks.
+bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
+  auto* rows = static_cast<JBLOCKROW*>(mcuData);
+  const TScan& scan = *Scan_;
+  short* blocks[kMaxBlocks];
+  for (int b = 0; b < scan.Blocks; ++b) {
+    blocks[b] = rows ? reinterpret_cast<short*>(rows[b]) : nullptr;
+    if (blocks[b]) std::memset(blocks[b], 0, sizeof(JBLOCK));
+  }
+  const uint64_t m = TailCalls_++;
+  if (m < TailFirstMcu_) return true;
+  if (TailFailed_ || TailRecord_ >= TrailMcuBit_.size()) {
+    TailFailed_ = true;
+    return false;
+  }
+  bool overflow = false;
+  if (Interval_ && m % Interval_ == 0) std::fill(TailPredictor_, TailPredictor_ + 4, 0);
+  ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[TailRecord_++], blocks, TailPredictor_, overflow);
+  if (overflow) {
+    TailFailed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
+  auto* rows = static_cast<JBLOCKROW*>(mcuData);
+  const TScan& scan = *Scan_;
+  short* blocks[kMaxBlocks];
+  for (int b = 0; b < scan.Blocks; ++b) {
+    blocks[b] = rows ? reinterpret_cast<short*>(rows[b]) : nullptr;
+    if (blocks[b]) std::memset(blocks[b], 0, sizeof(JBLOCK));
+  }
+  if (Failed_ || McuIndex_ >= scan.TotalMcus) {
+    Fail();
+    return false;
+  }
+  const bool intervalStart = Interval_ && McuIndex_ % Interval_ == 0;
+  if (intervalStart) {
+    std::fill(Predictor_, Predictor_ + 4, 0);
+    if (!Joined_ && !EnterSegment(McuIndex_, Position_)) {
+      Fail();
+      return false;
+    }
+  }
+  if (!Joined_ && Position_ >= TrailStart_ && (!JoinChecked_ || TrailNext_ < TrailMcuBit_.size()))
+    TryToJoin();
+  if (Joined_) {
+    bool overflow = false;
+    ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[TrailNext_], blocks, Predictor_, overflow);
+    if (overflow) Fail();
+    ++TrailNext_;
+  } else {
+    TBlockSink sink{blocks, scan.Component, Predictor_};
+    TBitReader in(Bits_.Data(), Position_);
+    const bool ok = DecodeOneMcu(scan, in, sink);
+    Position_ = in.Position();
+    if (!ok || sink.Overflow || Position_ > SegmentEnd(McuIndex_)) {
+      Fail();
+      return false;
+    }
+  }
+  ++McuIndex_;
+  return true;
+}
