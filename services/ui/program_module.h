@@ -5,7 +5,8 @@
 // A module exports one extern "C" function, its entry, which returns the module's table of
 // functions (declared by the area that owns the module). ProgramModuleEntry finds the entry in the
 // process itself first (a test program linked with the module's library), then loads the file
-// `fileName` from ProgramFolder(). A module stays loaded for the rest of the run.
+// `fileName` from ProgramFolder() (or the executable's program folder, platform::ProgramFolder(),
+// when a plug-in has set another). A module stays loaded for the rest of the run.
 //
 //   using TEntry = const TAviModule* (*)();
 //   if (auto entry = reinterpret_cast<TEntry>(ProgramModuleEntry("orv_mod_avi.so", "orv_avi_module")))
