@@ -70,3 +70,33 @@ function(orv_area_tests prefix)
     orv_test(${prefix}_${stem} GUI SOURCES ${src} DEPS orv_gui Qt6::Test ${ARG_DEPS})
   endforeach()
 endfunction()
+
+# orv_module(NAME SOURCES... [DEPS ...]) — a program module (services/ui/program_module.h): the
+# shared library NAME.so beside bin/orv, installed into the program folder, loaded on first use.
+# Only its entry is exported; the static libraries inside keep their own copies. Not built when
+# ORV_CORE_ONLY. Tests link it with orv_link_module: the program then finds the entry in the process.
+function(orv_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ORV_CORE_ONLY)
+    return()
+  endif()
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${ORV_BIN_DIR}
+                        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined)
+  if(TARGET orv)
+    add_dependencies(orv ${name})
+  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION lib/orvane)
+endfunction()
+
+# orv_link_module(TARGET MODULE) — links a test program with a program module, kept even though
+# nothing refers to it by name (the entry is looked up at run time).
+function(orv_link_module target module)
+  if(TARGET ${target} AND TARGET ${module})
+    target_link_libraries(${target} PRIVATE ${module})
+    target_link_options(${target} PRIVATE -Wl,--no-as-needed)
+  endif()
+endfunction()

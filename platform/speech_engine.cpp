@@ -1,261 +1,98 @@
 #include "platform/speech_engine.h"
 
-#include <espeak-ng/espeak_ng.h>
-#include <espeak-ng/speak_lib.h>
+#include <QCoreApplication>
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QTimer>
-#include <algorithm>
-#include <cstring>
-#include <mutex>
-
+#include "platform/module_loader.h"
 #include "platform/native/replacing_file.h"
+#include "platform/speech_module.h"
+#include "platform/system.h"
 
 namespace {
 
-constexpr int kMinSpeed = 80, kMaxSpeed = 450, kDefaultSpeed = 175;
-constexpr int kMinPitch = 0, kMaxPitch = 100, kDefaultPitch = 50;
-constexpr int kMinVolume = 0, kMaxVolume = 200, kDefaultVolume = 100;
-constexpr int kPaceMs = 40;
+// The values an engine reports without the speech module.
+constexpr int kDefaultSpeed = 175, kDefaultPitch = 50, kDefaultVolume = 100, kDefaultRate = 22050;
 
-struct TEspeak {
-  std::mutex Lock;
-  int Rate = 0;  // 0: espeak-ng did not start
-  std::vector<std::string> Ids;
-  QStringList Names;
-  std::vector<int16_t>* Target = nullptr;
-};
-
-int Collect(short* wav, int count, espeak_EVENT*);
-
-TEspeak& Espeak() {
-  static TEspeak* e = [] {
-    auto* s = new TEspeak;
-    // espeak_Initialize ends the process when the data folder is missing; the espeak_ng_ calls
-    // report it instead.
-    espeak_ng_InitializePath(nullptr);
-    espeak_ng_ERROR_CONTEXT context = nullptr;
-    const espeak_ng_STATUS status = espeak_ng_Initialize(&context);
-    espeak_ng_ClearErrorContext(&context);
-    if (status != ENS_OK) return s;
-    if (espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) != ENS_OK) return s;
-    const int rate = espeak_ng_GetSampleRate();
-    if (rate <= 0) return s;
-    s->Rate = rate;
-    espeak_SetSynthCallback(Collect);
-    if (const espeak_VOICE** voices = espeak_ListVoices(nullptr)) {
-      for (; *voices; ++voices) {
-        const espeak_VOICE* v = *voices;
-        // languages: a priority byte, then the language name, repeated; the first one counts.
-        const char* lang = v->languages ? v->languages + 1 : "";
-        if (std::strncmp(lang, "ru", 2) != 0 && std::strncmp(lang, "en", 2) != 0) continue;
-        if (lang[2] != 0 && lang[2] != '-') continue;
-        s->Ids.emplace_back(v->identifier ? v->identifier : v->name);
-        s->Names << QString::fromUtf8(v->name);
-      }
-    }
-    return s;
+// The speech module's table, loaded once; null when it cannot be (speech is then not available).
+const TSpeechModule* Module() {
+  static const TSpeechModule* table = [] {
+    QString reason;
+    const auto entry = reinterpret_cast<TSpeechModuleEntry>(
+        platform::ModuleEntry({platform::ProgramFolder()}, kSpeechModuleFile, kSpeechModuleEntry, reason));
+    const TSpeechModule* t = entry ? entry() : nullptr;
+    return t && t->Version == kSpeechModuleVersion ? t : nullptr;
   }();
-  return *e;
+  return table;
 }
 
-int Collect(short* wav, int count, espeak_EVENT*) {
-  TEspeak& e = Espeak();
-  if (wav && count > 0 && e.Target) e.Target->insert(e.Target->end(), wav, wav + count);
-  return 0;
-}
+const std::vector<int16_t> kNoPcm;
 
 }  // namespace
 
-// What QAudioSink reads: the engine's buffer from its play position.
-class TPcmSource : public QIODevice {
- public:
-  explicit TPcmSource(SpeechEngine* engine) : QIODevice(engine), Engine(engine) {}
-  bool isSequential() const override { return true; }
-  qint64 bytesAvailable() const override {
-    return qint64((Engine->Pcm_.size() - Engine->Pos_) * 2) + QIODevice::bytesAvailable();
-  }
+SpeechEngine::SpeechEngine(int tag, Output output, QObject* parent) : QObject(parent), Tag_(tag) {
+  if (const TSpeechModule* m = Module())
+    Engine_.reset(m->NewEngine(tag, static_cast<int>(output), [this](int t) { emit AudioStop(t); }));
+}
 
- protected:
-  qint64 readData(char* data, qint64 max) override {
-    return qint64(Engine->Take(data, size_t(std::max<qint64>(max, 0))));
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
+SpeechEngine::~SpeechEngine() = default;
 
- private:
-  SpeechEngine* Engine;
-};
-
-SpeechEngine::SpeechEngine(int tag, Output output, QObject* parent)
-    : QObject(parent),
-      Tag_(tag),
-      Output_(output),
-      Speed_(kDefaultSpeed),
-      Pitch_(kDefaultPitch),
-      Volume_(kDefaultVolume),
-      Rate_(Espeak().Rate > 0 ? Espeak().Rate : 22050) {}
-
-SpeechEngine::~SpeechEngine() { StopOutput(); }
-
-bool SpeechEngine::Available() { return Espeak().Rate > 0 && !Espeak().Ids.empty(); }
+bool SpeechEngine::Available() {
+  const TSpeechModule* m = Module();
+  return m && m->Available();
+}
 
 QString SpeechEngine::EngineInfo() {
-  const char* data = nullptr;
-  const char* version = espeak_Info(&data);
-  return QStringLiteral("eSpeak NG %1\n%2")
-      .arg(QString::fromUtf8(version ? version : "?"), QString::fromUtf8(data ? data : ""));
+  const TSpeechModule* m = Module();
+  return m ? m->EngineInfo() : QString();
 }
 
-QStringList SpeechEngine::VoiceNames() { return Espeak().Names; }
-
-int SpeechEngine::VoiceCount() const { return int(Espeak().Ids.size()); }
-
-QString SpeechEngine::VoiceName(int n) const {
-  return n >= 1 && n <= VoiceCount() ? Espeak().Names.at(n - 1) : QString();
+QStringList SpeechEngine::VoiceNames() {
+  const TSpeechModule* m = Module();
+  return m ? m->VoiceNames() : QStringList();
 }
 
-bool SpeechEngine::SelectVoice(int n) {
-  if (n < 1 || n > VoiceCount()) return false;
-  Voice_ = n;
-  return true;
+int SpeechEngine::VoiceCount() const { return Engine_ ? Engine_->VoiceCount() : 0; }
+QString SpeechEngine::VoiceName(int n) const { return Engine_ ? Engine_->VoiceName(n) : QString(); }
+int SpeechEngine::Voice() const { return Engine_ ? Engine_->Voice() : 1; }
+bool SpeechEngine::SelectVoice(int n) { return Engine_ && Engine_->SelectVoice(n); }
+
+int SpeechEngine::Speed() const { return Engine_ ? Engine_->Speed() : kDefaultSpeed; }
+int SpeechEngine::MinSpeed() const { return Engine_ ? Engine_->MinSpeed() : kDefaultSpeed; }
+int SpeechEngine::MaxSpeed() const { return Engine_ ? Engine_->MaxSpeed() : kDefaultSpeed; }
+void SpeechEngine::SetSpeed(int v) {
+  if (Engine_) Engine_->SetSpeed(v);
+}
+int SpeechEngine::Pitch() const { return Engine_ ? Engine_->Pitch() : kDefaultPitch; }
+int SpeechEngine::MinPitch() const { return Engine_ ? Engine_->MinPitch() : kDefaultPitch; }
+int SpeechEngine::MaxPitch() const { return Engine_ ? Engine_->MaxPitch() : kDefaultPitch; }
+void SpeechEngine::SetPitch(int v) {
+  if (Engine_) Engine_->SetPitch(v);
+}
+int SpeechEngine::VolumeLeft() const { return Engine_ ? Engine_->Volume() : kDefaultVolume; }
+int SpeechEngine::MinVolumeLeft() const { return Engine_ ? Engine_->MinVolume() : kDefaultVolume; }
+int SpeechEngine::MaxVolumeLeft() const { return Engine_ ? Engine_->MaxVolume() : kDefaultVolume; }
+void SpeechEngine::SetVolumeLeft(int v) {
+  if (Engine_) Engine_->SetVolume(v);
 }
 
-int SpeechEngine::MinSpeed() const { return kMinSpeed; }
-int SpeechEngine::MaxSpeed() const { return kMaxSpeed; }
-void SpeechEngine::SetSpeed(int v) { Speed_ = std::clamp(v, kMinSpeed, kMaxSpeed); }
-int SpeechEngine::MinPitch() const { return kMinPitch; }
-int SpeechEngine::MaxPitch() const { return kMaxPitch; }
-void SpeechEngine::SetPitch(int v) { Pitch_ = std::clamp(v, kMinPitch, kMaxPitch); }
-int SpeechEngine::MinVolumeLeft() const { return kMinVolume; }
-int SpeechEngine::MaxVolumeLeft() const { return kMaxVolume; }
-void SpeechEngine::SetVolumeLeft(int v) { Volume_ = std::clamp(v, kMinVolume, kMaxVolume); }
-
-std::vector<int16_t> SpeechEngine::Render(const QString& text) const {
-  std::vector<int16_t> pcm;
-  TEspeak& e = Espeak();
-  if (!Available() || text.trimmed().isEmpty()) return pcm;
-  const QByteArray utf8 = text.toUtf8();
-  std::lock_guard<std::mutex> hold(e.Lock);
-  if (espeak_SetVoiceByName(e.Ids.at(size_t(Voice_ - 1)).c_str()) != EE_OK) return pcm;
-  espeak_SetParameter(espeakRATE, Speed_, 0);
-  espeak_SetParameter(espeakPITCH, Pitch_, 0);
-  espeak_SetParameter(espeakVOLUME, Volume_, 0);
-  e.Target = &pcm;
-  const espeak_ERROR err = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                                        espeakCHARS_UTF8, nullptr, nullptr);
-  espeak_Synchronize();
-  e.Target = nullptr;
-  if (err != EE_OK) pcm.clear();
-  return pcm;
-}
-
-bool SpeechEngine::Speak(const QString& text) {
-  std::vector<int16_t> pcm = Render(text);
-  if (pcm.empty()) return false;
-  StopOutput();
-  Pcm_ = std::move(pcm);
-  Pos_ = 0;
-  Playing_ = true;
-  Paused_ = false;
-  StartOutput();
-  return true;
-}
-
+bool SpeechEngine::Speak(const QString& text) { return Engine_ && Engine_->Speak(text); }
 void SpeechEngine::Pause() {
-  if (!Playing_ || Paused_) return;
-  Paused_ = true;
-  if (Sink_) Sink_->suspend();
-  if (Pacer_) Pacer_->stop();
+  if (Engine_) Engine_->Pause();
 }
-
 void SpeechEngine::Resume() {
-  if (!Playing_ || !Paused_) return;
-  Paused_ = false;
-  if (Sink_) Sink_->resume();
-  if (Pacer_) Pacer_->start();
+  if (Engine_) Engine_->Resume();
 }
-
 void SpeechEngine::Reset() {
-  const bool was = Playing_;
-  StopOutput();
-  Pcm_.clear();
-  Pos_ = 0;
-  Playing_ = Paused_ = false;
-  if (was) emit AudioStop(Tag_);
+  if (Engine_) Engine_->Reset();
 }
 
-size_t SpeechEngine::Pull(int16_t* out, size_t max) {
-  if (Output_ != Output::Manual) return 0;
-  const size_t bytes = Take(reinterpret_cast<char*>(out), max * 2);
-  return bytes / 2;
-}
-
-size_t SpeechEngine::Take(char* out, size_t max_bytes) {
-  if (!Playing_ || Paused_) return 0;
-  const size_t n = std::min(max_bytes / 2, Pcm_.size() - Pos_);
-  if (out && n) std::memcpy(out, Pcm_.data() + Pos_, n * 2);
-  Pos_ += n;
-  // The device takes the last samples before it has played them; the sink's idle state ends
-  // the text there. The other outputs end it here.
-  if (Pos_ >= Pcm_.size() && !Sink_) Finish();
-  return n * 2;
-}
-
-void SpeechEngine::Finish() {
-  if (!Playing_ || Pos_ < Pcm_.size()) return;
-  StopOutput();
-  Playing_ = Paused_ = false;
-  emit AudioStop(Tag_);
-}
-
-void SpeechEngine::StartOutput() {
-  if (Output_ == Output::Device) {
-    QAudioFormat format;
-    format.setSampleRate(Rate_);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (!device.isNull() && device.isFormatSupported(format)) {
-      Source_ = new TPcmSource(this);
-      Source_->open(QIODevice::ReadOnly);
-      Sink_ = new QAudioSink(device, format, this);
-      connect(Sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::IdleState && Pos_ >= Pcm_.size()) Finish();
-      });
-      Sink_->start(Source_);
-      if (Sink_->error() == QAudio::NoError) return;
-      StopOutput();
-    }
-  }
-  if (Output_ != Output::Manual) {
-    Pacer_ = new QTimer(this);
-    Pacer_->setInterval(kPaceMs);
-    connect(Pacer_, &QTimer::timeout, this, [this] { Take(nullptr, size_t(Rate_) * kPaceMs / 1000 * 2); });
-    Pacer_->start();
-  }
-}
-
-void SpeechEngine::StopOutput() {
-  if (Sink_) {
-    Sink_->disconnect(this);
-    Sink_->stop();
-    Sink_->deleteLater();
-    Sink_ = nullptr;
-  }
-  if (Source_) {
-    Source_->close();
-    Source_->deleteLater();
-    Source_ = nullptr;
-  }
-  if (Pacer_) {
-    Pacer_->stop();
-    Pacer_->deleteLater();
-    Pacer_ = nullptr;
-  }
+bool SpeechEngine::Playing() const { return Engine_ && Engine_->Playing(); }
+bool SpeechEngine::Paused() const { return Engine_ && Engine_->Paused(); }
+int SpeechEngine::SampleRate() const { return Engine_ ? Engine_->SampleRate() : kDefaultRate; }
+const std::vector<int16_t>& SpeechEngine::Pcm() const { return Engine_ ? Engine_->Pcm() : kNoPcm; }
+size_t SpeechEngine::Position() const { return Engine_ ? Engine_->Position() : 0; }
+size_t SpeechEngine::Pull(int16_t* out, size_t max) { return Engine_ ? Engine_->Pull(out, max) : 0; }
+std::vector<int16_t> SpeechEngine::Render(const QString& text) const {
+  return Engine_ ? Engine_->Render(text) : std::vector<int16_t>();
 }
 
 bool SpeechEngine::WriteWav(const QString& path, const std::vector<int16_t>& pcm, int rate) {

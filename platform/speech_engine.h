@@ -7,7 +7,9 @@
 // read, as a sound device would, which is how tests follow the playback sample by sample.
 //
 // espeak-ng is one process-wide synthesiser; every instance keeps its own voice, speed, pitch
-// and volume and sets them before each text it renders.
+// and volume and sets them before each text it renders. The synthesiser and the playback live in
+// the speech module (platform/speech_module.h, orv_mod_speech.so), loaded by the first Available()
+// or engine; without the module speech is not available.
 #pragma once
 
 #include <QObject>
@@ -17,9 +19,7 @@
 #include <memory>
 #include <vector>
 
-class QAudioSink;
-class QTimer;
-class TPcmSource;
+class TSpeechBackend;
 
 class SpeechEngine : public QObject {
   Q_OBJECT
@@ -39,19 +39,19 @@ class SpeechEngine : public QObject {
   int Tag() const { return Tag_; }
   int VoiceCount() const;
   QString VoiceName(int n) const;  // 1-based; empty when out of range
-  int Voice() const { return Voice_; }
+  int Voice() const;
   bool SelectVoice(int n);  // 1-based
 
   // Properties, each clamped to its own minimum and maximum.
-  int Speed() const { return Speed_; }
+  int Speed() const;
   int MinSpeed() const;
   int MaxSpeed() const;
   void SetSpeed(int v);
-  int Pitch() const { return Pitch_; }
+  int Pitch() const;
   int MinPitch() const;
   int MaxPitch() const;
   void SetPitch(int v);
-  int VolumeLeft() const { return Volume_; }
+  int VolumeLeft() const;
   int MinVolumeLeft() const;
   int MaxVolumeLeft() const;
   void SetVolumeLeft(int v);
@@ -65,11 +65,11 @@ class SpeechEngine : public QObject {
   // Stops and discards what is playing; sends AudioStop when something was playing.
   void Reset();
 
-  bool Playing() const { return Playing_; }
-  bool Paused() const { return Paused_; }
-  int SampleRate() const { return Rate_; }
-  const std::vector<int16_t>& Pcm() const { return Pcm_; }
-  size_t Position() const { return Pos_; }
+  bool Playing() const;
+  bool Paused() const;
+  int SampleRate() const;
+  const std::vector<int16_t>& Pcm() const;
+  size_t Position() const;
   // Output::Manual: reads up to `max` samples of what is playing, as the sound device would;
   // nothing while paused. Reaching the end sends AudioStop.
   size_t Pull(int16_t* out, size_t max);
@@ -83,24 +83,6 @@ class SpeechEngine : public QObject {
   void AudioStop(int tag);
 
  private:
-  friend class TPcmSource;
-  size_t Take(char* out, size_t max_bytes);
-  void Finish();
-  void StartOutput();
-  void StopOutput();
-
   int Tag_;
-  Output Output_;
-  int Voice_ = 1;
-  int Speed_;
-  int Pitch_;
-  int Volume_;
-  int Rate_;
-  std::vector<int16_t> Pcm_;
-  size_t Pos_ = 0;
-  bool Playing_ = false;
-  bool Paused_ = false;
-  QAudioSink* Sink_ = nullptr;
-  TPcmSource* Source_ = nullptr;
-  QTimer* Pacer_ = nullptr;
+  std::unique_ptr<TSpeechBackend> Engine_;  // null without the speech module
 };

@@ -1063,7 +1063,8 @@ bool TBrowser::PlayFocused() {
     return false;
   }
   const bool owned = Settings().PlayerOwnedByMain != 0;
-  auto* player = new TMediaPlayerWindow(path, owned ? form_ : nullptr);
+  TMediaPlayerWindow* player = NewMediaPlayerWindow(path, owned ? form_ : nullptr);
+  if (!player) return false;
   const std::string name = list_.Entries[static_cast<size_t>(row)].Sr.Name;
   // A player can report after the browser is gone (it closes later than the browser at shutdown).
   player->OnLoaded = [self = QPointer<TBrowser>(this), this, path, name, kind](TMediaPlayerWindow& p) {

@@ -1,102 +1,26 @@
 #include "browser/ui/media_player.h"
 
-#include <QAudioOutput>
-#include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMediaMetaData>
-#include <QMediaPlayer>
-#include <QSlider>
-#include <QStyle>
-#include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
-#include <QVideoSink>
-#include <QVideoWidget>
-
+#include "platform/message_box.h"
+#include "services/ui/program_module.h"
 #include "services/ui/window_services.h"
 
-#include "imaging/format_info.h"
-
-TMediaPlayerWindow::TMediaPlayerWindow(const QString& fileName, QWidget* owner)
-    : QWidget(owner, owner ? Qt::Window : Qt::Window) {
-  setObjectName("MediaPlayer");
-  setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(QFileInfo(fileName).fileName());
-  player_ = new QMediaPlayer(this);
-  audio_ = new QAudioOutput(this);
-  player_->setAudioOutput(audio_);
-  video_ = new QVideoWidget(this);
-  video_->setMinimumSize(160, 0);
-  player_->setVideoOutput(video_);
-
-  play_ = new QToolButton(this);
-  play_->setIcon(ThemeIcon({"media-playback-pause"}, QStyle::SP_MediaPause));
-  slider_ = new QSlider(Qt::Horizontal, this);
-  time_ = new QLabel(this);
-  auto* controls = new QHBoxLayout;
-  controls->addWidget(play_);
-  controls->addWidget(slider_, 1);
-  controls->addWidget(time_);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(2, 2, 2, 2);
-  column->addWidget(video_, 1);
-  column->addLayout(controls);
-  resize(360, 80);
-
-  connect(play_, &QToolButton::clicked, this, [this] {
-    if (player_->playbackState() == QMediaPlayer::PlayingState)
-      player_->pause();
-    else
-      player_->play();
-  });
-  connect(player_, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState s) {
-    play_->setIcon(s == QMediaPlayer::PlayingState ? ThemeIcon({"media-playback-pause"}, QStyle::SP_MediaPause)
-                                                   : ThemeIcon({"media-playback-start"}, QStyle::SP_MediaPlay));
-  });
-  connect(slider_, &QSlider::sliderMoved, player_, &QMediaPlayer::setPosition);
-  connect(player_, &QMediaPlayer::positionChanged, this, &TMediaPlayerWindow::UpdatePosition);
-  connect(player_, &QMediaPlayer::durationChanged, this, [this](qint64 d) {
-    slider_->setRange(0, static_cast<int>(std::min<qint64>(d, INT_MAX)));
-    UpdatePosition(player_->position());
-  });
-  connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString&) {
-    failed_ = true;
-    if (!reported_ && OnLoaded) {
-      reported_ = true;
-      OnLoaded(*this);
+TMediaPlayerWindow* NewMediaPlayerWindow(const QString& fileName, QWidget* owner) {
+  static const TPlayerModule* module = nullptr;
+  if (!module) {
+    const auto entry =
+        reinterpret_cast<TPlayerModuleEntry>(ProgramModuleEntry(kPlayerModuleFile, kPlayerModuleEntry));
+    if (!entry) return nullptr;
+    const TPlayerModule* table = entry();
+    if (!table || table->Version != kPlayerModuleVersion) {
+      ShowMessageBox(LangQ(15), LangQ(26) + QString::fromUtf8(kPlayerModuleFile),
+                     platform::MB_OK | platform::MB_ICONWARNING);
+      return nullptr;
     }
-  });
-  connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-    if (s == QMediaPlayer::InvalidMedia) failed_ = true;
-    if ((s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia ||
-         s == QMediaPlayer::InvalidMedia) &&
-        !reported_) {
-      reported_ = true;
-      if (!failed_ && player_->hasVideo()) resize(std::max(width(), 480), 360);
-      if (OnLoaded) OnLoaded(*this);
-    }
-  });
-  player_->setSource(QUrl::fromLocalFile(fileName));
-  player_->play();
-}
-
-TMediaPlayerWindow::~TMediaPlayerWindow() { player_->stop(); }
-
-qint64 TMediaPlayerWindow::LengthMs() const { return player_->duration(); }
-
-QSize TMediaPlayerWindow::VideoSize() const {
-  if (!player_->hasVideo()) return {};
-  const QVariant res = player_->metaData().value(QMediaMetaData::Resolution);
-  if (res.canConvert<QSize>()) return res.toSize();
-  if (QVideoSink* sink = video_->videoSink()) return sink->videoSize();
-  return {};
-}
-
-void TMediaPlayerWindow::UpdatePosition(qint64 position) {
-  if (!slider_->isSliderDown()) slider_->setValue(static_cast<int>(std::min<qint64>(position, INT_MAX)));
-  time_->setText(QString::fromStdString(DurationText(position / 1000)) + " / " +
-                 QString::fromStdString(DurationText(player_->duration() / 1000)));
+    module = table;
+  }
+  const TMediaPlayerIcons icons{ThemeIcon({"media-playback-start"}, QStyle::SP_MediaPlay),
+                                ThemeIcon({"media-playback-pause"}, QStyle::SP_MediaPause)};
+  return module->NewWindow(fileName, owner, icons);
 }
 
 void TPlayerList::Prune() {

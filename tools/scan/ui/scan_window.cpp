@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "editor/ui/result_window.h"
 #include "imaging/qt/pixel_bridge.h"
@@ -22,10 +23,29 @@
 #include "services/ui/collection_access.h"
 #include "services/ui/display_box.h"
 #include "services/ui/picture_dialogs.h"
+#include "services/ui/program_module.h"
 #include "services/ui/window_services.h"
+#include "tools/scan/scan_module.h"
 #include "tools/wallpaper/wallpaper_compose.h"
 
 namespace {
+
+// The scanner module, loaded on first use; null after a warning box when it cannot be.
+const TScanModule* Scanners() {
+  static const TScanModule* loaded = nullptr;
+  if (loaded) return loaded;
+  const auto entry =
+      reinterpret_cast<TScanModuleEntry>(ProgramModuleEntry(kScanModuleFile, kScanModuleEntry));
+  if (!entry) return nullptr;
+  const TScanModule* table = entry();
+  if (!table || table->Version != kScanModuleVersion) {
+    ShowMessageBox(LangQ(15), LangQ(26) + QString::fromUtf8(kScanModuleFile),
+                   platform::MB_OK | platform::MB_ICONWARNING);
+    return nullptr;
+  }
+  loaded = table;
+  return loaded;
+}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QPushButton(text, parent);
@@ -199,9 +219,11 @@ TFormScan::~TFormScan() {
 }
 
 void TFormScan::ChooseSource() {
+  const TScanModule* scanners = Scanners();
+  if (!scanners) return;
   std::vector<TScanDevice> devices;
   std::string error;
-  if (!ListScanDevices(devices, error)) {
+  if (!scanners->ListDevices(devices, error)) {
     ScanError(error);
     return;
   }
@@ -210,10 +232,12 @@ void TFormScan::ChooseSource() {
 }
 
 void TFormScan::Scan() {
+  const TScanModule* scanners = Scanners();
+  if (!scanners) return;
   std::string error;
   if (device_.empty()) {
     std::vector<TScanDevice> devices;
-    if (!ListScanDevices(devices, error)) {
+    if (!scanners->ListDevices(devices, error)) {
       ScanError(error);
       return;
     }
@@ -223,14 +247,14 @@ void TFormScan::Scan() {
     }
     device_ = devices.front().Name;
   }
-  TScanSession session;
-  if (!session.Open(device_, error)) {
+  const std::unique_ptr<TScanDeviceSession> session(scanners->NewSession());
+  if (!session->Open(device_, error)) {
     ScanError(error);
     return;
   }
-  TFormScanOpt options(this, session.Options());
+  TFormScanOpt options(this, session->Options());
   if (options.exec() != QDialog::Accepted) return;  // the previous scan stays
-  if (!session.SetOptions(options.Options(), error)) {
+  if (!session->SetOptions(options.Options(), error)) {
     ScanError(error);
     return;
   }
@@ -239,8 +263,8 @@ void TFormScan::Scan() {
   progress.setObjectName("FormScanProgress");
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setMinimumDuration(300);
-  TPixelBuffer scanned;
-  const bool ok = session.Acquire(scanned, error, [&progress](int percent) {
+  TPixelBuffer acquired;
+  const bool ok = session->Acquire(acquired, error, [&progress](int percent) {
     progress.setValue(percent);
     QCoreApplication::processEvents();
     return !progress.wasCanceled();
@@ -249,6 +273,14 @@ void TFormScan::Scan() {
   show();
   if (!ok) {
     if (!error.empty()) ScanError(error);
+    return;
+  }
+  // The module's buffer goes back to the module; the window keeps its own copy.
+  TPixelBuffer scanned;
+  const bool copied = DuplicateBuffer(acquired, scanned);
+  session->Free(acquired);
+  if (!copied) {
+    ScanError("picture too large");
     return;
   }
   Img->Freeze();

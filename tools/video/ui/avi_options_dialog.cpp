@@ -10,6 +10,22 @@
 #include <QSpinBox>
 
 #include "services/ui/window_services.h"
+#include "tools/video/ui/avi_encoder.h"
+
+namespace {
+
+// The codecs and encoders come from the encoder module; without it only uncompressed is offered.
+std::vector<TAviCodec> OfferedCodecs() {
+  const TAviModule* encoder = AviEncoder();
+  return encoder ? encoder->Codecs() : std::vector<TAviCodec>{TAviCodec{}};
+}
+
+bool EncoderOf(const std::string& codec, std::string& name) {
+  const TAviModule* encoder = AviEncoder();
+  return encoder && encoder->EncoderOf(codec, name);
+}
+
+}  // namespace
 
 TFormAvOpt::TFormAvOpt(QWidget* parent) : QDialog(parent) {
   setObjectName("FormAvOpt");
@@ -22,7 +38,7 @@ TFormAvOpt::TFormAvOpt(QWidget* parent) : QDialog(parent) {
   Lab1 = label("Lab1", "Комп");
   CB1 = new QComboBox(this);
   CB1->setObjectName("CB1");
-  for (const TAviCodec& codec : AviCodecs()) {
+  for (const TAviCodec& codec : OfferedCodecs()) {
     const QString title =
         codec.FourCC.empty() ? LangQ(2808) : QString::fromStdString(codec.FourCC + "  " + codec.Title);
     CB1->addItem(title, QString::fromStdString(codec.FourCC));
@@ -78,10 +94,10 @@ TFormAvOpt::TFormAvOpt(QWidget* parent) : QDialog(parent) {
 void TFormAvOpt::Load(const TAviSettings& s) {
   std::string encoder;
   int index = 0;  // a code no encoder serves shows as uncompressed
-  if (AviEncoderOf(s.Codec, encoder) && !encoder.empty())
+  if (EncoderOf(s.Codec, encoder) && !encoder.empty())
     for (int i = 0; i < CB1->count(); ++i) {
       std::string listed;
-      AviEncoderOf(CB1->itemData(i).toString().toStdString(), listed);
+      EncoderOf(CB1->itemData(i).toString().toStdString(), listed);
       if (listed == encoder) index = i;
     }
   CB1->setCurrentIndex(index);

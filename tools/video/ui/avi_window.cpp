@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <algorithm>
+#include <memory>
 
 #include "browser/ui/viewer.h"
 #include "imaging/picture_io.h"
@@ -25,6 +26,7 @@
 #include "services/ui/window_services.h"
 #include "tools/collection/collection.h"
 #include "tools/video/avi_sequence.h"
+#include "tools/video/ui/avi_encoder.h"
 #include "tools/video/ui/avi_options_dialog.h"
 
 namespace {
@@ -317,11 +319,13 @@ void TFormAv::WriteAvi() {
   s.Scale = timing.Scale;
   s.KeyFrameEvery = 100;
 
-  TAVICompressor avi;
+  const TAviModule* encoder = AviEncoder();
+  if (!encoder) return;
+  const std::unique_ptr<TAviWriter> avi(encoder->NewWriter());
   const TAviOptionsDialog dialog =
       OptionsDialog ? TAviOptionsDialog(OptionsDialog)
                     : TAviOptionsDialog([this](TAviSettings& o) { return AskAviOptions(this, o); });
-  int rc = avi.Open(S(file), s, dialog);
+  int rc = avi->Open(S(file), s, dialog);
   if (rc == kAviCancelled) return;
   if (rc != kAviOk) {
     ShowMessageBox(LangQ(15), LangQ(2803), MB_OK | MB_ICONWARNING);
@@ -335,7 +339,7 @@ void TFormAv::WriteAvi() {
     TPixelBuffer picture;
     Picture(k, picture);
     ok = ComposeFrame(picture, SpEd2->value(), SpEd3->value(), ChB2->isChecked(), background_, frame) &&
-         avi.WriteFrame(frame);
+         avi->WriteFrame(frame);
     FreePixelBuffer(picture);
     ProgB->setValue(k + 1);
     ProgB->repaint();
@@ -343,9 +347,9 @@ void TFormAv::WriteAvi() {
   setEnabled(true);
   FreePixelBuffer(frame);
   if (ok) {
-    rc = avi.Close();
+    rc = avi->Close();
   } else {
-    avi.Abandon();
+    avi->Abandon();
     rc = 1;
   }
   ProgB->setValue(0);
