@@ -6,6 +6,7 @@
 //   viewerbench open FILE WxH            lists FILE's folder with FILE selected (its preview shown),
 //                                        then opens the viewer at WxH as a double click does: the
 //                                        time from the click to the viewer's first frame painted
+//                                        (VIEWERBENCH_REOPEN=N: N more opens, each verbose only)
 //   viewerbench walk FOLDER MIB          sets the picture memory budget to MIB, opens the viewer
 //                                        on FOLDER's first picture and steps through every picture,
 //                                        letting each full decode and the decodes ahead finish;
@@ -161,7 +162,15 @@ int Open(const char* file, int width, int height) {
     std::fprintf(stderr, "viewerbench: no first frame\n");
     return 1;
   }
-  std::fprintf(stderr, "compute %.6f\n", Seconds(t0, t1));
+  const double first = Seconds(t0, t1);
+  // VIEWERBENCH_REOPEN=N opens the viewer N times more on the same picture (the window and its
+  // buffers exist by then); with VIEWERBENCH_VERBOSE each open prints its lines.
+  for (int i = qEnvironmentVariableIntValue("VIEWERBENCH_REOPEN"); i > 0; --i) {
+    Wait(50);
+    t0 = Clock::now();
+    b.browser->ShowViewer();
+  }
+  std::fprintf(stderr, "compute %.6f\n", first);
   return 0;
 }
 

@@ -137,28 +137,45 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   ToolB->setObjectName("ToolB");
   ToolB->setIconSize(QSize(16, 16));
   ToolB->setFixedHeight(kBarThickness + 4);
-  ToolB1 = AddButton("ToolB1", 0, ThemeIcon({"go-previous"}, QStyle::SP_MediaSeekBackward));
-  ToolB2 = AddButton("ToolB2", 0, ThemeIcon({"go-next"}, QStyle::SP_MediaSeekForward));
-  ToolB10 = AddButton("ToolB10", 0, ThemeIcon({"go-first"}, QStyle::SP_MediaSkipBackward));
-  ToolB11 = AddButton("ToolB11", 0, ThemeIcon({"go-last"}, QStyle::SP_MediaSkipForward));
-  ToolB3 = AddButton("ToolB3", 0, SlideshowIcon(false));
+  ToolB1 = AddButton("ToolB1", 0, [] { return ThemeIcon({"go-previous"}, QStyle::SP_MediaSeekBackward); });
+  ToolB2 = AddButton("ToolB2", 0, [] { return ThemeIcon({"go-next"}, QStyle::SP_MediaSeekForward); });
+  ToolB10 = AddButton("ToolB10", 0, [] { return ThemeIcon({"go-first"}, QStyle::SP_MediaSkipBackward); });
+  ToolB11 = AddButton("ToolB11", 0, [] { return ThemeIcon({"go-last"}, QStyle::SP_MediaSkipForward); });
+  ToolB3 = AddButton("ToolB3", 0, nullptr);  // its icon follows the slideshow (UpdateButtons)
   ToolB->addSeparator();
-  ToolB5 = AddButton("ToolB5", 2, ThemeIcon({"zoom-fit-best"}, QStyle::SP_TitleBarMaxButton));
-  ToolB6 = AddButton("ToolB6", 1, ThemeIcon({"zoom-fit-width", "view-fullscreen"}, QStyle::SP_TitleBarNormalButton));
-  ToolB7 = AddButton("ToolB7", 0, ThemeIcon({"zoom-select", "edit-find"}, QStyle::SP_FileDialogContentsView));
+  ToolB5 = AddButton("ToolB5", 2, [] { return ThemeIcon({"zoom-fit-best"}, QStyle::SP_TitleBarMaxButton); });
+  ToolB6 = AddButton("ToolB6", 1, [] {
+    return ThemeIcon({"zoom-fit-width", "view-fullscreen"}, QStyle::SP_TitleBarNormalButton);
+  });
+  ToolB7 = AddButton("ToolB7", 0, [] {
+    return ThemeIcon({"zoom-select", "edit-find"}, QStyle::SP_FileDialogContentsView);
+  });
   for (auto* b : {ToolB5, ToolB6, ToolB7}) b->setCheckable(true);
-  ToolB19 = AddButton("ToolB19", 4, ThemeIcon({"zoom-out"}, QStyle::SP_ArrowDown));
-  ToolB20 = AddButton("ToolB20", 5, ThemeIcon({"zoom-in"}, QStyle::SP_ArrowUp));
-  ToolB21 = AddButton("ToolB21", 6, ThemeIcon({"zoom-original"}, QStyle::SP_BrowserReload));
+  ToolB19 = AddButton("ToolB19", 4, [] { return ThemeIcon({"zoom-out"}, QStyle::SP_ArrowDown); });
+  ToolB20 = AddButton("ToolB20", 5, [] { return ThemeIcon({"zoom-in"}, QStyle::SP_ArrowUp); });
+  ToolB21 = AddButton("ToolB21", 6, [] { return ThemeIcon({"zoom-original"}, QStyle::SP_BrowserReload); });
   ToolB->addSeparator();
-  ToolB14 = AddButton("ToolB14", 0, ThemeIcon({"emblem-photos", "folder-pictures"}, QStyle::SP_FileDialogContentsView));
-  ToolB15 = AddButton("ToolB15", 1, ThemeIcon({"insert-link", "emblem-symbolic-link"}, QStyle::SP_FileLinkIcon));
-  Toolb16 = AddButton("Toolb16", 2, ThemeIcon({"insert-image", "list-add"}, QStyle::SP_FileDialogNewFolder));
-  ToolB17 = AddButton("ToolB17", 0, ThemeIcon({"insert-image", "list-add"}, QStyle::SP_FileDialogNewFolder));
-  ToolB18 = AddButton("ToolB18", 0, ThemeIcon({"document-print"}, QStyle::SP_FileDialogDetailedView));
+  ToolB14 = AddButton("ToolB14", 0, [] {
+    return ThemeIcon({"emblem-photos", "folder-pictures"}, QStyle::SP_FileDialogContentsView);
+  });
+  ToolB15 = AddButton("ToolB15", 1, [] {
+    return ThemeIcon({"insert-link", "emblem-symbolic-link"}, QStyle::SP_FileLinkIcon);
+  });
+  Toolb16 = AddButton("Toolb16", 2, [] {
+    return ThemeIcon({"insert-image", "list-add"}, QStyle::SP_FileDialogNewFolder);
+  });
+  ToolB17 = AddButton("ToolB17", 0, [] {
+    return ThemeIcon({"insert-image", "list-add"}, QStyle::SP_FileDialogNewFolder);
+  });
+  ToolB18 = AddButton("ToolB18", 0,
+                      [] { return ThemeIcon({"document-print"}, QStyle::SP_FileDialogDetailedView); });
   ToolB->addSeparator();
-  ToolB12 = AddButton("ToolB12", 0, ThemeIcon({"document-save-as", "document-save"}, QStyle::SP_DialogSaveButton));
-  ToolB9 = AddButton("ToolB9", 0, ThemeIcon({"preferences-system", "configure"}, QStyle::SP_FileDialogInfoView));
+  ToolB12 = AddButton("ToolB12", 0, [] {
+    return ThemeIcon({"document-save-as", "document-save"}, QStyle::SP_DialogSaveButton);
+  });
+  ToolB9 = AddButton("ToolB9", 0, [] {
+    return ThemeIcon({"preferences-system", "configure"}, QStyle::SP_FileDialogInfoView);
+  });
 
   Img = new TSavScrollBox(this);
   Img->setObjectName("Img");
@@ -227,15 +244,19 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   panTimer_->setSingleShot(true);
   connect(panTimer_, &QTimer::timeout, this, &TFormPrev::PanTick);
   ToolB5->setChecked(true);
+  // The buttons that are always shown get their icons now; the others when they are first shown.
+  for (auto* b : {ToolB5, ToolB6, ToolB7, ToolB12, ToolB9}) MakeIcon(b);
 }
 
 TFormPrev::~TFormPrev() { ReleasePicture(); }
 
-QToolButton* TFormPrev::AddButton(const char* name, int tag, const QIcon& icon) {
+QToolButton* TFormPrev::AddButton(const char* name, int tag, std::function<QIcon()> icon) {
   auto* b = new QToolButton(ToolB);
   b->setObjectName(name);
   b->setProperty("Tag", tag);
-  b->setIcon(icon);
+  // Icons cost a theme look-up and often the decoding of the style's own images: a button that
+  // starts hidden makes its icon once it is shown (MakeIcon).
+  if (icon) pendingIcons_.emplace_back(b, std::move(icon));
   b->setAutoRaise(true);
   b->setFocusPolicy(Qt::NoFocus);
   // A widget on a tool bar is shown and hidden through its action.
@@ -244,7 +265,18 @@ QToolButton* TFormPrev::AddButton(const char* name, int tag, const QIcon& icon) 
   return b;
 }
 
+void TFormPrev::MakeIcon(QToolButton* button) {
+  for (auto it = pendingIcons_.begin(); it != pendingIcons_.end(); ++it)
+    if (it->first == button) {
+      const std::function<QIcon()> make = std::move(it->second);
+      pendingIcons_.erase(it);
+      button->setIcon(make());
+      return;
+    }
+}
+
 void TFormPrev::SetButtonVisible(QToolButton* button, bool on) {
+  if (on) MakeIcon(button);
   if (auto* action = qobject_cast<QAction*>(button->property("BarAction").value<QObject*>()))
     action->setVisible(on);
   else
@@ -525,7 +557,11 @@ void TFormPrev::UpdateButtons() {
   const auto order = static_cast<slideshow::Order>(std::clamp(Settings().SlideOrder, 0, 2));
   ToolB3->setEnabled(running_ ||
                      slideshow::CanStep(order, Settings().SlideLoop != 0, Current, First, Last));
-  ToolB3->setIcon(SlideshowIcon(running_));
+  // The slideshow button's icon changes with the slideshow; it is made when the button shows.
+  if (count > 2 && slideIcon_ != int(running_)) {
+    ToolB3->setIcon(SlideshowIcon(running_));
+    slideIcon_ = int(running_);
+  }
 }
 
 void TFormPrev::UpdateCaption() {
@@ -716,7 +752,10 @@ void TFormPrev::done(int result) {
     StopSlideshow();
     EndPan();
     running_ = false;
-    ToolB3->setIcon(SlideshowIcon(false));
+    if (slideIcon_ == 1) {
+      ToolB3->setIcon(SlideshowIcon(false));
+      slideIcon_ = 0;
+    }
     ReleasePicture();
     g_viewerBusy = false;
     platform::InhibitScreenSaver(false);

@@ -19,12 +19,15 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QRect>
 #include <QTimer>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "browser/slideshow.h"
 #include "imaging/jpeg_codec.h"
@@ -144,7 +147,8 @@ class TFormPrev : public QDialog {
 
  private:
   struct TFullDecode;
-  QToolButton* AddButton(const char* name, int tag, const QIcon& icon);
+  QToolButton* AddButton(const char* name, int tag, std::function<QIcon()> icon);
+  void MakeIcon(QToolButton* button);
   void NeededSize(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight) const;
   void StartFull(std::function<bool(const std::atomic<bool>*, TPixelBuffer&)> decode);
   void LaunchFull(uint64_t generation);
@@ -180,6 +184,9 @@ class TFormPrev : public QDialog {
   slideshow::Side side_ = slideshow::Side::Top;
   QBoxLayout* layout_ = nullptr;
   bool toolbarHidden_ = false;
+  // Icons of buttons not shown yet, made on first show; the slideshow icon shown (-1 none yet).
+  std::vector<std::pair<QToolButton*, std::function<QIcon()>>> pendingIcons_;
+  int slideIcon_ = -1;
 
   // Panning state.
   bool panning_ = false;

@@ -122,10 +122,13 @@ void TSavScrollBox::Relayout(bool force) {
   renderer_.DiscardScaledCopy();
   const auto cw = static_cast<uint32_t>(std::max(layout_.ClientWidth, 0));
   const auto ch = static_cast<uint32_t>(std::max(layout_.ClientHeight, 0));
+  // A buffer of the same size is kept. A new one is left unfilled: the forced rendering of the
+  // next paint covers every pixel (the background included), and a paint that shows the buffer
+  // without rendering fills it first.
   if (display_.Empty() || display_.Width != cw || display_.Height != ch) {
     FreePixelBuffer(display_);
     display_ = TPixelBuffer{};
-    if (AllocPixelBuffer(display_, cw, ch, 0)) FillRect(0, 0, int(cw), display_, BackgroundPixel(), int(ch));
+    displayBlank_ = AllocPixelBuffer(display_, cw, ch, 0);
   }
   redrawPending_ = true;
   updating_ = false;
@@ -166,6 +169,7 @@ bool TSavScrollBox::RenderNow() {
       renderer_.Render(shown_ ? picture_ : none, drawn, horizontalScrollBar()->value(),
                        verticalScrollBar()->value(), smooth_, BackgroundPixel(), display_, force);
   redrawPending_ = false;
+  if (rendered) displayBlank_ = false;
   if (!rendered || !shown_) return rendered;
   if (OnDraw) OnDraw(*this);
   if (selected_) DrawSelectionFrame(display_, layout_, ScrollX(), ScrollY(), corners_);
@@ -178,15 +182,25 @@ void TSavScrollBox::Redraw() {
   viewport()->update();
 }
 
-void TSavScrollBox::paintEvent(QPaintEvent*) {
+void TSavScrollBox::paintEvent(QPaintEvent* event) {
   if (updating_) return;
   RenderNow();
   if (display_.Empty() || display_.Width == 0 || display_.Height == 0) return;
+  if (displayBlank_) {
+    // Not rendered into since it was made (a frozen box): it shows the background.
+    FillRect(0, 0, int(display_.Width), display_, BackgroundPixel(), int(display_.Height));
+    displayBlank_ = false;
+  }
   const QImage image(display_.Pixels, static_cast<int>(display_.Width), static_cast<int>(display_.Height),
                      static_cast<qsizetype>(display_.Width) * 4, QImage::Format_RGB32);
   QPainter painter(viewport());
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(0, 0, image);
+  // Only the region the paint asks for is copied to the window (a part of the client exposed).
+  const QRect whole(0, 0, image.width(), image.height());
+  for (const QRect& r : event->region()) {
+    const QRect part = r & whole;
+    if (!part.isEmpty()) painter.drawImage(part.topLeft(), image, part);
+  }
 }
 
 void TSavScrollBox::resizeEvent(QResizeEvent*) { Relayout(false); }

@@ -145,6 +145,7 @@ class TSavScrollBox : public QAbstractScrollArea {
   TDisplayLayout layout_;
   bool haveLayout_ = false;
   TPixelBuffer display_;
+  bool displayBlank_ = false;  // display_ was made and nothing has been drawn into it yet
   TDisplayRenderer renderer_;
 
   bool selected_ = false;

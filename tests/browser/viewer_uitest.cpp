@@ -1,9 +1,13 @@
 #include "browser/ui/viewer.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <functional>
 #include <QTest>
@@ -318,4 +322,45 @@ TEST_F(ViewerTest, HShowsTheCameraDateAndExposureOfAJpegUnderTheProductName) {
   QTest::keyClick(&view, Qt::Key_H);
   ASSERT_TRUE(view.Lab->isVisible());
   EXPECT_EQ(view.Lab->text(), "Orvane " ORV_VERSION_TEXT "\nDX-7, 2024:02:29 08:30:00, 1/250 s");
+}
+
+// Buttons that start hidden get their icons when they show; the slideshow button's icon follows
+// the slideshow, through the window and after it closes.
+TEST_F(ViewerTest, EveryShownButtonHasItsIcon) {
+  auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+  const QImage play = image(ThemeIcon({"media-playback-start"}, QStyle::SP_MediaPlay));
+  const QImage pause = image(ThemeIcon({"media-playback-pause"}, QStyle::SP_MediaPause));
+  ASSERT_NE(play, pause);
+  // A button is shown on the bar when its action is (a narrow bar moves some into its menu).
+  auto shown = [](QToolButton* b) {
+    auto* action = qobject_cast<QAction*>(b->property("BarAction").value<QObject*>());
+    return action && action->isVisible();
+  };
+  auto expectIcons = [&](const char* when) {
+    for (QToolButton* b : view.ToolB->findChildren<QToolButton*>()) {
+      if (!shown(b)) continue;
+      EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString() << " " << when;
+    }
+  };
+  Sequence one{{QSize(50, 40)}};
+  Open(one);
+  expectIcons("with one picture");
+  QTest::mouseClick(view.ToolB7, Qt::LeftButton);  // zoom mode shows the zoom buttons
+  ASSERT_TRUE(shown(view.ToolB20));
+  expectIcons("in zoom mode");
+  QTest::mouseClick(view.ToolB5, Qt::LeftButton);
+  view.done(0);
+
+  Sequence three{{QSize(10, 10), QSize(10, 10), QSize(10, 10)}};
+  Settings().SlideOrder = 0;
+  Settings().SlideLoop = 1;
+  Open(three, 2);
+  ASSERT_TRUE(shown(view.ToolB3));
+  expectIcons("with three pictures");
+  EXPECT_EQ(image(view.ToolB3->icon()), play);
+  QTest::mouseClick(view.ToolB3, Qt::LeftButton);
+  ASSERT_TRUE(view.SlideshowRunning());
+  EXPECT_EQ(image(view.ToolB3->icon()), pause);
+  view.done(0);  // closing stops the slideshow
+  EXPECT_EQ(image(view.ToolB3->icon()), play);
 }

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QScrollBar>
 #include <cstring>
 #include <deque>
@@ -401,6 +403,50 @@ TEST_F(DisplayBox, FreezeClearAndTheCallersPixels) {
   EXPECT_EQ(std::memcmp(picture.Pixels, again.Pixels, 50 * 40 * 4), 0);
   FreePixelBuffer(again);
   FreePixelBuffer(picture);
+}
+
+// What the window shows is the display buffer, for a paint of the whole client and of a part; a
+// frozen box that was resized shows the background in its new buffer until it renders again.
+TEST_F(DisplayBox, WindowShowsTheDisplayBuffer) {
+  auto shown = [this](const QRect& part) {
+    return box->viewport()->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  auto expectPart = [this](const QImage& image, const QRect& part, const char* what) {
+    ASSERT_EQ(image.size(), part.size()) << what;
+    const TPixelBuffer& d = box->DisplayBuffer();
+    int mismatches = 0;
+    for (int y = 0; y < part.height() && mismatches < 3; ++y)
+      for (int x = 0; x < part.width() && mismatches < 3; ++x) {
+        const uint32_t want = PixelRow(d, part.y() + y)[part.x() + x] & 0xFFFFFF;
+        const uint32_t got = image.pixel(x, y) & 0xFFFFFF;
+        if (got != want) {
+          ADD_FAILURE() << what << ": pixel (" << part.x() + x << ", " << part.y() + y << ") is " << std::hex
+                        << got << ", expected " << want;
+          ++mismatches;
+        }
+      }
+  };
+  box->SetBackgr(0x00FF00);  // green
+  box->SetPicture(Picture(120, 90), true);
+  const QRect whole(QPoint(0, 0), box->viewport()->size());
+  const struct {
+    QRect part;
+    const char* what;
+  } cases[] = {{whole, "whole client"},
+               {QRect(10, 20, 60, 30), "inner part"},
+               {QRect(150, 0, 50, 200), "right strip"}};
+  for (const auto& c : cases) expectPart(shown(c.part), c.part, c.what);
+
+  box->Freeze();
+  SetClient(260, 230);
+  const QImage frozen = shown(QRect(QPoint(0, 0), box->viewport()->size()));
+  ASSERT_EQ(frozen.size(), QSize(260, 230));
+  for (const QPoint p : {QPoint(0, 0), QPoint(130, 115), QPoint(259, 229)})
+    EXPECT_EQ(frozen.pixel(p) & 0xFFFFFF, 0x00FF00u) << p.x() << ", " << p.y();
+  box->Unfreeze();
+  box->Redraw();
+  const QRect grown(QPoint(0, 0), box->viewport()->size());
+  expectPart(shown(grown), grown, "after unfreezing");
 }
 
 }  // namespace
