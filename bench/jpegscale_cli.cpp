@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
   o.BestQuality = true;
   o.Parallel = !libjpeg;
   if (single) o.ParallelSplit = 1.0;
+  o.OnlyWithSpareCore = false;  // the two-core figure even on a busy machine (it prints parallel=)
   o.NeededSize = [denom](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
     nw = (w + denom - 1) / denom;
     nh = (h + denom - 1) / denom;

@@ -523,6 +523,16 @@ bool LoadJpeg(const std::string& fileName, TPixelBuffer& buffer, int* depth, boo
   return Decode(nullptr, &in, static_cast<size_t>(end), buffer, depth, bestQuality);
 }
 
+// True when the last minute's load average leaves at least half a core idle. Unknown load counts
+// as idle.
+namespace {
+bool SpareCoreLikely() {
+  double load = 0;
+  if (getloadavg(&load, 1) != 1) return true;
+  return load + 0.5 <= static_cast<double>(std::thread::hardware_concurrency());
+}
+}  // namespace
+
 bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJpegDecodeOptions& options,
                     TJpegDecodeInfo* info) {
   buffer = TPixelBuffer{};
@@ -536,7 +546,7 @@ bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJp
   const auto size = static_cast<size_t>(end);
   // The two-core decode needs the file in memory; a file too large for that is read in chunks.
   if (options.Parallel && size >= options.ParallelFromBytes && size <= kWholeFileLimit &&
-      std::thread::hardware_concurrency() >= 2) {
+      std::thread::hardware_concurrency() >= 2 && (!options.OnlyWithSpareCore || SpareCoreLikely())) {
     TScratchBlock bytes;
     if (!bytes.Allocate(size)) return false;
     if (!in.read(reinterpret_cast<char*>(bytes.Data()), static_cast<std::streamsize>(size))) return false;
