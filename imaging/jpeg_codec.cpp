@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <csetjmp>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -174,6 +175,23 @@ extern "C" void SkipInputData(j_decompress_ptr cinfo, long count) {
   job->source.bytes_in_buffer -= static_cast<size_t>(count);
 }
 
+// Reads the next up to 16 rows of the decompressor into out's rows of the same numbers, as
+// B, G, R, 0 pixels; returns how many came. Holds no C++ objects (errors long-jump through it).
+unsigned ReadRowsInto(j_decompress_ptr cinfo, const TPixelBuffer& out, bool cmyk) {
+  const unsigned first = cinfo->output_scanline;
+  const unsigned want = std::min(cinfo->output_height - first, 16u);
+  JSAMPROW rows[16];
+  for (unsigned r = 0; r < want; ++r) rows[r] = reinterpret_cast<JSAMPROW>(PixelRow(out, first + r));
+  const unsigned got = jpeg_read_scanlines(cinfo, rows, want);
+  for (unsigned r = 0; r < got; ++r) {
+    if (cmyk)
+      CmykToBgr0(rows[r], cinfo->output_width, cinfo->saw_Adobe_marker);
+    else
+      ClearFourthBytes(rows[r], cinfo->output_width);
+  }
+  return got;
+}
+
 // Returns 0 when the whole picture was decoded, 1 when an error stopped it (job->linesDone tells
 // how far it got). Holds no C++ objects: error_exit long-jumps back into it.
 int RunDecode(TDecodeJob* job) {
@@ -236,24 +254,11 @@ int RunDecode(TDecodeJob* job) {
                                                 job->options->Cancel, job->options->ParallelSplit);
   }
 
-  const unsigned width = cinfo->output_width;
-  const bool inverted = cinfo->saw_Adobe_marker;
-  JSAMPROW rows[16];
   // With the two-core decode, the rows below LeadingRows may be the worker's.
   while (cinfo->output_scanline <
          (job->usedParallel ? job->parallel->LeadingRows(cinfo->output_height) : cinfo->output_height)) {
-    const unsigned first = cinfo->output_scanline;
-    unsigned want = cinfo->output_height - first;
-    if (want > 16) want = 16;
-    for (unsigned r = 0; r < want; ++r) rows[r] = reinterpret_cast<JSAMPROW>(PixelRow(*job->out, first + r));
-    const unsigned got = jpeg_read_scanlines(cinfo, rows, want);
-    for (unsigned r = 0; r < got; ++r) {
-      if (cmyk)
-        CmykToBgr0(rows[r], width, inverted);
-      else
-        ClearFourthBytes(rows[r], width);
-    }
-    job->linesDone = first + got;
+    const unsigned got = ReadRowsInto(cinfo, *job->out, cmyk);
+    job->linesDone = cinfo->output_scanline;
     if (got == 0) return 1;
   }
   // The two-core decode never moved the source past the scan header: there is nothing to finish.
@@ -311,23 +316,8 @@ int RunTailDecode(TTailJob* tail) {
   if (!tail->parallel->AttachTail(cinfo)) return 1;
   if (jpeg_skip_scanlines(cinfo, tail->firstRow) != tail->firstRow) return 1;
   const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
-  const unsigned width = cinfo->output_width;
-  const bool inverted = cinfo->saw_Adobe_marker;
-  JSAMPROW rows[16];
-  while (cinfo->output_scanline < cinfo->output_height) {
-    const unsigned first = cinfo->output_scanline;
-    unsigned want = cinfo->output_height - first;
-    if (want > 16) want = 16;
-    for (unsigned r = 0; r < want; ++r) rows[r] = reinterpret_cast<JSAMPROW>(PixelRow(*job->out, first + r));
-    const unsigned got = jpeg_read_scanlines(cinfo, rows, want);
-    for (unsigned r = 0; r < got; ++r) {
-      if (cmyk)
-        CmykToBgr0(rows[r], width, inverted);
-      else
-        ClearFourthBytes(rows[r], width);
-    }
-    if (got == 0) return 1;
-  }
+  while (cinfo->output_scanline < cinfo->output_height)
+    if (ReadRowsInto(cinfo, *job->out, cmyk) == 0) return 1;
   return 0;
 }
 
