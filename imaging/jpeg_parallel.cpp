@@ -670,16 +670,24 @@ bool TParallelJpegEntropy::AttachTail(jpeg_decompress_struct* cinfo) noexcept {
   return true;
 }
 
-// The second decompressor's MCUs: those above its first row are skipped (and come out empty),
-// the rest come from the stored blocks.
-bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
+// The blocks libjpeg gives for one MCU (none when it skips the MCU), cleared as its own decoder
+// clears them before filling.
+namespace {
+void ClearMcuBlocks(void* mcuData, int count, short** blocks) noexcept {
   auto* rows = static_cast<JBLOCKROW*>(mcuData);
-  const TScan& scan = *Scan_;
-  short* blocks[kMaxBlocks];
-  for (int b = 0; b < scan.Blocks; ++b) {
+  for (int b = 0; b < count; ++b) {
     blocks[b] = rows ? reinterpret_cast<short*>(rows[b]) : nullptr;
     if (blocks[b]) std::memset(blocks[b], 0, sizeof(JBLOCK));
   }
+}
+}  // namespace
+
+// The second decompressor's MCUs: those above its first row are skipped (and come out empty),
+// the rest come from the stored blocks.
+bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
+  const TScan& scan = *Scan_;
+  short* blocks[kMaxBlocks];
+  ClearMcuBlocks(mcuData, scan.Blocks, blocks);
   const uint64_t m = TailCalls_++;
   if (m < TailFirstMcu_) return true;
   if (TailFailed_ || TailRecord_ >= TrailMcuBit_.size()) {
@@ -697,13 +705,9 @@ bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
 }
 
 bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
-  auto* rows = static_cast<JBLOCKROW*>(mcuData);
   const TScan& scan = *Scan_;
   short* blocks[kMaxBlocks];
-  for (int b = 0; b < scan.Blocks; ++b) {
-    blocks[b] = rows ? reinterpret_cast<short*>(rows[b]) : nullptr;
-    if (blocks[b]) std::memset(blocks[b], 0, sizeof(JBLOCK));
-  }
+  ClearMcuBlocks(mcuData, scan.Blocks, blocks);
   if (Failed_ || McuIndex_ >= scan.TotalMcus) {
     Fail();
     return false;
