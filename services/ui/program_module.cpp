@@ -16,3 +16,8 @@ void* ProgramModuleEntry(const char* fileName, const char* entry, bool report, Q
                    platform::MB_OK | platform::MB_ICONWARNING);
   return nullptr;
 }
+
+void ReportUnusableProgramModule(const char* fileName) {
+  ShowMessageBox(LangQ(15), LangQ(26) + QString::fromUtf8(fileName),
+                 platform::MB_OK | platform::MB_ICONWARNING);
+}

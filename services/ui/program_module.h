@@ -19,3 +19,19 @@
 // loader's reason) unless `report` is false; `error` (may be null) receives the reason.
 void* ProgramModuleEntry(const char* fileName, const char* entry, bool report = true,
                          QString* error = nullptr);
+
+// Shows the warning box for a module whose entry gave no table of the version the program knows.
+void ReportUnusableProgramModule(const char* fileName);
+
+// The module's table, loaded once and kept: null, after a warning box, when the module cannot be
+// loaded or gives a table of another version than `version` (TTable has an int Version).
+template <class TTable>
+const TTable* ProgramModuleTable(const char* fileName, const char* entry, int version) {
+  using TEntry = const TTable* (*)();
+  const auto find = reinterpret_cast<TEntry>(ProgramModuleEntry(fileName, entry));
+  if (!find) return nullptr;
+  const TTable* table = find();
+  if (table && table->Version == version) return table;
+  ReportUnusableProgramModule(fileName);
+  return nullptr;
+}

@@ -33,17 +33,8 @@ namespace {
 // The scanner module, loaded on first use; null after a warning box when it cannot be.
 const TScanModule* Scanners() {
   static const TScanModule* loaded = nullptr;
-  if (loaded) return loaded;
-  const auto entry =
-      reinterpret_cast<TScanModuleEntry>(ProgramModuleEntry(kScanModuleFile, kScanModuleEntry));
-  if (!entry) return nullptr;
-  const TScanModule* table = entry();
-  if (!table || table->Version != kScanModuleVersion) {
-    ShowMessageBox(LangQ(15), LangQ(26) + QString::fromUtf8(kScanModuleFile),
-                   platform::MB_OK | platform::MB_ICONWARNING);
-    return nullptr;
-  }
-  loaded = table;
+  if (!loaded)
+    loaded = ProgramModuleTable<TScanModule>(kScanModuleFile, kScanModuleEntry, kScanModuleVersion);
   return loaded;
 }
 
