@@ -112,7 +112,7 @@ int Make(const char* file, int width, int height) {
     for (uint32_t x = 0; x < p.Width; ++x) {
       const uint32_t r = x * 220 / p.Width + grain(), g = y * 220 / p.Height + grain(),
                      b = ((x / 7 ^ y / 5) & 31) * 6 + grain();
-      p.Pixels[y * p.Width + x] = (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+      PixelRow(p, int32_t(y))[x] = (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
     }
   const int rc = SaveJpeg(file, p, 90);
   FreePixelBuffer(p);

@@ -83,7 +83,7 @@ class ViewerReduced : public ::testing::Test {
     ASSERT_TRUE(AllocPixelBuffer(p, 2400, 1600, 0));
     for (uint32_t y = 0; y < p.Height; ++y)
       for (uint32_t x = 0; x < p.Width; ++x)
-        p.Pixels[y * p.Width + x] =
+        PixelRow(p, int32_t(y))[x] =
             ((x * 255 / p.Width) << 16) | ((y * 255 / p.Height) << 8) | (((x ^ y) & 4) ? 200u : 40u);
     dir_ = new orvtest::TempDir;
     file_ = (*dir_ / "big.jpg").string();
@@ -216,8 +216,7 @@ TEST_F(ViewerReduced, OneToOneBeforeTheFullDecodeWaitsForItAndShowsItsPixels) {
   int differing = 0;
   for (uint32_t y = 0; y < shown.Height; ++y)
     for (uint32_t x = 0; x < shown.Width; ++x)
-      if ((shown.Pixels[y * shown.Width + x] & 0xFFFFFF) !=
-          (reference.Pixels[y * reference.Width + x] & 0xFFFFFF))
+      if ((PixelRow(shown, int32_t(y))[x] & 0xFFFFFF) != (PixelRow(reference, int32_t(y))[x] & 0xFFFFFF))
         ++differing;
   EXPECT_EQ(differing, 0);
   EXPECT_TRUE(view.windowTitle().contains("1 : 1")) << view.windowTitle().toStdString();
