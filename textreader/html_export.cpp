@@ -4,6 +4,7 @@
 #include <QString>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "textreader/ansi_text.h"
 #include "textreader/code_pages.h"
@@ -238,16 +239,31 @@ std::string ApplyEmphasisRule(std::string_view line) {
   return FromQString(out);
 }
 
-std::string ApplyUrlRule(std::string_view line) {
+namespace {
+
+// Writes the line with every non-empty match of `pattern` replaced by what `link` makes of it.
+std::string ReplaceMatches(std::string_view line, const QRegularExpression& pattern,
+                           const std::function<QString(const QRegularExpressionMatch&)>& link) {
   const QString text = ToQString(line);
   QString out;
   qsizetype done = 0;
   QRegularExpressionMatchIterator it =
-      UrlPattern().globalMatch(text, 0, QRegularExpression::NormalMatch, kSubjectChecked);
+      pattern.globalMatch(text, 0, QRegularExpression::NormalMatch, kSubjectChecked);
   while (it.hasNext()) {
     const QRegularExpressionMatch m = it.next();
     if (m.capturedLength(0) == 0) continue;
     out += text.mid(done, m.capturedStart(0) - done);
+    out += link(m);
+    done = m.capturedEnd(0);
+  }
+  out += text.mid(done);
+  return FromQString(out);
+}
+
+}  // namespace
+
+std::string ApplyUrlRule(std::string_view line) {
+  return ReplaceMatches(line, UrlPattern(), [](const QRegularExpressionMatch& m) {
     const QString rest = m.captured(5) + m.captured(6) + m.captured(9) + m.captured(11);
     QString target, shown;
     if (m.captured(1).compare(QStringLiteral("www."), Qt::CaseInsensitive) == 0) {
@@ -257,29 +273,16 @@ std::string ApplyUrlRule(std::string_view line) {
       target = m.captured(0);
       shown = m.captured(1) + m.captured(3) + rest;
     }
-    out += QStringLiteral("<A href=\"") + target + QStringLiteral("\" target=\"_blank\">") + shown +
+    return QStringLiteral("<A href=\"") + target + QStringLiteral("\" target=\"_blank\">") + shown +
            QStringLiteral("</A>");
-    done = m.capturedEnd(0);
-  }
-  out += text.mid(done);
-  return FromQString(out);
+  });
 }
 
 std::string ApplyEmailRule(std::string_view line) {
-  const QString text = ToQString(line);
-  QString out;
-  qsizetype done = 0;
-  QRegularExpressionMatchIterator it =
-      EmailPattern().globalMatch(text, 0, QRegularExpression::NormalMatch, kSubjectChecked);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    out += text.mid(done, m.capturedStart(0) - done);
-    out += QStringLiteral("<a href=\"mailto:") + m.captured(0) + QStringLiteral("\">") + m.captured(0) +
+  return ReplaceMatches(line, EmailPattern(), [](const QRegularExpressionMatch& m) {
+    return QStringLiteral("<a href=\"mailto:") + m.captured(0) + QStringLiteral("\">") + m.captured(0) +
            QStringLiteral("</a>");
-    done = m.capturedEnd(0);
-  }
-  out += text.mid(done);
-  return FromQString(out);
+  });
 }
 
 std::string EscapeHtmlLine(std::string_view line) {

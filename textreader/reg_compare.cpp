@@ -264,6 +264,16 @@ TRegCompareStatus CompareRegExports(const TRegExport& old_export, const TRegExpo
   const auto write_new = [&](size_t first, size_t end) {
     for (size_t i = first; i < end; ++i) report.Line(news[i], new_mark[i]);
   };
+  // A changed section: its old lines under one heading, its new lines under another.
+  const auto write_changed = [&](const std::string& oldHead, size_t oldFirst, size_t oldEnd,
+                                 const std::string& newHead, size_t newFirst, size_t newEnd) {
+    report.Text(oldHead);
+    write_old(oldFirst, oldEnd);
+    report.Text(newHead);
+    write_new(newFirst, newEnd);
+    report.Separator();
+    ++count.Changed;
+  };
 
   size_t last_match = 0;
   size_t next_progress = kProgressStep;
@@ -291,12 +301,7 @@ TRegCompareStatus CompareRegExports(const TRegExport& old_export, const TRegExpo
       const size_t c_end = SectionEnd(olds, c);
       const size_t m = c_end - c;
       if (m != n) {
-        report.Text(texts.LengthChangedOld);
-        write_old(c, c_end);
-        report.Text(texts.LengthChangedNew);
-        write_new(v, v_end);
-        report.Separator();
-        ++count.Changed;
+        write_changed(texts.LengthChangedOld, c, c_end, texts.LengthChangedNew, v, v_end);
       } else {
         bool differ = false;
         for (size_t k = 1; k < n; ++k) {
@@ -310,12 +315,7 @@ TRegCompareStatus CompareRegExports(const TRegExport& old_export, const TRegExpo
           std::fill(old_mark.begin() + static_cast<ptrdiff_t>(c),
                     old_mark.begin() + static_cast<ptrdiff_t>(c_end), 2);
         } else {
-          report.Text(texts.ChangedOld);
-          write_old(c, c_end);
-          report.Text(texts.ChangedNew);
-          write_new(v, v_end);
-          report.Separator();
-          ++count.Changed;
+          write_changed(texts.ChangedOld, c, c_end, texts.ChangedNew, v, v_end);
         }
       }
     }
