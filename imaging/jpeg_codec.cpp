@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <csetjmp>
+#include <charconv>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -513,13 +514,17 @@ bool LoadJpeg(const std::string& fileName, TPixelBuffer& buffer, int* depth, boo
   return Decode(nullptr, &in, static_cast<size_t>(end), buffer, depth, bestQuality);
 }
 
-// True when the last minute's load average leaves at least half a core idle. Unknown load counts
-// as idle.
 namespace {
+// Whether the machine has a core idle for a second decoding thread at this moment, from
+// /proc/loadavg. Unreadable counts as idle.
 bool SpareCoreLikely() {
-  double load = 0;
-  if (getloadavg(&load, 1) != 1) return true;
-  return load + 0.5 <= static_cast<double>(std::thread::hardware_concurrency());
+  char text[128] = {};
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    const size_t got = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[got] = 0;
+  }
+  return SpareCoreInLoadavg(text, std::thread::hardware_concurrency());
 }
 }  // namespace
 
@@ -548,6 +553,21 @@ bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJp
 bool LoadJpegScaledFromMemory(const uint8_t* data, size_t size, TPixelBuffer& buffer,
                               const TJpegDecodeOptions& options, TJpegDecodeInfo* info) {
   return Decode(data, nullptr, size, buffer, nullptr, options.BestQuality, &options, info);
+}
+
+bool SpareCoreInLoadavg(std::string_view text, unsigned cores) {
+  // Fields: three load averages, then "running/total" scheduling entities.
+  size_t at = 0;
+  for (int field = 0; field < 3; ++field) {
+    at = text.find(' ', at);
+    if (at == std::string_view::npos) return true;
+    at = text.find_first_not_of(' ', at);
+    if (at == std::string_view::npos) return true;
+  }
+  unsigned running = 0;
+  const auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), running);
+  if (ec != std::errc() || end == text.data() + text.size() || *end != '/' || running == 0) return true;
+  return running < cores;
 }
 
 unsigned JpegScaleDenominator(uint32_t width, uint32_t height, uint32_t needWidth, uint32_t needHeight) {

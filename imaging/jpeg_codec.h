@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "imaging/pixel_buffer.h"
@@ -69,6 +70,12 @@ bool LoadJpegScaled(const std::string& fileName, TPixelBuffer& buffer, const TJp
 // The same over JPEG bytes held in memory.
 bool LoadJpegScaledFromMemory(const uint8_t* data, size_t size, TPixelBuffer& buffer,
                               const TJpegDecodeOptions& options, TJpegDecodeInfo* info = nullptr);
+// Whether /proc/loadavg's text shows a core idle for a second thread: its count of threads ready to
+// run now (the caller among them) is below the number of cores. An instantaneous count rather than
+// the minute's load average, which decodes run one after another raise by themselves, after which
+// they would keep to one core on an otherwise idle machine. Text it cannot read counts as idle.
+bool SpareCoreInLoadavg(std::string_view text, unsigned cores);
+
 // The largest of 8, 4, 2 for which ceil(width / d) >= needWidth and ceil(height / d) >=
 // needHeight; 1 when none does.
 unsigned JpegScaleDenominator(uint32_t width, uint32_t height, uint32_t needWidth, uint32_t needHeight);

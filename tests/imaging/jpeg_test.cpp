@@ -348,6 +348,24 @@ TEST(Jpeg, ScaleDenominatorIsTheLargestThatStillCovers) {
         << c.w << "x" << c.h << " need " << c.needW << "x" << c.needH;
 }
 
+TEST(Jpeg, SpareCoreComesFromTheThreadsReadyToRunNow) {
+  struct Case {
+    const char* text;
+    unsigned cores;
+    bool want;
+  };
+  const Case cases[] = {
+      {"1.80 1.90 2.00 1/130 383\n", 2, true},  // a high minute's average, but only the caller runs
+      {"0.10 0.10 0.10 2/130 383\n", 2, false},  // someone else holds the other core now
+      {"0.10 0.10 0.10 3/130 383\n", 4, true},
+      {"0.10 0.10 0.10 12/130 383\n", 4, false},
+      {"", 2, true},  // unreadable counts as idle
+      {"0.10 0.10 0.10 x/130 383", 2, true},
+      {"0.10 0.10", 2, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SpareCoreInLoadavg(c.text, c.cores), c.want) << c.text;
+}
+
 TEST(Jpeg, ReducedDecodeKeepsTheTrueSizeAndColours) {
   orvtest::TempDir dir;
   const auto file = WriteHalves(dir, 203, 97);
