@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "services/ui/window_services.h"
+#include "services/ui/program_style.h"
 #include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
 #include "imaging/qt/general_reader.h"
@@ -23,6 +24,7 @@ int RunProgram(int argc, char** argv) {
   QApplication::setApplicationName("Orvane");
   QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION_TEXT));
   InstallGeneralReader();
+  InstallProgramStyle();
   InstallPictureDialogs();
   InstallComparisonWindow();
   InstallPrinting();
