@@ -32,6 +32,7 @@
 
 #include "services/settings.h"
 #include "services/ui/window_services.h"
+#include "services/ui/font_warm_up.h"
 #include "services/ui/program_style.h"
 #include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
@@ -259,6 +260,7 @@ int Startup(const char* folder) {
 
 int main(int argc, char** argv) {
   Stage("main");
+  const TFontWarmUp fonts;
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   Stage("application");
