@@ -32,6 +32,8 @@
 
 #include "services/settings.h"
 #include "services/ui/window_services.h"
+#include "services/ui/font_warm_up.h"
+#include "services/ui/program_style.h"
 #include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
 #include "services/ui/display_box.h"
@@ -53,6 +55,13 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
+}
+
+// With BROWSERBENCH_VERBOSE set, the start's stages on stdout: "at STAGE SECONDS", seconds on the
+// steady clock (CLOCK_MONOTONIC, which a driver can read before it starts the program).
+void Stage(const char* name) {
+  if (qEnvironmentVariableIsSet("BROWSERBENCH_VERBOSE"))
+    std::printf("at %s %.6f\n", name, std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
 }
 
 void Wait(int ms) {
@@ -87,12 +96,16 @@ struct TBench {
       InstallComparisonWindow();
       InstallPrinting();
     }
+    Stage("installs");
     form = std::make_unique<TForm1>(args);
+    Stage("main-window");
     browser = new TBrowser(form.get());
     form->SetBrowserPart(std::unique_ptr<TBrowserPart>(browser));
+    Stage("browser");
     if (start) {
       InstallCollection();
       InstallPluginHost(form.get(), form->N11);
+      Stage("plug-ins");
       SetPluginPageSource(PluginPageSource());
       form->SetPluginRunner([](const QString& name) { return RunPluginByFileName(name); });
       form->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -103,6 +116,7 @@ struct TBench {
     ApplyLanguage();
     form->resize(1280, 800);
     if (!start) form->show();
+    Stage("language");
   }
   ~TBench() {
     DeleteAllCollEntries();
@@ -215,6 +229,7 @@ int Startup(const char* folder) {
   // selected, as the user's first key press would, and its preview painted.
   QObject::connect(b.form.get(), &TForm1::StartupFinished, b.form.get(), [&] {
     const auto t2 = Clock::now();
+    Stage("started");
     if (verbose) std::printf("started %.6f\n", Seconds(t0, t2));
     for (int i = 0; i < b.browser->Model().rowCount(); ++i) {
       if (b.browser->List().Entries[static_cast<size_t>(i)].Sr.Name.find(".jpg") == std::string::npos)
@@ -229,6 +244,7 @@ int Startup(const char* folder) {
     if (verbose)
       std::printf("preview %.6f scale %d pane %dx%d\n", Seconds(t2, Clock::now()), b.browser->PreviewScale(),
                   b.form->Img1->viewport()->width(), b.form->Img1->viewport()->height());
+    Stage("preview");
     QCoreApplication::quit();
   });
   QTimer::singleShot(20000, [] { QCoreApplication::quit(); });
@@ -243,10 +259,14 @@ int Startup(const char* folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Stage("main");
+  const TFontWarmUp fonts;
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  Stage("application");
   QApplication::setApplicationName("Orvane");
   InstallGeneralReader();
+  InstallProgramStyle();
   QTemporaryDir home;
   platform::Registry::SetRootForTesting(home.path() + "/registry");
   // The language files live beside the program in bin/.

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "services/ui/window_services.h"
+#include "services/ui/font_warm_up.h"
+#include "services/ui/program_style.h"
 #include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
 #include "imaging/qt/general_reader.h"
@@ -19,10 +21,12 @@
 #include "tools/print/ui/print_window.h"
 
 int RunProgram(int argc, char** argv) {
+  const TFontWarmUp fonts;
   QApplication app(argc, argv);
   QApplication::setApplicationName("Orvane");
   QApplication::setApplicationVersion(QStringLiteral(ORV_VERSION_TEXT));
   InstallGeneralReader();
+  InstallProgramStyle();
   InstallPictureDialogs();
   InstallComparisonWindow();
   InstallPrinting();

@@ -19,11 +19,29 @@
 #include <QVBoxLayout>
 
 #include "platform/message_box.h"
+#include "platform/module_loader.h"
+#include "platform/system.h"
 #include "services/ui/window_services.h"
+#include "textreader/pdf_module.h"
 #include "textreader/ui/page_view.h"
 #include "textreader/ui/reader_window.h"
 
 namespace {
+
+// WritePdf through the module orv_mod_pdf.so, loaded on the first export and kept: kLibrary with
+// the loader's reason in `error` when it cannot be loaded.
+TPdfError WritePdfThroughModule(const std::string& path, const TTextDoc& doc, size_t first, size_t last,
+                                const TPdfSettings& settings, const TPdfProgress& progress, std::string* error) {
+  QString reason;
+  const auto entry = reinterpret_cast<TPdfModuleEntry>(
+      platform::ModuleEntry({platform::ProgramFolder()}, kPdfModuleFile, kPdfModuleEntry, reason));
+  const TPdfModule* module = entry ? entry() : nullptr;
+  if (!module || module->Version != kPdfModuleVersion) {
+    if (error) *error = kPdfModuleFile + std::string(module ? "" : ": ") + reason.toStdString();
+    return TPdfError::kLibrary;
+  }
+  return module->WritePdf(path, doc, first, last, settings, progress, error);
+}
 
 // The character sets of the list, in its order (language text 175 names them).
 constexpr int kCharSets[] = {0, 238, 204, 161, 162, 186};
@@ -360,7 +378,7 @@ void TFormPDF::SaveClicked() {
   if (!doc_) return;
   ButSave->setEnabled(false);
   std::string error;
-  const TPdfError result = WritePdf(
+  const TPdfError result = WritePdfThroughModule(
       path_.toStdString(), *doc_, static_cast<size_t>(std::max(first_, 1L)),
       static_cast<size_t>(std::max(last_, 0L)), settings,
       [this](long page, long pages) {

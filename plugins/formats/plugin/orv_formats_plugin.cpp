@@ -1,12 +1,14 @@
 // orv_formats: the picture-formats plug-in. It reads PNG, GIF (first frame), TIFF (first page),
 // WebP, PBM/PGM/PPM, ICO and XPM through Qt's image readers, TGA and PCX through its own decoders
-// (plugins/formats/*.cpp), HEIF/HEIC and AVIF through libheif and JPEG XL through libjxl; it
+// (plugins/formats/*.cpp), HEIF/HEIC and AVIF through libheif and JPEG XL through libjxl, both in the
+// module orv_mod_formats.so loaded on the first such picture (plugins/formats/formats_module.h); it
 // writes PNG, TIFF, WebP, PBM/PGM/PPM, ICO and XPM through Qt's writers. It uses the plug-in
 // contract only: pictures arrive and leave as host bitmaps, which it resizes through their own
 // resize entry.
 //
 // Options per written format (PNG compression, WebP quality, TIFF compression) are kept in the
 // plug-in's own settings file and changed through Configure with "." + the extension.
+#include <dlfcn.h>
 #include <png.h>
 
 #include <QApplication>
@@ -23,20 +25,16 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "plugins/formats/formats_module.h"
 #include "plugins/formats/pcx_decoder.h"
 #include "plugins/formats/tga_decoder.h"
 #include "plugins/orv_plugin.h"
 
-#ifdef ORV_FORMATS_HEIF
-#include <libheif/heif.h>
-#endif
-#ifdef ORV_FORMATS_JXL
-#include <jxl/decode.h>
-#endif
 
 namespace {
 
@@ -221,80 +219,44 @@ QImage ReadOwn(const QString& path, TReader reader, int& depth) {
   return FromRaster(picture);
 }
 
+#if defined(ORV_FORMATS_HEIF) || defined(ORV_FORMATS_JXL)
+// The module with the HEIF/AVIF and JPEG XL readers, loaded on the first such picture and kept:
+// the process's own entry first (a program linked with the module), else orv_mod_formats.so in the
+// program folder, the folder above Plugins/ where this library lies. Null when it cannot be loaded
+// (the picture is then not read, as any unreadable file).
+const TFormatsModule* FormatsModule() {
+  static const TFormatsModule* const table = []() -> const TFormatsModule* {
+    void* entry = dlsym(RTLD_DEFAULT, kFormatsModuleEntry);
+    if (!entry) {
+      Dl_info self{};
+      if (!dladdr(reinterpret_cast<void*>(&MaxPixels), &self) || !self.dli_fname) return nullptr;
+      std::string folder = self.dli_fname;
+      folder.erase(folder.find_last_of('/') + 1);
+      void* library = dlopen((folder + "../" + kFormatsModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!library) {
+        std::fprintf(stderr, "orv_formats: %s\n", dlerror());
+        return nullptr;
+      }
+      entry = dlsym(library, kFormatsModuleEntry);  // the library stays loaded for the run
+    }
+    const TFormatsModule* t = entry ? reinterpret_cast<TFormatsModuleEntry>(entry)() : nullptr;
+    return t && t->Version == kFormatsModuleVersion ? t : nullptr;
+  }();
+  return table;
+}
+#endif
+
 #ifdef ORV_FORMATS_HEIF
 QImage ReadHeif(const QString& path, int& depth) {
-  const QByteArray file = QFile::encodeName(path);
-  heif_context* context = heif_context_alloc();
-  if (!context) return {};
-  QImage result;
-  heif_image_handle* handle = nullptr;
-  heif_image* decoded = nullptr;
-  if (heif_context_read_from_file(context, file.constData(), nullptr).code == heif_error_Ok &&
-      heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
-    const int w = heif_image_handle_get_width(handle), h = heif_image_handle_get_height(handle);
-    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
-    if (w >= 1 && h >= 1 && w <= 65535 && h <= 65535 && uint64_t(w) * uint64_t(h) <= MaxPixels() &&
-        heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
-                .code == heif_error_Ok) {
-      int stride = 0;
-      const uint8_t* plane = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-      const int iw = heif_image_get_width(decoded, heif_channel_interleaved);
-      const int ih = heif_image_get_height(decoded, heif_channel_interleaved);
-      if (plane && iw >= 1 && ih >= 1 && iw <= 65535 && ih <= 65535) {
-        result = QImage(plane, iw, ih, stride, QImage::Format_RGBA8888).copy();
-        result = result.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        depth = alpha ? 32 : 24;
-      }
-    }
-  }
-  if (decoded) heif_image_release(decoded);
-  if (handle) heif_image_handle_release(handle);
-  heif_context_free(context);
-  return result;
+  const TFormatsModule* module = FormatsModule();
+  return module && module->ReadHeif ? module->ReadHeif(path, MaxPixels(), depth) : QImage();
 }
 #endif
 
 #ifdef ORV_FORMATS_JXL
 QImage ReadJxl(const QString& path, int& depth) {
-  std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) return {};
-  JxlDecoder* decoder = JxlDecoderCreate(nullptr);
-  if (!decoder) return {};
-  QImage result;
-  QImage target;
-  bool alpha = false;
-  const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-  bool ok = JxlDecoderSubscribeEvents(decoder, JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) == JXL_DEC_SUCCESS &&
-            JxlDecoderSetInput(decoder, bytes.data(), bytes.size()) == JXL_DEC_SUCCESS;
-  if (ok) JxlDecoderCloseInput(decoder);
-  while (ok) {
-    const JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
-    if (status == JXL_DEC_BASIC_INFO) {
-      JxlBasicInfo info;
-      if (JxlDecoderGetBasicInfo(decoder, &info) != JXL_DEC_SUCCESS) break;
-      // The size after orientation (the decoder turns the picture upright).
-      const uint32_t w = info.orientation > 4 ? info.ysize : info.xsize;
-      const uint32_t h = info.orientation > 4 ? info.xsize : info.ysize;
-      if (w < 1 || h < 1 || w > 65535 || h > 65535 || uint64_t{w} * h > MaxPixels()) break;
-      alpha = info.alpha_bits > 0;
-      target = QImage(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGBA8888);
-      if (target.isNull()) break;
-    } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
-      size_t needed = 0;
-      if (target.isNull() || JxlDecoderImageOutBufferSize(decoder, &format, &needed) != JXL_DEC_SUCCESS ||
-          needed != size_t(target.sizeInBytes()) ||
-          JxlDecoderSetImageOutBuffer(decoder, &format, target.bits(), needed) != JXL_DEC_SUCCESS)
-        break;
-    } else if (status == JXL_DEC_FULL_IMAGE) {
-      result = target.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-      depth = alpha ? 32 : 24;
-      break;
-    } else {
-      break;  // an error, or the end of the input without a picture
-    }
-  }
-  JxlDecoderDestroy(decoder);
-  return result;
+  const TFormatsModule* module = FormatsModule();
+  return module && module->ReadJxl ? module->ReadJxl(path, MaxPixels(), depth) : QImage();
 }
 #endif
 
@@ -531,7 +493,10 @@ ORV_PLUGIN_EXPORT void Configure(const unsigned char* text) {
 ORV_PLUGIN_EXPORT void ReadExt(unsigned char* extensions) {
   if (!extensions) return;
   std::string list;
-  for (const TReadType& t : kReadTypes) list += (list.empty() ? "" : ",") + std::string(t.Ext);
+  for (const TReadType& t : kReadTypes) {
+    if (!list.empty()) list += ',';
+    list += t.Ext;
+  }
   OrvPutShortString(extensions, list.data(), list.size());
 }
 

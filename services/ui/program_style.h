@@ -1,0 +1,28 @@
+// The program's style: the platform's default style, except for the standard icons the tool bars
+// ask for (the extension button's arrows). Qt's own style reads those pictures through
+// QIcon::addFile, which loads every image-format plug-in of the system to find the reader of a PNG
+// file — on the first QToolBar built, at the start of the program. TProgramStyle serves the same
+// pictures read as PNG with format detection switched off, so no plug-in is loaded for them.
+#pragma once
+
+#include <QIcon>
+#include <QProxyStyle>
+#include <QStringList>
+
+class TProgramStyle : public QProxyStyle {
+ public:
+  TProgramStyle() = default;
+  QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                     const QWidget* widget = nullptr) const override;
+
+ private:
+  // Read on first use, kept with the style (the application owns it and deletes it before it ends).
+  mutable QIcon horizontal_, horizontalRtl_, vertical_;
+};
+
+// Makes a TProgramStyle over the default style the application's style; before the first window.
+void InstallProgramStyle();
+
+// An icon of the PNG pictures `files` (each at its own size), read as PNG without format
+// detection; a file that cannot be read is left out.
+QIcon PngIcon(const QStringList& files);
