@@ -9,8 +9,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <utility>
 
 // The entropy module is replaced through libjpeg-turbo's internal interface (jpegint.h): checked
 // against the version it was written for.
@@ -182,7 +184,8 @@ namespace {
 // coefficient (natural position, value) to the sink, as libjpeg's Huffman decoder would store
 // them. False for a code no table has.
 template <class TSink>
-inline bool DecodeOneMcu(const TParallelJpegEntropy::TScan& scan, TBitReader& in, TSink& sink) {
+__attribute__((always_inline)) inline bool DecodeOneMcuLocal(const TParallelJpegEntropy::TScan& scan,
+                                                             TBitReader& in, TSink& sink) {
   for (int b = 0; b < scan.Blocks; ++b) {
     const auto& dc = *scan.Dc[b];
     const auto& ac = *scan.Ac[b];
@@ -219,6 +222,18 @@ inline bool DecodeOneMcu(const TParallelJpegEntropy::TScan& scan, TBitReader& in
     }
   }
   return true;
+}
+
+// The reader and the sink are worked on as local copies: the store sink writes bytes, which the
+// compiler must otherwise assume may change the reader's or the sink's own state after every one.
+template <class TSink>
+inline bool DecodeOneMcu(const TParallelJpegEntropy::TScan& scan, TBitReader& reader, TSink& target) {
+  TBitReader in = reader;
+  TSink sink = target;
+  const bool ok = DecodeOneMcuLocal(scan, in, sink);
+  reader = in;
+  target = sink;
+  return ok;
 }
 
 // The coefficients (bits in natural order) libjpeg's inverse DCT of that output size reads: the
@@ -265,37 +280,40 @@ struct TBlockSink {
 };
 
 // The trailing decode's sink: per block the DC difference (2 bytes), the count of AC values (1)
-// and (position, value) triples, appended at `out`.
+// and (position, value) entries, appended at `out`.
 struct TStoreSink {
   uint8_t* Out;
   const uint64_t* Keep;  // per block, the coefficients its inverse DCT reads
+  const int* Component;  // per block, its scan component
   uint8_t* Count = nullptr;
   uint64_t Current = 0;
+  unsigned Stored = 0;            // AC values of the current block
+  int64_t Sum[4] = {0, 0, 0, 0};  // the DC differences so far, per component
   void Dc(int b, int diff) {
     Current = Keep[b];
+    Sum[Component[b]] += diff;
     const uint16_t d = static_cast<uint16_t>(static_cast<int16_t>(diff));
     Out[0] = static_cast<uint8_t>(d);
     Out[1] = static_cast<uint8_t>(d >> 8);
     Count = Out + 2;
     *Count = 0;
+    Stored = 0;
     Out += 3;
   }
   // A value that fits a signed byte takes two bytes (position, value), others three (position
-  // with the top bit set, value in two bytes).
+  // with the top bit set, value in two bytes). Which coefficients are kept and which values are
+  // small follows the picture, not a pattern a branch predictor learns: the entry is always
+  // written and only the advance depends on them.
   void Ac(int at, int value) {
-    if (!((Current >> at) & 1)) return;
-    if (value >= -128 && value <= 127) {
-      Out[0] = static_cast<uint8_t>(at);
-      Out[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
-      Out += 2;
-    } else {
-      const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
-      Out[0] = static_cast<uint8_t>(at | 0x80);
-      Out[1] = static_cast<uint8_t>(v);
-      Out[2] = static_cast<uint8_t>(v >> 8);
-      Out += 3;
-    }
-    ++*Count;
+    const unsigned keep = static_cast<unsigned>(Current >> at) & 1;
+    const unsigned small = static_cast<unsigned>(value + 128) < 256 ? 1 : 0;
+    const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
+    Out[0] = static_cast<uint8_t>(at | ((small ^ 1) << 7));
+    Out[1] = static_cast<uint8_t>(v);
+    Out[2] = static_cast<uint8_t>(v >> 8);
+    Out += keep * (3 - small);
+    Stored += keep;
+    *Count = static_cast<uint8_t>(Stored);
   }
 };
 
@@ -371,16 +389,128 @@ size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out, std::vector<u
 
 }  // namespace
 
+namespace {
+
+// Huge-page mappings given back by TScratchBlock, kept for the next decodes and unmapped once
+// nothing has asked for them for a while.
+class TScratchPool {
+ public:
+  static constexpr size_t kLimit = size_t{64} << 20;
+  static constexpr auto kIdle = std::chrono::seconds(2);
+
+  static TScratchPool& Instance() {
+    static TScratchPool pool;
+    return pool;
+  }
+  ~TScratchPool() {
+    std::unique_lock<std::mutex> lock(Lock_);
+    Stop_ = true;
+    Wake_.notify_all();
+    if (Reaper_.joinable()) {
+      lock.unlock();
+      Reaper_.join();
+      lock.lock();
+    }
+    UnmapAll();
+  }
+
+  // The smallest kept mapping of at least `size` bytes (and not more than twice that); null when
+  // none.
+  void* Take(size_t size, size_t& mapped) {
+    std::lock_guard<std::mutex> lock(Lock_);
+    LastUse_ = std::chrono::steady_clock::now();
+    size_t best = Kept_.size();
+    for (size_t i = 0; i < Kept_.size(); ++i)
+      if (Kept_[i].second >= size && Kept_[i].second <= 2 * size &&
+          (best == Kept_.size() || Kept_[i].second < Kept_[best].second))
+        best = i;
+    if (best == Kept_.size()) return nullptr;
+    void* p = Kept_[best].first;
+    mapped = Kept_[best].second;
+    Total_ -= mapped;
+    Kept_.erase(Kept_.begin() + static_cast<std::ptrdiff_t>(best));
+    return p;
+  }
+
+  // Keeps the mapping when it fits under the limit, else unmaps it.
+  void Give(void* p, size_t mapped) noexcept {
+    {
+      std::lock_guard<std::mutex> lock(Lock_);
+      LastUse_ = std::chrono::steady_clock::now();
+      if (!Stop_ && Total_ + mapped <= kLimit && StartReaper()) {
+        try {
+          Kept_.emplace_back(p, mapped);
+          Total_ += mapped;
+          return;
+        } catch (...) {
+        }
+      }
+    }
+    munmap(p, mapped);
+  }
+
+ private:
+  bool StartReaper() noexcept {
+    if (ReaperRunning_) return true;
+    if (Reaper_.joinable()) Reaper_.join();  // it has left its loop
+    try {
+      Reaper_ = std::thread([this] { Reap(); });
+    } catch (...) {
+      return false;
+    }
+    ReaperRunning_ = true;
+    return true;
+  }
+  void Reap() {
+    std::unique_lock<std::mutex> lock(Lock_);
+    while (!Stop_) {
+      Wake_.wait_for(lock, kIdle);
+      if (!Stop_ && std::chrono::steady_clock::now() - LastUse_ >= kIdle) {
+        UnmapAll();
+        break;
+      }
+    }
+    ReaperRunning_ = false;
+  }
+  void UnmapAll() noexcept {
+    for (auto& [p, mapped] : Kept_) munmap(p, mapped);
+    Kept_.clear();
+    Total_ = 0;
+  }
+
+  std::mutex Lock_;
+  std::condition_variable Wake_;
+  std::thread Reaper_;
+  bool ReaperRunning_ = false;
+  bool Stop_ = false;
+  std::vector<std::pair<void*, size_t>> Kept_;
+  size_t Total_ = 0;
+  std::chrono::steady_clock::time_point LastUse_;
+};
+
+}  // namespace
+
 bool TScratchBlock::Allocate(size_t size) noexcept {
   Release();
   constexpr size_t kHuge = size_t{2} << 20;
   if (size >= kHuge) {
-    const size_t mapped = (size + kHuge - 1) / kHuge * kHuge;
-    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p != MAP_FAILED) {
+    const size_t wanted = (size + kHuge - 1) / kHuge * kHuge;
+    size_t mapped = 0;
+    void* p = nullptr;
+    try {
+      p = TScratchPool::Instance().Take(wanted, mapped);
+    } catch (...) {
+      p = nullptr;
+    }
+    if (!p) {
+      mapped = wanted;
+      p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) p = nullptr;
 #ifdef MADV_HUGEPAGE
-      madvise(p, mapped, MADV_HUGEPAGE);
+      if (p) madvise(p, mapped, MADV_HUGEPAGE);
 #endif
+    }
+    if (p) {
       Data_ = static_cast<uint8_t*>(p);
       Mapped_ = mapped;
       return true;
@@ -392,11 +522,20 @@ bool TScratchBlock::Allocate(size_t size) noexcept {
 
 void TScratchBlock::Release() noexcept {
   if (Mapped_)
-    munmap(Data_, Mapped_);
+    TScratchPool::Instance().Give(Data_, Mapped_);
   else
     delete[] Data_;
   Data_ = nullptr;
   Mapped_ = 0;
+}
+
+bool TParallelJpegEntropy::TMcuList::Reserve(size_t capacity) noexcept {
+  Count = Capacity = 0;
+  if (capacity > (SIZE_MAX / 16) || !Block.Allocate(capacity * 16)) return false;
+  Bits = reinterpret_cast<uint64_t*>(Block.Data());
+  Offsets = Bits + capacity;
+  Capacity = capacity;
+  return true;
 }
 
 TParallelJpegEntropy::TParallelJpegEntropy() = default;
@@ -465,8 +604,8 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
         std::min<uint64_t>(trailBits * 3 / 2 + kMaxStoredBlock * kMaxBlocks * 2, kMaxTrailStore));
     if (!TrailStore_.Allocate(TrailCapacity_)) return false;
     const uint64_t mcus = std::min<uint64_t>(scan->TotalMcus, trailBits / (2 * scan->Blocks) + 1);
-    TrailMcuBit_.reserve(mcus);
-    TrailMcuAt_.reserve(mcus);
+    if (!TrailMcus_.Reserve(static_cast<size_t>(mcus))) return false;
+    TrailDcSums_.reserve(static_cast<size_t>(mcus / kDcCheckpoint + 1) * 4);
     Cancel_ = cancel;
     Scan_ = std::move(scan);
     Hook_ = std::make_unique<THook>();
@@ -528,19 +667,20 @@ void TParallelJpegEntropy::RunTrailingIntervals() {
     if (Stop_.load(std::memory_order_relaxed)) break;
     if ((mcu & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
     if (TrailCapacity_ < TrailUsed_ + maxMcu) {
-      TrailMcuBit_.clear();
-      TrailMcuAt_.clear();
+      TrailMcus_.clear();
       break;
     }
     if (mcu % Interval_ == 0 && !EnterSegment(mcu, pos)) break;
-    TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep};
+    TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep, scan.Component};
     const uint64_t at = pos;
     TBitReader in(Bits_.Data(), pos);
     const bool ok = DecodeOneMcu(scan, in, sink);
     pos = in.Position();
     if (!ok || pos > SegmentEnd(mcu)) break;
-    TrailMcuBit_.push_back(at);
-    TrailMcuAt_.push_back(TrailUsed_);
+    if (!TrailMcus_.Add(at, TrailUsed_)) {
+      TrailMcus_.clear();
+      break;
+    }
     TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
   }
 }
@@ -549,40 +689,46 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
   const TScan& scan = *Scan_;
   const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
   uint64_t pos = TrailStart_;
+  int64_t sums[4] = {0, 0, 0, 0};
   try {
     if (Interval_) {
       RunTrailingIntervals();
       pos = DataBits_;
     }
     while (pos < DataBits_ && !Stop_.load(std::memory_order_relaxed)) {
-      if ((TrailMcuBit_.size() & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
-      if (TrailMcuBit_.size() >= scan.TotalMcus) break;  // more MCUs than the picture has
+      if ((TrailMcus_.size() & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
+      if (TrailMcus_.size() >= scan.TotalMcus) break;  // more MCUs than the picture has
       if (TrailCapacity_ < TrailUsed_ + maxMcu) {
-        TrailMcuBit_.clear();  // beyond the storage limit: the leading decode goes on alone
-        TrailMcuAt_.clear();
+        TrailMcus_.clear();  // beyond the storage limit: the leading decode goes on alone
         break;
       }
-      TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep};
+      TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep, scan.Component};
+      std::copy(sums, sums + 4, sink.Sum);
+      const size_t index = TrailMcus_.size();
       const uint64_t at = pos;
       TBitReader in(Bits_.Data(), pos);
       const bool ok = DecodeOneMcu(scan, in, sink);
       pos = in.Position();
       if (!ok) {
         // Out of step, or damaged data: start again past the bad code, forgetting everything.
-        TrailMcuBit_.clear();
-        TrailMcuAt_.clear();
+        TrailMcus_.clear();
+        TrailDcSums_.clear();
+        std::fill(sums, sums + 4, 0);
         TrailUsed_ = 0;
         pos = (pos / 8 + 1) * 8;
         continue;
       }
       if (pos > DataBits_) break;  // the MCU ran past the data: not one libjpeg would decode whole
-      TrailMcuBit_.push_back(at);
-      TrailMcuAt_.push_back(TrailUsed_);
+      if (!TrailMcus_.Add(at, TrailUsed_)) {
+        TrailMcus_.clear();
+        break;
+      }
+      if (index % kDcCheckpoint == 0) TrailDcSums_.insert(TrailDcSums_.end(), sums, sums + 4);
+      std::copy(sink.Sum, sink.Sum + 4, sums);
       TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
     }
   } catch (...) {
-    TrailMcuBit_.clear();
-    TrailMcuAt_.clear();
+    TrailMcus_.clear();
   }
   std::unique_lock<std::mutex> lock(Lock_);
   TrailDone_ = true;
@@ -601,9 +747,9 @@ bool TParallelJpegEntropy::TryToJoin() noexcept {
     Done_.wait(lock, [this] { return TrailDone_; });
     JoinChecked_ = true;
   }
-  const size_t count = TrailMcuBit_.size();
-  while (TrailNext_ < count && TrailMcuBit_[TrailNext_] < Position_) ++TrailNext_;
-  if (TrailNext_ >= count || TrailMcuBit_[TrailNext_] != Position_) return false;
+  const size_t count = TrailMcus_.size();
+  while (TrailNext_ < count && TrailMcus_.Bits[TrailNext_] < Position_) ++TrailNext_;
+  if (TrailNext_ >= count || TrailMcus_.Bits[TrailNext_] != Position_) return false;
   // The same MCU start: the trailing decode must reach the picture's last MCU from here.
   if (count - TrailNext_ < Scan_->TotalMcus - McuIndex_) return false;
   Joined_ = true;
@@ -641,10 +787,39 @@ void TParallelJpegEntropy::RunTail() noexcept {
   const uint64_t first = uint64_t{TailRow_} * McusPerRow_;
   std::copy(JoinPredictor_, JoinPredictor_ + 4, TailPredictor_);
   size_t record = JoinRecord_;
+  uint64_t m = JoinedAt_;
   bool overflow = false;
-  for (uint64_t m = JoinedAt_; m < first; ++m, ++record) {
+  if (Interval_) {
+    // The predictors start from zero at the last interval before the lower rows.
+    const uint64_t start = first / Interval_ * Interval_;
+    if (start > m) {
+      record += static_cast<size_t>(start - m);
+      m = start;
+      std::fill(TailPredictor_, TailPredictor_ + 4, 0);
+    }
+  } else {
+    // Jump to the last checkpoint before the lower rows: the predictors move by the checkpoint's
+    // sums less the sums at the joining record (its checkpoint plus the records after that).
+    const size_t target = record + static_cast<size_t>(first - m);
+    const size_t checkpoint = target / kDcCheckpoint;
+    if (checkpoint * kDcCheckpoint > record && (checkpoint + 1) * 4 <= TrailDcSums_.size()) {
+      const size_t base = record / kDcCheckpoint;
+      int64_t atRecord[4];
+      std::copy(&TrailDcSums_[base * 4], &TrailDcSums_[base * 4] + 4, atRecord);
+      bool ignored = false;
+      for (size_t r = base * kDcCheckpoint; r < record; ++r)
+        ApplyStored(scan, TrailStore_.Data() + TrailMcus_.Offsets[r], nullptr, atRecord, ignored);
+      for (int c = 0; c < 4; ++c) {
+        TailPredictor_[c] += TrailDcSums_[checkpoint * 4 + c] - atRecord[c];
+        if (TailPredictor_[c] > INT32_MAX || TailPredictor_[c] < INT32_MIN) overflow = true;
+      }
+      m += checkpoint * kDcCheckpoint - record;
+      record = checkpoint * kDcCheckpoint;
+    }
+  }
+  for (; m < first; ++m, ++record) {
     if (Interval_ && m % Interval_ == 0) std::fill(TailPredictor_, TailPredictor_ + 4, 0);
-    ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[record], nullptr, TailPredictor_, overflow);
+    ApplyStored(scan, TrailStore_.Data() + TrailMcus_.Offsets[record], nullptr, TailPredictor_, overflow);
   }
   TailFirstMcu_ = first;
   TailRecord_ = record;
@@ -686,17 +861,18 @@ void ClearMcuBlocks(void* mcuData, int count, short** blocks) noexcept {
 // the rest come from the stored blocks.
 bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
   const TScan& scan = *Scan_;
+  const uint64_t m = TailCalls_++;
+  if (m < TailFirstMcu_ && !mcuData) return true;  // a skipped row: nothing to fill
   short* blocks[kMaxBlocks];
   ClearMcuBlocks(mcuData, scan.Blocks, blocks);
-  const uint64_t m = TailCalls_++;
   if (m < TailFirstMcu_) return true;
-  if (TailFailed_ || TailRecord_ >= TrailMcuBit_.size()) {
+  if (TailFailed_ || TailRecord_ >= TrailMcus_.size()) {
     TailFailed_ = true;
     return false;
   }
   bool overflow = false;
   if (Interval_ && m % Interval_ == 0) std::fill(TailPredictor_, TailPredictor_ + 4, 0);
-  ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[TailRecord_++], blocks, TailPredictor_, overflow);
+  ApplyStored(scan, TrailStore_.Data() + TrailMcus_.Offsets[TailRecord_++], blocks, TailPredictor_, overflow);
   if (overflow) {
     TailFailed_ = true;
     return false;
@@ -720,11 +896,10 @@ bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
       return false;
     }
   }
-  if (!Joined_ && Position_ >= TrailStart_ && (!JoinChecked_ || TrailNext_ < TrailMcuBit_.size()))
-    TryToJoin();
+  if (!Joined_ && Position_ >= TrailStart_ && (!JoinChecked_ || TrailNext_ < TrailMcus_.size())) TryToJoin();
   if (Joined_) {
     bool overflow = false;
-    ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[TrailNext_], blocks, Predictor_, overflow);
+    ApplyStored(scan, TrailStore_.Data() + TrailMcus_.Offsets[TrailNext_], blocks, Predictor_, overflow);
     if (overflow) Fail();
     ++TrailNext_;
   } else {

@@ -57,7 +57,10 @@
 struct jpeg_decompress_struct;
 
 // A large scratch block, mapped on its own and in huge pages where the system allows it, so that
-// first touching it costs a few page faults rather than one per 4 KB. Uninitialised.
+// first touching it costs a few page faults rather than one per 4 KB. Uninitialised. Released
+// mappings are kept for the next decodes (64 MB at most, unmapped after two idle seconds): the
+// kernel clears every fresh page, which costs a reduced decode of a big picture more than a tenth
+// of its time.
 class TScratchBlock {
  public:
   TScratchBlock() = default;
@@ -158,10 +161,31 @@ class TParallelJpegEntropy {
   std::condition_variable Done_;
   bool TrailDone_ = false;
   std::atomic<bool> Stop_{false};
-  uint64_t TrailStart_ = 0;            // bit where it started
-  uint64_t TrailSegment_ = 0;          // with restart markers: the interval it started at
-  std::vector<uint64_t> TrailMcuBit_;  // bit position of each MCU start
-  std::vector<uint64_t> TrailMcuAt_;   // where each MCU's blocks begin in TrailStore_
+  uint64_t TrailStart_ = 0;    // bit where it started
+  uint64_t TrailSegment_ = 0;  // with restart markers: the interval it started at
+  // Per MCU found: the bit position of its start and where its blocks begin in TrailStore_.
+  struct TMcuList {
+    TScratchBlock Block;
+    uint64_t* Bits = nullptr;
+    uint64_t* Offsets = nullptr;
+    size_t Count = 0;
+    size_t Capacity = 0;
+    bool Reserve(size_t capacity) noexcept;
+    size_t size() const { return Count; }
+    void clear() { Count = 0; }
+    bool Add(uint64_t bit, uint64_t at) {
+      if (Count >= Capacity) return false;
+      Bits[Count] = bit;
+      Offsets[Count++] = at;
+      return true;
+    }
+  };
+  TMcuList TrailMcus_;
+  // Without restart markers: before every kDcCheckpoint-th record, the DC differences of all the
+  // records before it summed per component (four values each), so that the lower rows' DC
+  // predictors need no walk over the records in between.
+  static constexpr size_t kDcCheckpoint = 64;
+  std::vector<int64_t> TrailDcSums_;
   TScratchBlock TrailStore_;
   size_t TrailCapacity_ = 0;
   size_t TrailUsed_ = 0;  // bytes of TrailStore_ in use
