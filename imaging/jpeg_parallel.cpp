@@ -531,9 +531,9 @@ void TScratchBlock::Release() noexcept {
 
 bool TParallelJpegEntropy::TMcuList::Reserve(size_t capacity) noexcept {
   Count = Capacity = 0;
-  if (capacity > (SIZE_MAX / 16) || !Block.Allocate(capacity * 16)) return false;
+  if (capacity > (SIZE_MAX / 16) - 1 || !Block.Allocate(capacity * 16 + 8)) return false;
   Bits = reinterpret_cast<uint64_t*>(Block.Data());
-  Offsets = Bits + capacity;
+  Offsets = Bits + capacity + 1;
   Capacity = capacity;
   return true;
 }
@@ -657,6 +657,17 @@ bool TParallelJpegEntropy::EnterSegment(uint64_t mcu, uint64_t& pos) const {
   return true;
 }
 
+// Makes the MCUs stored so far visible to the leading decode, and wakes it when it waits for them.
+// (Sequentially consistent with Waiting_, so that a wait about to begin is never missed.)
+void TParallelJpegEntropy::Publish() noexcept {
+  const size_t count = TrailMcus_.size();
+  Published_.store(count, std::memory_order_seq_cst);
+  if (Waiting_.load(std::memory_order_seq_cst) && count >= WakeAt_.load(std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> lock(Lock_);
+    Done_.notify_all();
+  }
+}
+
 // With restart markers the trailing decode starts at an interval in the true state: it stops at
 // the first fault (the leading decode meets it too and gives up) instead of starting again.
 void TParallelJpegEntropy::RunTrailingIntervals() {
@@ -664,12 +675,9 @@ void TParallelJpegEntropy::RunTrailingIntervals() {
   const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
   uint64_t pos = TrailStart_;
   for (uint64_t mcu = TrailSegment_ * Interval_; mcu < scan.TotalMcus && pos < DataBits_; ++mcu) {
-    if (Stop_.load(std::memory_order_relaxed)) break;
+    if (Stop_.load(std::memory_order_relaxed) || Yield_.load(std::memory_order_relaxed)) break;
     if ((mcu & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
-    if (TrailCapacity_ < TrailUsed_ + maxMcu) {
-      TrailMcus_.clear();
-      break;
-    }
+    if (TrailCapacity_ < TrailUsed_ + maxMcu) break;
     if (mcu % Interval_ == 0 && !EnterSegment(mcu, pos)) break;
     TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep, scan.Component};
     const uint64_t at = pos;
@@ -677,14 +685,14 @@ void TParallelJpegEntropy::RunTrailingIntervals() {
     const bool ok = DecodeOneMcu(scan, in, sink);
     pos = in.Position();
     if (!ok || pos > SegmentEnd(mcu)) break;
-    if (!TrailMcus_.Add(at, TrailUsed_)) {
-      TrailMcus_.clear();
-      break;
-    }
+    if (!TrailMcus_.Add(at, TrailUsed_, pos)) break;
     TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
+    Publish();
   }
 }
 
+// The MCUs published stay as they are: where the trailing decode stops short (storage, damaged
+// data, asked to), the leading decode takes them and decodes on from where they end.
 void TParallelJpegEntropy::RunTrailing() noexcept {
   const TScan& scan = *Scan_;
   const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
@@ -695,13 +703,11 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
       RunTrailingIntervals();
       pos = DataBits_;
     }
-    while (pos < DataBits_ && !Stop_.load(std::memory_order_relaxed)) {
+    while (pos < DataBits_ && !Stop_.load(std::memory_order_relaxed) &&
+           !Yield_.load(std::memory_order_relaxed)) {
       if ((TrailMcus_.size() & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
-      if (TrailMcus_.size() >= scan.TotalMcus) break;  // more MCUs than the picture has
-      if (TrailCapacity_ < TrailUsed_ + maxMcu) {
-        TrailMcus_.clear();  // beyond the storage limit: the leading decode goes on alone
-        break;
-      }
+      if (TrailMcus_.size() >= scan.TotalMcus) break;   // more MCUs than the picture has
+      if (TrailCapacity_ < TrailUsed_ + maxMcu) break;  // beyond the storage limit
       TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep, scan.Component};
       std::copy(sums, sums + 4, sink.Sum);
       const size_t index = TrailMcus_.size();
@@ -710,8 +716,12 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
       const bool ok = DecodeOneMcu(scan, in, sink);
       pos = in.Position();
       if (!ok) {
-        // Out of step, or damaged data: start again past the bad code, forgetting everything.
+        // Out of step, or damaged data: start again past the bad code, forgetting everything;
+        // unless the leading decode may already be reading what there is.
+        std::lock_guard<std::mutex> lock(Lock_);
+        if (Claimed_) break;
         TrailMcus_.clear();
+        Published_.store(0, std::memory_order_relaxed);
         TrailDcSums_.clear();
         std::fill(sums, sums + 4, 0);
         TrailUsed_ = 0;
@@ -719,19 +729,17 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
         continue;
       }
       if (pos > DataBits_) break;  // the MCU ran past the data: not one libjpeg would decode whole
-      if (!TrailMcus_.Add(at, TrailUsed_)) {
-        TrailMcus_.clear();
-        break;
-      }
+      if (!TrailMcus_.Add(at, TrailUsed_, pos)) break;
       if (index % kDcCheckpoint == 0) TrailDcSums_.insert(TrailDcSums_.end(), sums, sums + 4);
       std::copy(sink.Sum, sink.Sum + 4, sums);
       TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
+      Publish();
     }
   } catch (...) {
-    TrailMcus_.clear();
   }
   std::unique_lock<std::mutex> lock(Lock_);
   TrailDone_ = true;
+  TrailFinished_.store(true, std::memory_order_release);
   Done_.notify_all();
   if (!Tail_) return;
   // Wait to hear whether the lower rows are the worker's.
@@ -741,33 +749,90 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
   RunTail();
 }
 
+// From the trailing decode's start on, at every MCU until the two have met: an MCU the trailing
+// decode began at the leading decode's position is the same MCU. While the trailing decode has not
+// got this far (it has only just started) the leading one waits for it as NextRecord does.
 bool TParallelJpegEntropy::TryToJoin() noexcept {
-  if (!JoinChecked_) {
-    std::unique_lock<std::mutex> lock(Lock_);
-    Done_.wait(lock, [this] { return TrailDone_; });
-    JoinChecked_ = true;
+  if (!Claimed_) {
+    std::lock_guard<std::mutex> lock(Lock_);
+    Claimed_ = true;
   }
-  const size_t count = TrailMcus_.size();
-  while (TrailNext_ < count && TrailMcus_.Bits[TrailNext_] < Position_) ++TrailNext_;
-  if (TrailNext_ >= count || TrailMcus_.Bits[TrailNext_] != Position_) return false;
-  // The same MCU start: the trailing decode must reach the picture's last MCU from here.
-  if (count - TrailNext_ < Scan_->TotalMcus - McuIndex_) return false;
-  Joined_ = true;
-  JoinedAt_ = McuIndex_;
-  HandOverTail();
-  return true;
+  for (;;) {
+    const bool finished = TrailFinished_.load(std::memory_order_acquire);
+    Seen_ = std::max(Seen_, Published_.load(std::memory_order_acquire));
+    while (TrailNext_ < Seen_ && TrailMcus_.Bits[TrailNext_] < Position_) ++TrailNext_;
+    if (TrailNext_ < Seen_) {
+      if (TrailMcus_.Bits[TrailNext_] != Position_) return false;
+      Joined_ = Consuming_ = true;
+      JoinedAt_ = McuIndex_;
+      if (finished) HandOverTail();
+      return true;
+    }
+    if (!NextRecord()) {
+      TrailGone_ = true;
+      return false;
+    }
+  }
 }
 
-// Called where the halves met, before the joining MCU is applied: gives the worker the lower rows
-// when there are enough of them to be worth a second decompressor. The leading decompressor's
-// current read may reach up to 16 rows past the iMCU row it is in, so the worker's rows start
-// beyond that.
+// Asks the trailing decode to stop, keeps the lower rows with the leading decode and waits until
+// the trailing decode has published its last MCU.
+void TParallelJpegEntropy::StopTrailing() noexcept {
+  Yield_.store(true, std::memory_order_relaxed);
+  std::unique_lock<std::mutex> lock(Lock_);
+  if (!TailDecided_) {
+    TailDecided_ = true;
+    TailRow_ = 0;
+  }
+  Done_.notify_all();
+  Done_.wait(lock, [this] { return TrailDone_; });
+}
+
+// True when the trailing decode's next MCU is there to take. When the leading decode has caught up
+// with it, it waits while more come; when none comes for a while (the worker does not get the
+// processor, or gets it slowly), the leading decode takes over.
+bool TParallelJpegEntropy::NextRecord() noexcept {
+  if (TrailNext_ < Seen_) return true;
+  Seen_ = Published_.load(std::memory_order_acquire);
+  if (TrailNext_ < Seen_) return true;
+  // Sleep until a row of MCUs more is there (the worker wakes this thread), so that the two do
+  // not pass single MCUs to and fro. A worker that has published nothing yet may not have
+  // started: it gets longer.
+  const size_t want = TrailNext_ + (Joined_ ? std::max<size_t>(1, static_cast<size_t>(McusPerRow_)) : 1);
+  const auto stall = Seen_ ? std::chrono::milliseconds(2) : std::chrono::milliseconds(20);
+  std::unique_lock<std::mutex> lock(Lock_);
+  WakeAt_.store(want, std::memory_order_relaxed);
+  Waiting_.store(true, std::memory_order_seq_cst);
+  for (;;) {
+    const size_t before = Seen_;
+    Done_.wait_for(lock, stall,
+                   [this, want] { return TrailDone_ || Published_.load(std::memory_order_seq_cst) >= want; });
+    Seen_ = Published_.load(std::memory_order_acquire);
+    if (TrailDone_ || Seen_ >= want) break;
+    if (Seen_ == before) {
+      // No progress for a while (the worker does not get the processor): take over.
+      Waiting_.store(false, std::memory_order_relaxed);
+      lock.unlock();
+      StopTrailing();
+      Seen_ = Published_.load(std::memory_order_acquire);
+      return TrailNext_ < Seen_;
+    }
+  }
+  Waiting_.store(false, std::memory_order_relaxed);
+  return TrailNext_ < Seen_;
+}
+
+// Called once the halves have met and the trailing decode is done, before the current MCU is
+// applied: gives the worker the lower rows when its MCUs reach the end of the picture and there
+// are enough rows to be worth a second decompressor. The leading decompressor's current read may
+// reach up to 16 rows past the iMCU row it is in, so the worker's rows start beyond that.
 void TParallelJpegEntropy::HandOverTail() noexcept {
   uint32_t row = 0;
-  if (Tail_ && McuRows_ > 0 && RowsPerMcuRow_ > 0) {
-    const uint64_t joinRow = McuIndex_ / McusPerRow_;
-    const uint64_t earliest = joinRow + 2 + (16 + RowsPerMcuRow_ - 1) / RowsPerMcuRow_;
-    const uint64_t half = (joinRow + McuRows_ + 1) / 2;
+  const bool complete = Seen_ - TrailNext_ >= Scan_->TotalMcus - McuIndex_;
+  if (Tail_ && complete && McuRows_ > 0 && RowsPerMcuRow_ > 0) {
+    const uint64_t currentRow = McuIndex_ / McusPerRow_;
+    const uint64_t earliest = currentRow + 2 + (16 + RowsPerMcuRow_ - 1) / RowsPerMcuRow_;
+    const uint64_t half = (currentRow + McuRows_ + 1) / 2;
     const uint64_t start = std::max(earliest, half);
     if (start + 1 < McuRows_) row = static_cast<uint32_t>(start);
   }
@@ -775,6 +840,7 @@ void TParallelJpegEntropy::HandOverTail() noexcept {
   TailDecided_ = true;
   TailRow_ = row;
   JoinRecord_ = TrailNext_;
+  HandOverMcu_ = McuIndex_;
   std::copy(Predictor_, Predictor_ + 4, JoinPredictor_);
   if (row) LeadingRows_ = row * RowsPerMcuRow_;
   Done_.notify_all();
@@ -787,7 +853,7 @@ void TParallelJpegEntropy::RunTail() noexcept {
   const uint64_t first = uint64_t{TailRow_} * McusPerRow_;
   std::copy(JoinPredictor_, JoinPredictor_ + 4, TailPredictor_);
   size_t record = JoinRecord_;
-  uint64_t m = JoinedAt_;
+  uint64_t m = HandOverMcu_;
   bool overflow = false;
   if (Interval_) {
     // The predictors start from zero at the last interval before the lower rows.
@@ -889,15 +955,26 @@ bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
     return false;
   }
   const bool intervalStart = Interval_ && McuIndex_ % Interval_ == 0;
-  if (intervalStart) {
-    std::fill(Predictor_, Predictor_ + 4, 0);
-    if (!Joined_ && !EnterSegment(McuIndex_, Position_)) {
+  if (intervalStart) std::fill(Predictor_, Predictor_ + 4, 0);
+  if (Consuming_) {
+    if (!TailDecided_ && TrailFinished_.load(std::memory_order_acquire)) {
+      Seen_ = Published_.load(std::memory_order_acquire);
+      HandOverTail();
+    }
+    if (!NextRecord()) {
+      // Past the trailing decode's last MCU: on from where it ends.
+      Consuming_ = false;
+      Position_ = TrailMcus_.Bits[TrailNext_];
+    }
+  }
+  if (!Consuming_) {
+    if (intervalStart && !EnterSegment(McuIndex_, Position_)) {
       Fail();
       return false;
     }
+    if (!Joined_ && !TrailGone_ && Position_ >= TrailStart_) TryToJoin();
   }
-  if (!Joined_ && Position_ >= TrailStart_ && (!JoinChecked_ || TrailNext_ < TrailMcus_.size())) TryToJoin();
-  if (Joined_) {
+  if (Consuming_) {
     bool overflow = false;
     ApplyStored(scan, TrailStore_.Data() + TrailMcus_.Offsets[TrailNext_], blocks, Predictor_, overflow);
     if (overflow) Fail();

@@ -125,6 +125,9 @@ class TParallelJpegEntropy {
   void RunTrailing() noexcept;
   void RunTrailingIntervals();
   bool TryToJoin() noexcept;
+  bool NextRecord() noexcept;
+  void Publish() noexcept;
+  void StopTrailing() noexcept;
   void HandOverTail() noexcept;
   void RunTail() noexcept;
   void Fail() noexcept;
@@ -151,15 +154,27 @@ class TParallelJpegEntropy {
   int64_t Predictor_[4] = {0, 0, 0, 0};
   bool Failed_ = false;
   bool Joined_ = false;
-  bool JoinChecked_ = false;  // the trailing decode was waited for and compared
+  bool Consuming_ = false;  // taking the trailing decode's MCUs (joined, not yet past them)
+  bool TrailGone_ = false;  // nothing more to look for in the trailing decode
   uint64_t JoinedAt_ = 0;
   size_t TrailNext_ = 0;  // the first trailing MCU not yet passed by the leading decode
+  size_t Seen_ = 0;       // trailing MCUs known to be published
 
   // The trailing decode (written by the worker until TrailDone_).
   std::thread Worker_;
   std::mutex Lock_;
   std::condition_variable Done_;
   bool TrailDone_ = false;
+  // The two decodes run side by side: the trailing one publishes each MCU it adds (release), the
+  // leading one takes them as they come. Once the leading decode has looked at them (Claimed_,
+  // under Lock_) the trailing decode never starts again over them; when it falls behind or stalls
+  // the leading decode asks it to stop (Yield_) and decodes the rest itself.
+  std::atomic<size_t> Published_{0};
+  std::atomic<bool> TrailFinished_{false};
+  std::atomic<bool> Yield_{false};
+  std::atomic<bool> Waiting_{false};  // the leading decode sleeps until Published_ reaches WakeAt_
+  std::atomic<size_t> WakeAt_{0};
+  bool Claimed_ = false;
   std::atomic<bool> Stop_{false};
   uint64_t TrailStart_ = 0;    // bit where it started
   uint64_t TrailSegment_ = 0;  // with restart markers: the interval it started at
@@ -173,10 +188,12 @@ class TParallelJpegEntropy {
     bool Reserve(size_t capacity) noexcept;
     size_t size() const { return Count; }
     void clear() { Count = 0; }
-    bool Add(uint64_t bit, uint64_t at) {
+    // `end` is where the MCU's data ends: Bits[Count] holds it once the MCU is added.
+    bool Add(uint64_t bit, uint64_t at, uint64_t end) {
       if (Count >= Capacity) return false;
       Bits[Count] = bit;
       Offsets[Count++] = at;
+      Bits[Count] = end;
       return true;
     }
   };
@@ -199,7 +216,8 @@ class TParallelJpegEntropy {
   uint32_t LeadingRows_ = 0;
   bool TailDecided_ = false;
   uint32_t TailRow_ = 0;
-  size_t JoinRecord_ = 0;
+  size_t JoinRecord_ = 0;  // the record of HandOverMcu_, where the lower rows were decided
+  uint64_t HandOverMcu_ = 0;
   int64_t JoinPredictor_[4] = {0, 0, 0, 0};
   std::unique_ptr<THook> TailHook_;
   uint64_t TailCalls_ = 0;  // MCUs the second decompressor asked for, skipped ones included
