@@ -603,7 +603,8 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     TrailCapacity_ = static_cast<size_t>(
         std::min<uint64_t>(trailBits * 3 / 2 + kMaxStoredBlock * kMaxBlocks * 2, kMaxTrailStore));
     if (!TrailStore_.Allocate(TrailCapacity_)) return false;
-    const uint64_t mcus = std::min<uint64_t>(scan->TotalMcus, trailBits / (2 * scan->Blocks) + 1);
+    uint64_t mcus = std::min<uint64_t>(scan->TotalMcus, trailBits / (2 * scan->Blocks) + 1);
+    if (TrailLimit_) mcus = std::min<uint64_t>(mcus, TrailLimit_);
     if (!TrailMcus_.Reserve(static_cast<size_t>(mcus))) return false;
     TrailDcSums_.reserve(static_cast<size_t>(mcus / kDcCheckpoint + 1) * 4);
     Cancel_ = cancel;

@@ -96,6 +96,9 @@ class TParallelJpegEntropy {
   // before Attach.
   using TTailDecoder = std::function<bool(uint32_t firstRow)>;
   void SetTailDecoder(TTailDecoder tail) { Tail_ = std::move(tail); }
+  // The trailing decode stores no more than this many MCUs (0: as many as its storage allows).
+  // Set before Attach.
+  void LimitTrailing(size_t mcus) { TrailLimit_ = mcus; }
   // Replaces the second decompressor's entropy module (after jpeg_start_decompress, on the worker).
   bool AttachTail(jpeg_decompress_struct* cinfo) noexcept;
   // The output rows the caller's decompressor gives: all of them, or those above the worker's.
@@ -147,6 +150,7 @@ class TParallelJpegEntropy {
   uint64_t Interval_ = 0;
   std::vector<uint64_t> SegmentBit_;
   const std::atomic<bool>* Cancel_ = nullptr;
+  size_t TrailLimit_ = 0;
 
   // The leading decode.
   uint64_t Position_ = 0;  // next bit
