@@ -398,20 +398,10 @@ class TScratchPool {
   static constexpr size_t kLimit = size_t{64} << 20;
   static constexpr auto kIdle = std::chrono::seconds(2);
 
+  // Never destroyed: a decode on some thread may give its memory back while the program exits.
   static TScratchPool& Instance() {
-    static TScratchPool pool;
-    return pool;
-  }
-  ~TScratchPool() {
-    std::unique_lock<std::mutex> lock(Lock_);
-    Stop_ = true;
-    Wake_.notify_all();
-    if (Reaper_.joinable()) {
-      lock.unlock();
-      Reaper_.join();
-      lock.lock();
-    }
-    UnmapAll();
+    static TScratchPool* pool = new TScratchPool;
+    return *pool;
   }
 
   // The smallest kept mapping of at least `size` bytes (and not more than twice that); null when
@@ -437,7 +427,7 @@ class TScratchPool {
     {
       std::lock_guard<std::mutex> lock(Lock_);
       LastUse_ = std::chrono::steady_clock::now();
-      if (!Stop_ && Total_ + mapped <= kLimit && StartReaper()) {
+      if (Total_ + mapped <= kLimit && StartReaper()) {
         try {
           Kept_.emplace_back(p, mapped);
           Total_ += mapped;
@@ -463,9 +453,9 @@ class TScratchPool {
   }
   void Reap() {
     std::unique_lock<std::mutex> lock(Lock_);
-    while (!Stop_) {
+    for (;;) {
       Wake_.wait_for(lock, kIdle);
-      if (!Stop_ && std::chrono::steady_clock::now() - LastUse_ >= kIdle) {
+      if (std::chrono::steady_clock::now() - LastUse_ >= kIdle) {
         UnmapAll();
         break;
       }
@@ -482,7 +472,6 @@ class TScratchPool {
   std::condition_variable Wake_;
   std::thread Reaper_;
   bool ReaperRunning_ = false;
-  bool Stop_ = false;
   std::vector<std::pair<void*, size_t>> Kept_;
   size_t Total_ = 0;
   std::chrono::steady_clock::time_point LastUse_;
