@@ -652,7 +652,8 @@ bool TParallelJpegEntropy::EnterSegment(uint64_t mcu, uint64_t& pos) const {
 void TParallelJpegEntropy::Publish() noexcept {
   const size_t count = TrailMcus_.size();
   Published_.store(count, std::memory_order_seq_cst);
-  if (Waiting_.load(std::memory_order_seq_cst) && count >= WakeAt_.load(std::memory_order_relaxed)) {
+  if (Waiting_.load(std::memory_order_seq_cst) && count >= WakeAt_.load(std::memory_order_relaxed) &&
+      Waiting_.exchange(false, std::memory_order_seq_cst)) {
     std::lock_guard<std::mutex> lock(Lock_);
     Done_.notify_all();
   }
@@ -785,16 +786,19 @@ bool TParallelJpegEntropy::NextRecord() noexcept {
   if (TrailNext_ < Seen_) return true;
   Seen_ = Published_.load(std::memory_order_acquire);
   if (TrailNext_ < Seen_) return true;
-  // Sleep until a row of MCUs more is there (the worker wakes this thread), so that the two do
-  // not pass single MCUs to and fro. A worker that has published nothing yet may not have
-  // started: it gets longer.
-  const size_t want = TrailNext_ + (Joined_ ? std::max<size_t>(1, static_cast<size_t>(McusPerRow_)) : 1);
+  // Sleep until a good many MCUs more are there (a row, and a 64th of the picture at least; the
+  // worker wakes this thread), so that the two do not pass single MCUs to and fro: every wait
+  // costs both threads a trip through the kernel. A worker that has published nothing yet may
+  // not have started: it gets longer.
+  const size_t batch =
+      std::max<size_t>({1, static_cast<size_t>(McusPerRow_), static_cast<size_t>(Scan_->TotalMcus / 64)});
+  const size_t want = TrailNext_ + (Joined_ ? batch : 1);
   const auto stall = Seen_ ? std::chrono::milliseconds(2) : std::chrono::milliseconds(20);
   std::unique_lock<std::mutex> lock(Lock_);
   WakeAt_.store(want, std::memory_order_relaxed);
-  Waiting_.store(true, std::memory_order_seq_cst);
   for (;;) {
     const size_t before = Seen_;
+    Waiting_.store(true, std::memory_order_seq_cst);
     Done_.wait_for(lock, stall,
                    [this, want] { return TrailDone_ || Published_.load(std::memory_order_seq_cst) >= want; });
     Seen_ = Published_.load(std::memory_order_acquire);

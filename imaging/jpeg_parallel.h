@@ -13,10 +13,18 @@
 // adds the stored DC differences to its own predictors. When the two never meet, the leading
 // decode simply carries on to the end.
 //
-// Once they have met, the worker also gives the lower half of the remaining rows (the dequantising,
-// inverse DCT and colour conversion on the second core too): a second decompressor over the same
-// file skips to those rows and is fed the stored blocks (SetTailDecoder). Not where the upsampling
-// needs rows of the neighbouring iMCU rows (smooth vertical chroma upsampling).
+// The two run side by side: the trailing decode publishes each MCU as it stores it, and the
+// leading decode takes them as they come, sleeping until a row more is there when it has caught
+// up. When the trailing decode stops short (its storage limit, damaged data) or publishes nothing
+// for a while (the worker does not get the processor), the leading decode stops it and decodes
+// on itself from where its last MCU ends; the same when the trailing decode has not got as far as
+// the leading one.
+//
+// When the worker has reached the end of the picture, it also gives the lower half of the rows the
+// leading decode has not reached yet (the dequantising, inverse DCT and colour conversion on the
+// second core too): a second decompressor over the same file skips to those rows and is fed the
+// stored blocks (SetTailDecoder). Not where the upsampling needs rows of the neighbouring iMCU rows
+// (smooth vertical chroma upsampling).
 //
 // The coefficients handed to libjpeg are exactly those its own Huffman decoder would give, so the
 // pixels are the same bytes. Whatever libjpeg would only warn about (a code no table has, data
@@ -32,9 +40,10 @@
 // untouched.
 //
 // Memory: a copy of the entropy data without its stuffed bytes, and the trailing decode's
-// coefficients as (position, value) pairs, only those the (reduced) inverse DCT reads; both
-// bounded by the size of the file (at most 12 bytes a byte of data, 256 MB at most for the
-// store), never by the header's claims. Files with fill bytes (0xFF 0xFF) inside the data are
+// coefficients as (position, value) pairs, only those the (reduced) inverse DCT reads, with the
+// bit position of each MCU; all bounded by the size of the file (at most 12 bytes a byte of data,
+// 256 MB at most for the store, 16 bytes an MCU found for the positions), never by the header's
+// claims. Files with fill bytes (0xFF 0xFF) inside the data are
 // decoded only as far as them (libjpeg-turbo's own decoder treats them in a way of its own).
 //
 // Usage (the decompressor on a memory source, after jpeg_start_decompress):
