@@ -648,7 +648,8 @@ bool TParallelJpegEntropy::EnterSegment(uint64_t mcu, uint64_t& pos) const {
 }
 
 // Makes the MCUs stored so far visible to the leading decode, and wakes it when it waits for them.
-// (Sequentially consistent with Waiting_, so that a wait about to begin is never missed.)
+// (Sequentially consistent with Waiting_, so that a wait about to begin is never missed.) Called
+// every eighth MCU and at the end: each call costs a locked instruction.
 void TParallelJpegEntropy::Publish() noexcept {
   const size_t count = TrailMcus_.size();
   Published_.store(count, std::memory_order_seq_cst);
@@ -678,7 +679,7 @@ void TParallelJpegEntropy::RunTrailingIntervals() {
     if (!ok || pos > SegmentEnd(mcu)) break;
     if (!TrailMcus_.Add(at, TrailUsed_, pos)) break;
     TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
-    Publish();
+    if ((TrailMcus_.size() & 7) == 0) Publish();
   }
 }
 
@@ -724,10 +725,11 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
       if (index % kDcCheckpoint == 0) TrailDcSums_.insert(TrailDcSums_.end(), sums, sums + 4);
       std::copy(sink.Sum, sink.Sum + 4, sums);
       TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
-      Publish();
+      if ((TrailMcus_.size() & 7) == 0) Publish();
     }
   } catch (...) {
   }
+  Publish();
   std::unique_lock<std::mutex> lock(Lock_);
   TrailDone_ = true;
   TrailFinished_.store(true, std::memory_order_release);
