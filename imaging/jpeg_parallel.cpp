@@ -405,32 +405,33 @@ class TScratchPool {
   }
 
   // The smallest kept mapping of at least `size` bytes (and not more than twice that); null when
-  // none.
-  void* Take(size_t size, size_t& mapped) {
+  // none. `resident` tells how much of it holds memory.
+  void* Take(size_t size, size_t& mapped, size_t& resident) {
     std::lock_guard<std::mutex> lock(Lock_);
     LastUse_ = std::chrono::steady_clock::now();
     size_t best = Kept_.size();
     for (size_t i = 0; i < Kept_.size(); ++i)
-      if (Kept_[i].second >= size && Kept_[i].second <= 2 * size &&
-          (best == Kept_.size() || Kept_[i].second < Kept_[best].second))
+      if (Kept_[i].Mapped >= size && Kept_[i].Mapped <= 2 * size &&
+          (best == Kept_.size() || Kept_[i].Mapped < Kept_[best].Mapped))
         best = i;
     if (best == Kept_.size()) return nullptr;
-    void* p = Kept_[best].first;
-    mapped = Kept_[best].second;
-    Total_ -= mapped;
+    const TKept k = Kept_[best];
+    Total_ -= k.Resident;
     Kept_.erase(Kept_.begin() + static_cast<std::ptrdiff_t>(best));
-    return p;
+    mapped = k.Mapped;
+    resident = k.Resident;
+    return k.Data;
   }
 
-  // Keeps the mapping when it fits under the limit, else unmaps it.
-  void Give(void* p, size_t mapped) noexcept {
+  // Keeps the mapping when what it holds fits under the limit, else unmaps it.
+  void Give(void* p, size_t mapped, size_t resident) noexcept {
     {
       std::lock_guard<std::mutex> lock(Lock_);
       LastUse_ = std::chrono::steady_clock::now();
-      if (Total_ + mapped <= kLimit && StartReaper()) {
+      if (Total_ + resident <= kLimit && StartReaper()) {
         try {
-          Kept_.emplace_back(p, mapped);
-          Total_ += mapped;
+          Kept_.push_back({p, mapped, resident});
+          Total_ += resident;
           return;
         } catch (...) {
         }
@@ -463,7 +464,7 @@ class TScratchPool {
     ReaperRunning_ = false;
   }
   void UnmapAll() noexcept {
-    for (auto& [p, mapped] : Kept_) munmap(p, mapped);
+    for (const TKept& k : Kept_) munmap(k.Data, k.Mapped);
     Kept_.clear();
     Total_ = 0;
   }
@@ -472,27 +473,36 @@ class TScratchPool {
   std::condition_variable Wake_;
   std::thread Reaper_;
   bool ReaperRunning_ = false;
-  std::vector<std::pair<void*, size_t>> Kept_;
+  struct TKept {
+    void* Data;
+    size_t Mapped;
+    size_t Resident;  // the part written to, in whole huge pages
+  };
+  std::vector<TKept> Kept_;
   size_t Total_ = 0;
   std::chrono::steady_clock::time_point LastUse_;
 };
 
 }  // namespace
 
+namespace {
+constexpr size_t kHugePage = size_t{2} << 20;
+}
+
 bool TScratchBlock::Allocate(size_t size) noexcept {
   Release();
-  constexpr size_t kHuge = size_t{2} << 20;
-  if (size >= kHuge) {
-    const size_t wanted = (size + kHuge - 1) / kHuge * kHuge;
-    size_t mapped = 0;
+  if (size >= kHugePage) {
+    const size_t wanted = (size + kHugePage - 1) / kHugePage * kHugePage;
+    size_t mapped = 0, resident = 0;
     void* p = nullptr;
     try {
-      p = TScratchPool::Instance().Take(wanted, mapped);
+      p = TScratchPool::Instance().Take(wanted, mapped, resident);
     } catch (...) {
       p = nullptr;
     }
     if (!p) {
       mapped = wanted;
+      resident = 0;
       p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (p == MAP_FAILED) p = nullptr;
 #ifdef MADV_HUGEPAGE
@@ -502,6 +512,8 @@ bool TScratchBlock::Allocate(size_t size) noexcept {
     if (p) {
       Data_ = static_cast<uint8_t*>(p);
       Mapped_ = mapped;
+      Resident_ = resident;
+      Written_ = kUnknown;
       return true;
     }
   }
@@ -510,12 +522,18 @@ bool TScratchBlock::Allocate(size_t size) noexcept {
 }
 
 void TScratchBlock::Release() noexcept {
-  if (Mapped_)
-    TScratchPool::Instance().Give(Data_, Mapped_);
-  else
+  if (Mapped_) {
+    const size_t written = Written_ == kUnknown
+                               ? Mapped_
+                               : std::min(Mapped_, (Written_ + kHugePage - 1) / kHugePage * kHugePage);
+    TScratchPool::Instance().Give(Data_, Mapped_, std::max(Resident_, written));
+  } else {
     delete[] Data_;
+  }
   Data_ = nullptr;
   Mapped_ = 0;
+  Resident_ = 0;
+  Written_ = kUnknown;
 }
 
 bool TParallelJpegEntropy::TMcuList::Reserve(size_t capacity) noexcept {
@@ -712,6 +730,7 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
         // unless the leading decode may already be reading what there is.
         std::lock_guard<std::mutex> lock(Lock_);
         if (Claimed_) break;
+        TrailStore_.MarkWritten(TrailUsed_ + maxMcu);
         TrailMcus_.clear();
         Published_.store(0, std::memory_order_relaxed);
         TrailDcSums_.clear();
@@ -729,6 +748,7 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
     }
   } catch (...) {
   }
+  TrailStore_.MarkWritten(TrailUsed_ + maxMcu);  // a failed MCU may have written past the last one
   Publish();
   std::unique_lock<std::mutex> lock(Lock_);
   TrailDone_ = true;

@@ -53,6 +53,7 @@
 //   if (par.Failed()) { decode again with libjpeg alone }
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -79,10 +80,16 @@ class TScratchBlock {
   bool Allocate(size_t size) noexcept;  // false when the memory cannot be had
   void Release() noexcept;
   uint8_t* Data() const { return Data_; }
+  // Tells how much of the block (from its start) has been written, so that a kept mapping counts
+  // against the limit for what it holds, not for what it could hold. Without it, all of it counts.
+  void MarkWritten(size_t bytes) { Written_ = Written_ == kUnknown ? bytes : std::max(Written_, bytes); }
 
  private:
+  static constexpr size_t kUnknown = ~size_t{0};
   uint8_t* Data_ = nullptr;
-  size_t Mapped_ = 0;  // 0: from operator new
+  size_t Mapped_ = 0;    // 0: from operator new
+  size_t Resident_ = 0;  // what a kept mapping held when it was taken
+  size_t Written_ = kUnknown;
 };
 
 class TParallelJpegEntropy {
