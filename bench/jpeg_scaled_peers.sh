@@ -17,7 +17,7 @@
 #
 # Usage: bench/jpeg_scaled_peers.sh [BUILD_DIR]   (configured with -DORV_BENCH=ON, Release)
 # Environment: RUNS (>= 5); PICTURES, a folder holding big444.jpg / big420.jpg (vs-peers.sh sets
-# it), else a 6000 x 4000 picture is made here with GraphicsMagick.
+# it), else 6000 x 4000 pictures of both samplings are made here with GraphicsMagick.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -46,8 +46,10 @@ if [ "${#files[@]}" -eq 0 ]; then
     echo "jpeg_scaled_peers: GraphicsMagick is needed to make the test picture" >&2
     exit 1
   fi
+  # The 4:4:4 one is the picture bench/browser_peers.sh previews.
+  gm convert -size 6000x4000 plasma:fractal -quality 90 -sampling-factor 1x1 "$work/big444.jpg"
   gm convert -size 6000x4000 plasma:fractal -quality 90 -sampling-factor 2x2 "$work/big420.jpg"
-  files+=("$work/big420.jpg")
+  files+=("$work/big444.jpg" "$work/big420.jpg")
 fi
 gm convert "${files[0]}" -resize 16x16! "$work/tiny.jpg" 2>/dev/null ||
   djpeg -scale 1/8 "${files[0]}" | cjpeg >"$work/tiny.jpg"

@@ -1,6 +1,6 @@
 // jpegscale: the reduced JPEG decode (LoadJpegScaled at 1/DENOM), for timing beside djpeg -scale.
 //
-//   jpegscale [--runs N] [--libjpeg | --single] FILE DENOM
+//   jpegscale [--runs N] [--libjpeg | --single | --split S] FILE DENOM
 //
 // Decodes FILE N times (default 5) after one warm-up and prints the median on stderr as
 // "compute SECONDS", then the fastest run, the processor time a run took (both cores counted) and
@@ -10,6 +10,7 @@
 //   --libjpeg  libjpeg-turbo alone, as reduced decodes were before the two-core decode
 //   --single   our Huffman decoder without the second core's help (the second half starts at the
 //              very end and finds nothing), to compare the decoder itself with libjpeg-turbo's
+//   --split S  the second half starts at S (0..1) of the entropy data instead of the default
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,7 @@
 int main(int argc, char** argv) {
   int runs = 5;
   bool libjpeg = false, single = false;
+  double split = -1;
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
@@ -32,11 +34,13 @@ int main(int argc, char** argv) {
       libjpeg = true;
     else if (std::strcmp(argv[i], "--single") == 0)
       single = true;
+    else if (std::strcmp(argv[i], "--split") == 0 && i + 1 < argc)
+      split = std::atof(argv[++i]);
     else
       break;
   }
   if (argc - i != 2) {
-    std::fprintf(stderr, "usage: jpegscale [--runs N] [--libjpeg | --single] FILE DENOM\n");
+    std::fprintf(stderr, "usage: jpegscale [--runs N] [--libjpeg | --single | --split S] FILE DENOM\n");
     return 2;
   }
   const std::string file = argv[i];
@@ -49,6 +53,7 @@ int main(int argc, char** argv) {
   o.BestQuality = true;
   o.Parallel = !libjpeg;
   if (single) o.ParallelSplit = 1.0;
+  if (split >= 0) o.ParallelSplit = split;
   o.OnlyWithSpareCore = false;  // the two-core figure even on a busy machine (it prints parallel=)
   o.NeededSize = [denom](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
     nw = (w + denom - 1) / denom;

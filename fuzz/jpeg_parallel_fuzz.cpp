@@ -1,7 +1,7 @@
 // libFuzzer target: the two-core reduced JPEG decode against libjpeg-turbo alone. Whatever the
 // bytes, both must succeed or fail together and give the same pixels; a difference aborts.
-// The last input byte chooses the scale (1/2, 1/4, 1/8), the quality mode and where the second
-// half starts.
+// The last input byte chooses the scale (1/2, 1/4, 1/8), the quality mode, where the second
+// half starts and whether it stops short after a few MCUs (its top bit).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.BestQuality = best;
   o.ParallelFromBytes = 0;
   o.ParallelSplit = kSplits[(knob >> 3) % 5];
+  o.ParallelTrailMcus = (knob & 0x80) ? 40 : 0;
   o.NeededSize = [denom](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
     nw = (w + denom - 1) / denom;
     nh = (h + denom - 1) / denom;

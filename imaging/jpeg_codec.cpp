@@ -250,6 +250,7 @@ int RunDecode(TDecodeJob* job) {
   // starts where the source stands after the scan header.
   if (job->parallel && job->data && denom > 1 && job->size >= job->options->ParallelFromBytes) {
     const uint8_t* at = cinfo->src->next_input_byte;
+    job->parallel->LimitTrailing(job->options->ParallelTrailMcus);
     if (at >= job->data && at < job->data + job->size)
       job->usedParallel = job->parallel->Attach(cinfo, at, static_cast<size_t>(job->data + job->size - at),
                                                 job->options->Cancel, job->options->ParallelSplit);

@@ -44,7 +44,8 @@ using TNeededSize =
 // A reduced decode of a baseline file runs its Huffman decode on two cores (imaging/jpeg_parallel.h)
 // and gives the same bytes as libjpeg-turbo alone. Parallel = false decodes with libjpeg-turbo
 // alone; ParallelFromBytes is the smallest file it is used for; ParallelSplit (0..1, negative for
-// the default) is where in the data the second core starts. OnlyWithSpareCore (LoadJpegScaled)
+// the default) is where in the data the second core starts; ParallelTrailMcus (non-zero) stops the
+// second core after that many MCUs, as its storage limit would. OnlyWithSpareCore (LoadJpegScaled)
 // keeps to one core while the machine's load leaves no core idle, where a second thread would only
 // wait for its turn and the halves' extra work would make the decode slower.
 struct TJpegDecodeOptions {
@@ -54,6 +55,7 @@ struct TJpegDecodeOptions {
   bool Parallel = true;
   size_t ParallelFromBytes = 128 * 1024;
   double ParallelSplit = -1;
+  size_t ParallelTrailMcus = 0;
   bool OnlyWithSpareCore = true;
 };
 struct TJpegDecodeInfo {

@@ -9,8 +9,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <utility>
 
 // The entropy module is replaced through libjpeg-turbo's internal interface (jpegint.h): checked
 // against the version it was written for.
@@ -182,7 +184,8 @@ namespace {
 // coefficient (natural position, value) to the sink, as libjpeg's Huffman decoder would store
 // them. False for a code no table has.
 template <class TSink>
-inline bool DecodeOneMcu(const TParallelJpegEntropy::TScan& scan, TBitReader& in, TSink& sink) {
+__attribute__((always_inline)) inline bool DecodeOneMcuLocal(const TParallelJpegEntropy::TScan& scan,
+                                                             TBitReader& in, TSink& sink) {
   for (int b = 0; b < scan.Blocks; ++b) {
     const auto& dc = *scan.Dc[b];
     const auto& ac = *scan.Ac[b];
@@ -219,6 +222,18 @@ inline bool DecodeOneMcu(const TParallelJpegEntropy::TScan& scan, TBitReader& in
     }
   }
   return true;
+}
+
+// The reader and the sink are worked on as local copies: the store sink writes bytes, which the
+// compiler must otherwise assume may change the reader's or the sink's own state after every one.
+template <class TSink>
+inline bool DecodeOneMcu(const TParallelJpegEntropy::TScan& scan, TBitReader& reader, TSink& target) {
+  TBitReader in = reader;
+  TSink sink = target;
+  const bool ok = DecodeOneMcuLocal(scan, in, sink);
+  reader = in;
+  target = sink;
+  return ok;
 }
 
 // The coefficients (bits in natural order) libjpeg's inverse DCT of that output size reads: the
@@ -265,37 +280,40 @@ struct TBlockSink {
 };
 
 // The trailing decode's sink: per block the DC difference (2 bytes), the count of AC values (1)
-// and (position, value) triples, appended at `out`.
+// and (position, value) entries, appended at `out`.
 struct TStoreSink {
   uint8_t* Out;
   const uint64_t* Keep;  // per block, the coefficients its inverse DCT reads
+  const int* Component;  // per block, its scan component
   uint8_t* Count = nullptr;
   uint64_t Current = 0;
+  unsigned Stored = 0;            // AC values of the current block
+  int64_t Sum[4] = {0, 0, 0, 0};  // the DC differences so far, per component
   void Dc(int b, int diff) {
     Current = Keep[b];
+    Sum[Component[b]] += diff;
     const uint16_t d = static_cast<uint16_t>(static_cast<int16_t>(diff));
     Out[0] = static_cast<uint8_t>(d);
     Out[1] = static_cast<uint8_t>(d >> 8);
     Count = Out + 2;
     *Count = 0;
+    Stored = 0;
     Out += 3;
   }
   // A value that fits a signed byte takes two bytes (position, value), others three (position
-  // with the top bit set, value in two bytes).
+  // with the top bit set, value in two bytes). Which coefficients are kept and which values are
+  // small follows the picture, not a pattern a branch predictor learns: the entry is always
+  // written and only the advance depends on them.
   void Ac(int at, int value) {
-    if (!((Current >> at) & 1)) return;
-    if (value >= -128 && value <= 127) {
-      Out[0] = static_cast<uint8_t>(at);
-      Out[1] = static_cast<uint8_t>(static_cast<int8_t>(value));
-      Out += 2;
-    } else {
-      const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
-      Out[0] = static_cast<uint8_t>(at | 0x80);
-      Out[1] = static_cast<uint8_t>(v);
-      Out[2] = static_cast<uint8_t>(v >> 8);
-      Out += 3;
-    }
-    ++*Count;
+    const unsigned keep = static_cast<unsigned>(Current >> at) & 1;
+    const unsigned small = static_cast<unsigned>(value + 128) < 256 ? 1 : 0;
+    const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
+    Out[0] = static_cast<uint8_t>(at | ((small ^ 1) << 7));
+    Out[1] = static_cast<uint8_t>(v);
+    Out[2] = static_cast<uint8_t>(v >> 8);
+    Out += keep * (3 - small);
+    Stored += keep;
+    *Count = static_cast<uint8_t>(Stored);
   }
 };
 
@@ -371,18 +389,131 @@ size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out, std::vector<u
 
 }  // namespace
 
+namespace {
+
+// Huge-page mappings given back by TScratchBlock, kept for the next decodes and unmapped once
+// nothing has asked for them for a while.
+class TScratchPool {
+ public:
+  static constexpr size_t kLimit = size_t{64} << 20;
+  static constexpr auto kIdle = std::chrono::seconds(2);
+
+  // Never destroyed: a decode on some thread may give its memory back while the program exits.
+  static TScratchPool& Instance() {
+    static TScratchPool* pool = new TScratchPool;
+    return *pool;
+  }
+
+  // The smallest kept mapping of at least `size` bytes (and not more than twice that); null when
+  // none. `resident` tells how much of it holds memory.
+  void* Take(size_t size, size_t& mapped, size_t& resident) {
+    std::lock_guard<std::mutex> lock(Lock_);
+    LastUse_ = std::chrono::steady_clock::now();
+    size_t best = Kept_.size();
+    for (size_t i = 0; i < Kept_.size(); ++i)
+      if (Kept_[i].Mapped >= size && Kept_[i].Mapped <= 2 * size &&
+          (best == Kept_.size() || Kept_[i].Mapped < Kept_[best].Mapped))
+        best = i;
+    if (best == Kept_.size()) return nullptr;
+    const TKept k = Kept_[best];
+    Total_ -= k.Resident;
+    Kept_.erase(Kept_.begin() + static_cast<std::ptrdiff_t>(best));
+    mapped = k.Mapped;
+    resident = k.Resident;
+    return k.Data;
+  }
+
+  // Keeps the mapping when what it holds fits under the limit, else unmaps it.
+  void Give(void* p, size_t mapped, size_t resident) noexcept {
+    {
+      std::lock_guard<std::mutex> lock(Lock_);
+      LastUse_ = std::chrono::steady_clock::now();
+      if (Total_ + resident <= kLimit && StartReaper()) {
+        try {
+          Kept_.push_back({p, mapped, resident});
+          Total_ += resident;
+          return;
+        } catch (...) {
+        }
+      }
+    }
+    munmap(p, mapped);
+  }
+
+ private:
+  bool StartReaper() noexcept {
+    if (ReaperRunning_) return true;
+    if (Reaper_.joinable()) Reaper_.join();  // it has left its loop
+    try {
+      Reaper_ = std::thread([this] { Reap(); });
+    } catch (...) {
+      return false;
+    }
+    ReaperRunning_ = true;
+    return true;
+  }
+  void Reap() {
+    std::unique_lock<std::mutex> lock(Lock_);
+    for (;;) {
+      Wake_.wait_for(lock, kIdle);
+      if (std::chrono::steady_clock::now() - LastUse_ >= kIdle) {
+        UnmapAll();
+        break;
+      }
+    }
+    ReaperRunning_ = false;
+  }
+  void UnmapAll() noexcept {
+    for (const TKept& k : Kept_) munmap(k.Data, k.Mapped);
+    Kept_.clear();
+    Total_ = 0;
+  }
+
+  std::mutex Lock_;
+  std::condition_variable Wake_;
+  std::thread Reaper_;
+  bool ReaperRunning_ = false;
+  struct TKept {
+    void* Data;
+    size_t Mapped;
+    size_t Resident;  // the part written to, in whole huge pages
+  };
+  std::vector<TKept> Kept_;
+  size_t Total_ = 0;
+  std::chrono::steady_clock::time_point LastUse_;
+};
+
+}  // namespace
+
+namespace {
+constexpr size_t kHugePage = size_t{2} << 20;
+}
+
 bool TScratchBlock::Allocate(size_t size) noexcept {
   Release();
-  constexpr size_t kHuge = size_t{2} << 20;
-  if (size >= kHuge) {
-    const size_t mapped = (size + kHuge - 1) / kHuge * kHuge;
-    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p != MAP_FAILED) {
+  if (size >= kHugePage) {
+    const size_t wanted = (size + kHugePage - 1) / kHugePage * kHugePage;
+    size_t mapped = 0, resident = 0;
+    void* p = nullptr;
+    try {
+      p = TScratchPool::Instance().Take(wanted, mapped, resident);
+    } catch (...) {
+      p = nullptr;
+    }
+    if (!p) {
+      mapped = wanted;
+      resident = 0;
+      p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) p = nullptr;
 #ifdef MADV_HUGEPAGE
-      madvise(p, mapped, MADV_HUGEPAGE);
+      if (p) madvise(p, mapped, MADV_HUGEPAGE);
 #endif
+    }
+    if (p) {
       Data_ = static_cast<uint8_t*>(p);
       Mapped_ = mapped;
+      Resident_ = resident;
+      Written_ = kUnknown;
       return true;
     }
   }
@@ -391,12 +522,27 @@ bool TScratchBlock::Allocate(size_t size) noexcept {
 }
 
 void TScratchBlock::Release() noexcept {
-  if (Mapped_)
-    munmap(Data_, Mapped_);
-  else
+  if (Mapped_) {
+    const size_t written = Written_ == kUnknown
+                               ? Mapped_
+                               : std::min(Mapped_, (Written_ + kHugePage - 1) / kHugePage * kHugePage);
+    TScratchPool::Instance().Give(Data_, Mapped_, std::max(Resident_, written));
+  } else {
     delete[] Data_;
+  }
   Data_ = nullptr;
   Mapped_ = 0;
+  Resident_ = 0;
+  Written_ = kUnknown;
+}
+
+bool TParallelJpegEntropy::TMcuList::Reserve(size_t capacity) noexcept {
+  Count = Capacity = 0;
+  if (capacity > (SIZE_MAX / 16) - 1 || !Block.Allocate(capacity * 16 + 8)) return false;
+  Bits = reinterpret_cast<uint64_t*>(Block.Data());
+  Offsets = Bits + capacity + 1;
+  Capacity = capacity;
+  return true;
 }
 
 TParallelJpegEntropy::TParallelJpegEntropy() = default;
@@ -464,9 +610,10 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     TrailCapacity_ = static_cast<size_t>(
         std::min<uint64_t>(trailBits * 3 / 2 + kMaxStoredBlock * kMaxBlocks * 2, kMaxTrailStore));
     if (!TrailStore_.Allocate(TrailCapacity_)) return false;
-    const uint64_t mcus = std::min<uint64_t>(scan->TotalMcus, trailBits / (2 * scan->Blocks) + 1);
-    TrailMcuBit_.reserve(mcus);
-    TrailMcuAt_.reserve(mcus);
+    uint64_t mcus = std::min<uint64_t>(scan->TotalMcus, trailBits / (2 * scan->Blocks) + 1);
+    if (TrailLimit_) mcus = std::min<uint64_t>(mcus, TrailLimit_);
+    if (!TrailMcus_.Reserve(static_cast<size_t>(mcus))) return false;
+    TrailDcSums_.reserve(static_cast<size_t>(mcus / kDcCheckpoint + 1) * 4);
     Cancel_ = cancel;
     Scan_ = std::move(scan);
     Hook_ = std::make_unique<THook>();
@@ -518,6 +665,19 @@ bool TParallelJpegEntropy::EnterSegment(uint64_t mcu, uint64_t& pos) const {
   return true;
 }
 
+// Makes the MCUs stored so far visible to the leading decode, and wakes it when it waits for them.
+// (Sequentially consistent with Waiting_, so that a wait about to begin is never missed.) Called
+// every eighth MCU and at the end: each call costs a locked instruction.
+void TParallelJpegEntropy::Publish() noexcept {
+  const size_t count = TrailMcus_.size();
+  Published_.store(count, std::memory_order_seq_cst);
+  if (Waiting_.load(std::memory_order_seq_cst) && count >= WakeAt_.load(std::memory_order_relaxed) &&
+      Waiting_.exchange(false, std::memory_order_seq_cst)) {
+    std::lock_guard<std::mutex> lock(Lock_);
+    Done_.notify_all();
+  }
+}
+
 // With restart markers the trailing decode starts at an interval in the true state: it stops at
 // the first fault (the leading decode meets it too and gives up) instead of starting again.
 void TParallelJpegEntropy::RunTrailingIntervals() {
@@ -525,67 +685,74 @@ void TParallelJpegEntropy::RunTrailingIntervals() {
   const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
   uint64_t pos = TrailStart_;
   for (uint64_t mcu = TrailSegment_ * Interval_; mcu < scan.TotalMcus && pos < DataBits_; ++mcu) {
-    if (Stop_.load(std::memory_order_relaxed)) break;
+    if (Stop_.load(std::memory_order_relaxed) || Yield_.load(std::memory_order_relaxed)) break;
     if ((mcu & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
-    if (TrailCapacity_ < TrailUsed_ + maxMcu) {
-      TrailMcuBit_.clear();
-      TrailMcuAt_.clear();
-      break;
-    }
+    if (TrailCapacity_ < TrailUsed_ + maxMcu) break;
     if (mcu % Interval_ == 0 && !EnterSegment(mcu, pos)) break;
-    TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep};
+    TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep, scan.Component};
     const uint64_t at = pos;
     TBitReader in(Bits_.Data(), pos);
     const bool ok = DecodeOneMcu(scan, in, sink);
     pos = in.Position();
     if (!ok || pos > SegmentEnd(mcu)) break;
-    TrailMcuBit_.push_back(at);
-    TrailMcuAt_.push_back(TrailUsed_);
+    if (!TrailMcus_.Add(at, TrailUsed_, pos)) break;
     TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
+    if ((TrailMcus_.size() & 7) == 0) Publish();
   }
 }
 
+// The MCUs published stay as they are: where the trailing decode stops short (storage, damaged
+// data, asked to), the leading decode takes them and decodes on from where they end.
 void TParallelJpegEntropy::RunTrailing() noexcept {
   const TScan& scan = *Scan_;
   const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
   uint64_t pos = TrailStart_;
+  int64_t sums[4] = {0, 0, 0, 0};
   try {
     if (Interval_) {
       RunTrailingIntervals();
       pos = DataBits_;
     }
-    while (pos < DataBits_ && !Stop_.load(std::memory_order_relaxed)) {
-      if ((TrailMcuBit_.size() & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
-      if (TrailMcuBit_.size() >= scan.TotalMcus) break;  // more MCUs than the picture has
-      if (TrailCapacity_ < TrailUsed_ + maxMcu) {
-        TrailMcuBit_.clear();  // beyond the storage limit: the leading decode goes on alone
-        TrailMcuAt_.clear();
-        break;
-      }
-      TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep};
+    while (pos < DataBits_ && !Stop_.load(std::memory_order_relaxed) &&
+           !Yield_.load(std::memory_order_relaxed)) {
+      if ((TrailMcus_.size() & 1023) == 0 && Cancel_ && Cancel_->load(std::memory_order_relaxed)) break;
+      if (TrailMcus_.size() >= scan.TotalMcus) break;   // more MCUs than the picture has
+      if (TrailCapacity_ < TrailUsed_ + maxMcu) break;  // beyond the storage limit
+      TStoreSink sink{TrailStore_.Data() + TrailUsed_, scan.Keep, scan.Component};
+      std::copy(sums, sums + 4, sink.Sum);
+      const size_t index = TrailMcus_.size();
       const uint64_t at = pos;
       TBitReader in(Bits_.Data(), pos);
       const bool ok = DecodeOneMcu(scan, in, sink);
       pos = in.Position();
       if (!ok) {
-        // Out of step, or damaged data: start again past the bad code, forgetting everything.
-        TrailMcuBit_.clear();
-        TrailMcuAt_.clear();
+        // Out of step, or damaged data: start again past the bad code, forgetting everything;
+        // unless the leading decode may already be reading what there is.
+        std::lock_guard<std::mutex> lock(Lock_);
+        if (Claimed_) break;
+        TrailStore_.MarkWritten(TrailUsed_ + maxMcu);
+        TrailMcus_.clear();
+        Published_.store(0, std::memory_order_relaxed);
+        TrailDcSums_.clear();
+        std::fill(sums, sums + 4, 0);
         TrailUsed_ = 0;
         pos = (pos / 8 + 1) * 8;
         continue;
       }
       if (pos > DataBits_) break;  // the MCU ran past the data: not one libjpeg would decode whole
-      TrailMcuBit_.push_back(at);
-      TrailMcuAt_.push_back(TrailUsed_);
+      if (!TrailMcus_.Add(at, TrailUsed_, pos)) break;
+      if (index % kDcCheckpoint == 0) TrailDcSums_.insert(TrailDcSums_.end(), sums, sums + 4);
+      std::copy(sink.Sum, sink.Sum + 4, sums);
       TrailUsed_ = static_cast<size_t>(sink.Out - TrailStore_.Data());
+      if ((TrailMcus_.size() & 7) == 0) Publish();
     }
   } catch (...) {
-    TrailMcuBit_.clear();
-    TrailMcuAt_.clear();
   }
+  TrailStore_.MarkWritten(TrailUsed_ + maxMcu);  // a failed MCU may have written past the last one
+  Publish();
   std::unique_lock<std::mutex> lock(Lock_);
   TrailDone_ = true;
+  TrailFinished_.store(true, std::memory_order_release);
   Done_.notify_all();
   if (!Tail_) return;
   // Wait to hear whether the lower rows are the worker's.
@@ -595,33 +762,93 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
   RunTail();
 }
 
+// From the trailing decode's start on, at every MCU until the two have met: an MCU the trailing
+// decode began at the leading decode's position is the same MCU. While the trailing decode has not
+// got this far (it has only just started) the leading one waits for it as NextRecord does.
 bool TParallelJpegEntropy::TryToJoin() noexcept {
-  if (!JoinChecked_) {
-    std::unique_lock<std::mutex> lock(Lock_);
-    Done_.wait(lock, [this] { return TrailDone_; });
-    JoinChecked_ = true;
+  if (!Claimed_) {
+    std::lock_guard<std::mutex> lock(Lock_);
+    Claimed_ = true;
   }
-  const size_t count = TrailMcuBit_.size();
-  while (TrailNext_ < count && TrailMcuBit_[TrailNext_] < Position_) ++TrailNext_;
-  if (TrailNext_ >= count || TrailMcuBit_[TrailNext_] != Position_) return false;
-  // The same MCU start: the trailing decode must reach the picture's last MCU from here.
-  if (count - TrailNext_ < Scan_->TotalMcus - McuIndex_) return false;
-  Joined_ = true;
-  JoinedAt_ = McuIndex_;
-  HandOverTail();
-  return true;
+  for (;;) {
+    const bool finished = TrailFinished_.load(std::memory_order_acquire);
+    Seen_ = std::max(Seen_, Published_.load(std::memory_order_acquire));
+    while (TrailNext_ < Seen_ && TrailMcus_.Bits[TrailNext_] < Position_) ++TrailNext_;
+    if (TrailNext_ < Seen_) {
+      if (TrailMcus_.Bits[TrailNext_] != Position_) return false;
+      Joined_ = Consuming_ = true;
+      JoinedAt_ = McuIndex_;
+      if (finished) HandOverTail();
+      return true;
+    }
+    if (!NextRecord()) {
+      TrailGone_ = true;
+      return false;
+    }
+  }
 }
 
-// Called where the halves met, before the joining MCU is applied: gives the worker the lower rows
-// when there are enough of them to be worth a second decompressor. The leading decompressor's
-// current read may reach up to 16 rows past the iMCU row it is in, so the worker's rows start
-// beyond that.
+// Asks the trailing decode to stop, keeps the lower rows with the leading decode and waits until
+// the trailing decode has published its last MCU.
+void TParallelJpegEntropy::StopTrailing() noexcept {
+  Yield_.store(true, std::memory_order_relaxed);
+  std::unique_lock<std::mutex> lock(Lock_);
+  if (!TailDecided_) {
+    TailDecided_ = true;
+    TailRow_ = 0;
+  }
+  Done_.notify_all();
+  Done_.wait(lock, [this] { return TrailDone_; });
+}
+
+// True when the trailing decode's next MCU is there to take. When the leading decode has caught up
+// with it, it waits while more come; when none comes for a while (the worker does not get the
+// processor, or gets it slowly), the leading decode takes over.
+bool TParallelJpegEntropy::NextRecord() noexcept {
+  if (TrailNext_ < Seen_) return true;
+  Seen_ = Published_.load(std::memory_order_acquire);
+  if (TrailNext_ < Seen_) return true;
+  // Sleep until a good many MCUs more are there (a row, and a 64th of the picture at least; the
+  // worker wakes this thread), so that the two do not pass single MCUs to and fro: every wait
+  // costs both threads a trip through the kernel. A worker that has published nothing yet may
+  // not have started: it gets longer.
+  const size_t batch =
+      std::max<size_t>({1, static_cast<size_t>(McusPerRow_), static_cast<size_t>(Scan_->TotalMcus / 64)});
+  const size_t want = TrailNext_ + (Joined_ ? batch : 1);
+  const auto stall = Seen_ ? std::chrono::milliseconds(2) : std::chrono::milliseconds(20);
+  std::unique_lock<std::mutex> lock(Lock_);
+  WakeAt_.store(want, std::memory_order_relaxed);
+  for (;;) {
+    const size_t before = Seen_;
+    Waiting_.store(true, std::memory_order_seq_cst);
+    Done_.wait_for(lock, stall,
+                   [this, want] { return TrailDone_ || Published_.load(std::memory_order_seq_cst) >= want; });
+    Seen_ = Published_.load(std::memory_order_acquire);
+    if (TrailDone_ || Seen_ >= want) break;
+    if (Seen_ == before) {
+      // No progress for a while (the worker does not get the processor): take over.
+      Waiting_.store(false, std::memory_order_relaxed);
+      lock.unlock();
+      StopTrailing();
+      Seen_ = Published_.load(std::memory_order_acquire);
+      return TrailNext_ < Seen_;
+    }
+  }
+  Waiting_.store(false, std::memory_order_relaxed);
+  return TrailNext_ < Seen_;
+}
+
+// Called once the halves have met and the trailing decode is done, before the current MCU is
+// applied: gives the worker the lower rows when its MCUs reach the end of the picture and there
+// are enough rows to be worth a second decompressor. The leading decompressor's current read may
+// reach up to 16 rows past the iMCU row it is in, so the worker's rows start beyond that.
 void TParallelJpegEntropy::HandOverTail() noexcept {
   uint32_t row = 0;
-  if (Tail_ && McuRows_ > 0 && RowsPerMcuRow_ > 0) {
-    const uint64_t joinRow = McuIndex_ / McusPerRow_;
-    const uint64_t earliest = joinRow + 2 + (16 + RowsPerMcuRow_ - 1) / RowsPerMcuRow_;
-    const uint64_t half = (joinRow + McuRows_ + 1) / 2;
+  const bool complete = Seen_ - TrailNext_ >= Scan_->TotalMcus - McuIndex_;
+  if (Tail_ && complete && McuRows_ > 0 && RowsPerMcuRow_ > 0) {
+    const uint64_t currentRow = McuIndex_ / McusPerRow_;
+    const uint64_t earliest = currentRow + 2 + (16 + RowsPerMcuRow_ - 1) / RowsPerMcuRow_;
+    const uint64_t half = (currentRow + McuRows_ + 1) / 2;
     const uint64_t start = std::max(earliest, half);
     if (start + 1 < McuRows_) row = static_cast<uint32_t>(start);
   }
@@ -629,6 +856,7 @@ void TParallelJpegEntropy::HandOverTail() noexcept {
   TailDecided_ = true;
   TailRow_ = row;
   JoinRecord_ = TrailNext_;
+  HandOverMcu_ = McuIndex_;
   std::copy(Predictor_, Predictor_ + 4, JoinPredictor_);
   if (row) LeadingRows_ = row * RowsPerMcuRow_;
   Done_.notify_all();
@@ -641,10 +869,39 @@ void TParallelJpegEntropy::RunTail() noexcept {
   const uint64_t first = uint64_t{TailRow_} * McusPerRow_;
   std::copy(JoinPredictor_, JoinPredictor_ + 4, TailPredictor_);
   size_t record = JoinRecord_;
+  uint64_t m = HandOverMcu_;
   bool overflow = false;
-  for (uint64_t m = JoinedAt_; m < first; ++m, ++record) {
+  if (Interval_) {
+    // The predictors start from zero at the last interval before the lower rows.
+    const uint64_t start = first / Interval_ * Interval_;
+    if (start > m) {
+      record += static_cast<size_t>(start - m);
+      m = start;
+      std::fill(TailPredictor_, TailPredictor_ + 4, 0);
+    }
+  } else {
+    // Jump to the last checkpoint before the lower rows: the predictors move by the checkpoint's
+    // sums less the sums at the joining record (its checkpoint plus the records after that).
+    const size_t target = record + static_cast<size_t>(first - m);
+    const size_t checkpoint = target / kDcCheckpoint;
+    if (checkpoint * kDcCheckpoint > record && (checkpoint + 1) * 4 <= TrailDcSums_.size()) {
+      const size_t base = record / kDcCheckpoint;
+      int64_t atRecord[4];
+      std::copy(&TrailDcSums_[base * 4], &TrailDcSums_[base * 4] + 4, atRecord);
+      bool ignored = false;
+      for (size_t r = base * kDcCheckpoint; r < record; ++r)
+        ApplyStored(scan, TrailStore_.Data() + TrailMcus_.Offsets[r], nullptr, atRecord, ignored);
+      for (int c = 0; c < 4; ++c) {
+        TailPredictor_[c] += TrailDcSums_[checkpoint * 4 + c] - atRecord[c];
+        if (TailPredictor_[c] > INT32_MAX || TailPredictor_[c] < INT32_MIN) overflow = true;
+      }
+      m += checkpoint * kDcCheckpoint - record;
+      record = checkpoint * kDcCheckpoint;
+    }
+  }
+  for (; m < first; ++m, ++record) {
     if (Interval_ && m % Interval_ == 0) std::fill(TailPredictor_, TailPredictor_ + 4, 0);
-    ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[record], nullptr, TailPredictor_, overflow);
+    ApplyStored(scan, TrailStore_.Data() + TrailMcus_.Offsets[record], nullptr, TailPredictor_, overflow);
   }
   TailFirstMcu_ = first;
   TailRecord_ = record;
@@ -686,17 +943,18 @@ void ClearMcuBlocks(void* mcuData, int count, short** blocks) noexcept {
 // the rest come from the stored blocks.
 bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
   const TScan& scan = *Scan_;
+  const uint64_t m = TailCalls_++;
+  if (m < TailFirstMcu_ && !mcuData) return true;  // a skipped row: nothing to fill
   short* blocks[kMaxBlocks];
   ClearMcuBlocks(mcuData, scan.Blocks, blocks);
-  const uint64_t m = TailCalls_++;
   if (m < TailFirstMcu_) return true;
-  if (TailFailed_ || TailRecord_ >= TrailMcuBit_.size()) {
+  if (TailFailed_ || TailRecord_ >= TrailMcus_.size()) {
     TailFailed_ = true;
     return false;
   }
   bool overflow = false;
   if (Interval_ && m % Interval_ == 0) std::fill(TailPredictor_, TailPredictor_ + 4, 0);
-  ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[TailRecord_++], blocks, TailPredictor_, overflow);
+  ApplyStored(scan, TrailStore_.Data() + TrailMcus_.Offsets[TailRecord_++], blocks, TailPredictor_, overflow);
   if (overflow) {
     TailFailed_ = true;
     return false;
@@ -713,18 +971,28 @@ bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
     return false;
   }
   const bool intervalStart = Interval_ && McuIndex_ % Interval_ == 0;
-  if (intervalStart) {
-    std::fill(Predictor_, Predictor_ + 4, 0);
-    if (!Joined_ && !EnterSegment(McuIndex_, Position_)) {
+  if (intervalStart) std::fill(Predictor_, Predictor_ + 4, 0);
+  if (Consuming_) {
+    if (!TailDecided_ && TrailFinished_.load(std::memory_order_acquire)) {
+      Seen_ = Published_.load(std::memory_order_acquire);
+      HandOverTail();
+    }
+    if (!NextRecord()) {
+      // Past the trailing decode's last MCU: on from where it ends.
+      Consuming_ = false;
+      Position_ = TrailMcus_.Bits[TrailNext_];
+    }
+  }
+  if (!Consuming_) {
+    if (intervalStart && !EnterSegment(McuIndex_, Position_)) {
       Fail();
       return false;
     }
+    if (!Joined_ && !TrailGone_ && Position_ >= TrailStart_) TryToJoin();
   }
-  if (!Joined_ && Position_ >= TrailStart_ && (!JoinChecked_ || TrailNext_ < TrailMcuBit_.size()))
-    TryToJoin();
-  if (Joined_) {
+  if (Consuming_) {
     bool overflow = false;
-    ApplyStored(scan, TrailStore_.Data() + TrailMcuAt_[TrailNext_], blocks, Predictor_, overflow);
+    ApplyStored(scan, TrailStore_.Data() + TrailMcus_.Offsets[TrailNext_], blocks, Predictor_, overflow);
     if (overflow) Fail();
     ++TrailNext_;
   } else {

@@ -13,10 +13,18 @@
 // adds the stored DC differences to its own predictors. When the two never meet, the leading
 // decode simply carries on to the end.
 //
-// Once they have met, the worker also gives the lower half of the remaining rows (the dequantising,
-// inverse DCT and colour conversion on the second core too): a second decompressor over the same
-// file skips to those rows and is fed the stored blocks (SetTailDecoder). Not where the upsampling
-// needs rows of the neighbouring iMCU rows (smooth vertical chroma upsampling).
+// The two run side by side: the trailing decode publishes each MCU as it stores it, and the
+// leading decode takes them as they come, sleeping until a row more is there when it has caught
+// up. When the trailing decode stops short (its storage limit, damaged data) or publishes nothing
+// for a while (the worker does not get the processor), the leading decode stops it and decodes
+// on itself from where its last MCU ends; the same when the trailing decode has not got as far as
+// the leading one.
+//
+// When the worker has reached the end of the picture, it also gives the lower half of the rows the
+// leading decode has not reached yet (the dequantising, inverse DCT and colour conversion on the
+// second core too): a second decompressor over the same file skips to those rows and is fed the
+// stored blocks (SetTailDecoder). Not where the upsampling needs rows of the neighbouring iMCU rows
+// (smooth vertical chroma upsampling).
 //
 // The coefficients handed to libjpeg are exactly those its own Huffman decoder would give, so the
 // pixels are the same bytes. Whatever libjpeg would only warn about (a code no table has, data
@@ -32,9 +40,10 @@
 // untouched.
 //
 // Memory: a copy of the entropy data without its stuffed bytes, and the trailing decode's
-// coefficients as (position, value) pairs, only those the (reduced) inverse DCT reads; both
-// bounded by the size of the file (at most 12 bytes a byte of data, 256 MB at most for the
-// store), never by the header's claims. Files with fill bytes (0xFF 0xFF) inside the data are
+// coefficients as (position, value) pairs, only those the (reduced) inverse DCT reads, with the
+// bit position of each MCU; all bounded by the size of the file (at most 12 bytes a byte of data,
+// 256 MB at most for the store, 16 bytes an MCU found for the positions), never by the header's
+// claims. Files with fill bytes (0xFF 0xFF) inside the data are
 // decoded only as far as them (libjpeg-turbo's own decoder treats them in a way of its own).
 //
 // Usage (the decompressor on a memory source, after jpeg_start_decompress):
@@ -44,6 +53,7 @@
 //   if (par.Failed()) { decode again with libjpeg alone }
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -57,7 +67,10 @@
 struct jpeg_decompress_struct;
 
 // A large scratch block, mapped on its own and in huge pages where the system allows it, so that
-// first touching it costs a few page faults rather than one per 4 KB. Uninitialised.
+// first touching it costs a few page faults rather than one per 4 KB. Uninitialised. Released
+// mappings are kept for the next decodes (64 MB at most, unmapped after two idle seconds): the
+// kernel clears every fresh page, which costs a reduced decode of a big picture more than a tenth
+// of its time.
 class TScratchBlock {
  public:
   TScratchBlock() = default;
@@ -67,10 +80,16 @@ class TScratchBlock {
   bool Allocate(size_t size) noexcept;  // false when the memory cannot be had
   void Release() noexcept;
   uint8_t* Data() const { return Data_; }
+  // Tells how much of the block (from its start) has been written, so that a kept mapping counts
+  // against the limit for what it holds, not for what it could hold. Without it, all of it counts.
+  void MarkWritten(size_t bytes) { Written_ = Written_ == kUnknown ? bytes : std::max(Written_, bytes); }
 
  private:
+  static constexpr size_t kUnknown = ~size_t{0};
   uint8_t* Data_ = nullptr;
-  size_t Mapped_ = 0;  // 0: from operator new
+  size_t Mapped_ = 0;    // 0: from operator new
+  size_t Resident_ = 0;  // what a kept mapping held when it was taken
+  size_t Written_ = kUnknown;
 };
 
 class TParallelJpegEntropy {
@@ -93,6 +112,9 @@ class TParallelJpegEntropy {
   // before Attach.
   using TTailDecoder = std::function<bool(uint32_t firstRow)>;
   void SetTailDecoder(TTailDecoder tail) { Tail_ = std::move(tail); }
+  // The trailing decode stores no more than this many MCUs (0: as many as its storage allows).
+  // Set before Attach.
+  void LimitTrailing(size_t mcus) { TrailLimit_ = mcus; }
   // Replaces the second decompressor's entropy module (after jpeg_start_decompress, on the worker).
   bool AttachTail(jpeg_decompress_struct* cinfo) noexcept;
   // The output rows the caller's decompressor gives: all of them, or those above the worker's.
@@ -122,6 +144,9 @@ class TParallelJpegEntropy {
   void RunTrailing() noexcept;
   void RunTrailingIntervals();
   bool TryToJoin() noexcept;
+  bool NextRecord() noexcept;
+  void Publish() noexcept;
+  void StopTrailing() noexcept;
   void HandOverTail() noexcept;
   void RunTail() noexcept;
   void Fail() noexcept;
@@ -141,6 +166,7 @@ class TParallelJpegEntropy {
   uint64_t Interval_ = 0;
   std::vector<uint64_t> SegmentBit_;
   const std::atomic<bool>* Cancel_ = nullptr;
+  size_t TrailLimit_ = 0;
 
   // The leading decode.
   uint64_t Position_ = 0;  // next bit
@@ -148,20 +174,55 @@ class TParallelJpegEntropy {
   int64_t Predictor_[4] = {0, 0, 0, 0};
   bool Failed_ = false;
   bool Joined_ = false;
-  bool JoinChecked_ = false;  // the trailing decode was waited for and compared
+  bool Consuming_ = false;  // taking the trailing decode's MCUs (joined, not yet past them)
+  bool TrailGone_ = false;  // nothing more to look for in the trailing decode
   uint64_t JoinedAt_ = 0;
   size_t TrailNext_ = 0;  // the first trailing MCU not yet passed by the leading decode
+  size_t Seen_ = 0;       // trailing MCUs known to be published
 
   // The trailing decode (written by the worker until TrailDone_).
   std::thread Worker_;
   std::mutex Lock_;
   std::condition_variable Done_;
   bool TrailDone_ = false;
+  // The two decodes run side by side: the trailing one publishes each MCU it adds (release), the
+  // leading one takes them as they come. Once the leading decode has looked at them (Claimed_,
+  // under Lock_) the trailing decode never starts again over them; when it falls behind or stalls
+  // the leading decode asks it to stop (Yield_) and decodes the rest itself.
+  std::atomic<size_t> Published_{0};
+  std::atomic<bool> TrailFinished_{false};
+  std::atomic<bool> Yield_{false};
+  std::atomic<bool> Waiting_{false};  // the leading decode sleeps until Published_ reaches WakeAt_
+  std::atomic<size_t> WakeAt_{0};
+  bool Claimed_ = false;
   std::atomic<bool> Stop_{false};
-  uint64_t TrailStart_ = 0;            // bit where it started
-  uint64_t TrailSegment_ = 0;          // with restart markers: the interval it started at
-  std::vector<uint64_t> TrailMcuBit_;  // bit position of each MCU start
-  std::vector<uint64_t> TrailMcuAt_;   // where each MCU's blocks begin in TrailStore_
+  uint64_t TrailStart_ = 0;    // bit where it started
+  uint64_t TrailSegment_ = 0;  // with restart markers: the interval it started at
+  // Per MCU found: the bit position of its start and where its blocks begin in TrailStore_.
+  struct TMcuList {
+    TScratchBlock Block;
+    uint64_t* Bits = nullptr;
+    uint64_t* Offsets = nullptr;
+    size_t Count = 0;
+    size_t Capacity = 0;
+    bool Reserve(size_t capacity) noexcept;
+    size_t size() const { return Count; }
+    void clear() { Count = 0; }
+    // `end` is where the MCU's data ends: Bits[Count] holds it once the MCU is added.
+    bool Add(uint64_t bit, uint64_t at, uint64_t end) {
+      if (Count >= Capacity) return false;
+      Bits[Count] = bit;
+      Offsets[Count++] = at;
+      Bits[Count] = end;
+      return true;
+    }
+  };
+  TMcuList TrailMcus_;
+  // Without restart markers: before every kDcCheckpoint-th record, the DC differences of all the
+  // records before it summed per component (four values each), so that the lower rows' DC
+  // predictors need no walk over the records in between.
+  static constexpr size_t kDcCheckpoint = 64;
+  std::vector<int64_t> TrailDcSums_;
   TScratchBlock TrailStore_;
   size_t TrailCapacity_ = 0;
   size_t TrailUsed_ = 0;  // bytes of TrailStore_ in use
@@ -175,7 +236,8 @@ class TParallelJpegEntropy {
   uint32_t LeadingRows_ = 0;
   bool TailDecided_ = false;
   uint32_t TailRow_ = 0;
-  size_t JoinRecord_ = 0;
+  size_t JoinRecord_ = 0;  // the record of HandOverMcu_, where the lower rows were decided
+  uint64_t HandOverMcu_ = 0;
   int64_t JoinPredictor_[4] = {0, 0, 0, 0};
   std::unique_ptr<THook> TailHook_;
   uint64_t TailCalls_ = 0;  // MCUs the second decompressor asked for, skipped ones included

@@ -168,6 +168,41 @@ TEST(JpegParallel, TheHalvesMeetWhereverTheSecondStarts) {
   EXPECT_GE(joined, 4);
 }
 
+// The second half stopping short (as at its storage limit): the first half takes what it stored
+// and decodes on from where that ends, with and without restart markers.
+TEST(JpegParallel, ASecondHalfThatStopsShortIsTakenOverWhereItEnds) {
+  const auto plain = Encode(1203, 901, kSamplings[2], 90);
+  const auto restarts = Encode(1203, 901, kSamplings[0], 90, 0, 9);
+  for (const auto* file : {&plain, &restarts})
+    for (size_t mcus : {size_t{1}, size_t{37}, size_t{1500}})
+      for (double split : {0.0, 0.3, 0.6}) {
+        TJpegDecodeOptions two = Options(4, true, true, split);
+        two.ParallelTrailMcus = mcus;
+        const TOutcome a = Load(*file, Options(4, true, false));
+        const TOutcome b = Load(*file, two);
+        const char* name = file == &plain ? "plain" : "restarts";
+        ASSERT_TRUE(a.Ok && b.Ok) << name;
+        EXPECT_TRUE(a.Pixels == b.Pixels) << name << " " << mcus << " MCUs from " << split;
+        EXPECT_TRUE(b.Info.ParallelEntropy);
+        // The halves still meet; the worker gives no rows it has no MCUs for.
+        if (split == 0.0) {
+          EXPECT_TRUE(b.Info.ParallelJoined) << name << " " << mcus;
+        }
+        EXPECT_EQ(b.Info.ParallelLowerRows, 0u) << name << " " << mcus << " MCUs from " << split;
+      }
+}
+
+// Pictures big enough for the scratch memory to be kept between decodes: a decode after another
+// gets memory holding the first one's data, and must give its own bytes.
+TEST(JpegParallel, DecodesOneAfterAnotherGiveLibjpegsBytes) {
+  const auto first = Encode(2600, 1900, kSamplings[0], 97);
+  const auto second = Encode(2500, 1800, kSamplings[2], 95);
+  ASSERT_GT(first.size(), size_t{3} << 20);
+  for (const auto* file : {&first, &second, &first})
+    for (unsigned scale : {2u, 8u})
+      EXPECT_TRUE(SameAsLibjpeg(*file, scale, true)) << file->size() << " 1/" << scale;
+}
+
 TEST(JpegParallel, OtherFilesAreLeftToLibjpeg) {
   struct TCase {
     const char* Name;
