@@ -171,6 +171,7 @@ bool TSavScrollBox::RenderNow() {
   redrawPending_ = false;
   if (rendered) displayBlank_ = false;
   if (!rendered || !shown_) return rendered;
+  if (OnDraw || selected_) renderer_.KeepScaledCopy(display_);
   if (OnDraw) OnDraw(*this);
   if (selected_) DrawSelectionFrame(display_, layout_, ScrollX(), ScrollY(), corners_);
   if (OnDraw || selected_) renderer_.DisplayDrawnOver();
