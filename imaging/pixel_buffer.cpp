@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "imaging/simd.h"
 #include "platform/native/zeroed_block.h"
 
@@ -75,6 +79,16 @@ void FreePixelBuffer(TPixelBuffer& buffer) {
     platform::FreeZeroedBlock(buffer.Block);
     buffer.Block = nullptr;
   }
+}
+
+void AdviseHugePages([[maybe_unused]] const void* address, [[maybe_unused]] size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<uintptr_t>(address);
+  if (size < kHuge || start > UINTPTR_MAX - size) return;
+  const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1), end = (start + size) & ~(kHuge - 1);
+  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
 }
 
 void GetPixel(const TPixelBuffer& buffer, int32_t x, int32_t y) {
