@@ -56,7 +56,7 @@ void PrepareBackingStore(QWidget* window) {
   QPaintDevice* device = store->paintDevice();
   if (device && device->devType() == QInternal::Image) {
     const auto* image = static_cast<const QImage*>(device);
-    AdviseHugePages(image->constBits(), static_cast<size_t>(image->sizeInBytes()));
+    PrepareFreshPixels(image->constBits(), static_cast<size_t>(image->sizeInBytes()));
   }
   // A store resized by the window's own paint is repainted whole; this one must be as well.
   window->update();
