@@ -36,6 +36,56 @@ void TDisplayRenderer::DiscardScaledCopy() {
   scaled_ = TPixelBuffer{};
   haveLast_ = false;
   frameIntact_ = false;
+  held_ = false;
+}
+
+bool TDisplayRenderer::ShrinksWhole(const TDisplayLayout& layout) {
+  const int w = layout.PictureWidth, h = layout.PictureHeight;
+  if (layout.FitMode == 2) return layout.DisplayWidth < w && layout.DisplayHeight < h;
+  if (layout.FitMode == 1) return layout.DisplayWidth <= w && layout.DisplayHeight <= h;
+  return layout.Zoom < 0;
+}
+
+bool TDisplayRenderer::ShrinkIntoDisplay(const TPixelBuffer& picture, const TDisplayLayout& layout,
+                                         TPixelBuffer& display, int tx, int ty) {
+  const int w = static_cast<int>(picture.Width), h = static_cast<int>(picture.Height);
+  if (layout.FitMode != 0)
+    return ShrinkInto(0, 0, w, h, picture, layout.DisplayWidth, layout.DisplayHeight, display, tx, ty);
+  const int f = 1 - layout.Zoom;
+  // ShrinkByFactors gives W div f x H div f (at least 1 x 1): it must be the laid-out size.
+  if (std::max(1, w / f) != layout.DisplayWidth || std::max(1, h / f) != layout.DisplayHeight) return false;
+  return ShrinkByFactorsInto(0, 0, w, h, picture, f, f, display, tx, ty);
+}
+
+namespace {
+
+// The same picture scaled the same way into the same display: only where it lies may differ.
+bool SameScaling(const TRenderParams& a, const TRenderParams& b) {
+  return a.Picture == b.Picture && a.PictureWidth == b.PictureWidth && a.PictureHeight == b.PictureHeight &&
+         a.Display == b.Display && a.DisplayBufferWidth == b.DisplayBufferWidth &&
+         a.DisplayBufferHeight == b.DisplayBufferHeight && a.FitMode == b.FitMode && a.Zoom == b.Zoom &&
+         a.Smooth == b.Smooth && a.DisplayWidth == b.DisplayWidth && a.DisplayHeight == b.DisplayHeight;
+}
+
+}  // namespace
+
+bool TDisplayRenderer::HoldsScaledCopy(const TRenderParams& params, const TVisiblePart& part) const {
+  if (!held_ || !frameIntact_) return false;
+  return SameScaling(heldParams_, params) && params.OffsetX == heldParams_.OffsetX &&
+         params.OffsetY == heldParams_.OffsetY && params.ScrollX == heldParams_.ScrollX &&
+         params.ScrollY == heldParams_.ScrollY && part.TargetX == heldPart_.TargetX &&
+         part.TargetY == heldPart_.TargetY && part.SourceX == heldPart_.SourceX &&
+         part.SourceY == heldPart_.SourceY && part.Width == heldPart_.Width && part.Height == heldPart_.Height;
+}
+
+void TDisplayRenderer::KeepScaledCopy(const TPixelBuffer& display) {
+  if (!scaled_.Empty() || !HoldsScaledCopy(last_, lastPart_) || display.Pixels != last_.Display) return;
+  if (!AllocPixelBuffer(scaled_, static_cast<uint32_t>(heldPart_.Width), static_cast<uint32_t>(heldPart_.Height),
+                        10)) {
+    scaled_ = TPixelBuffer{};
+    return;
+  }
+  CopyRect(display, 0, 0, scaled_, heldPart_.Height, heldPart_.Width, heldPart_.TargetY, heldPart_.TargetX);
 }
 
 bool TDisplayRenderer::EnsureScaledCopy(const TPixelBuffer& picture, const TDisplayLayout& layout) {
@@ -100,6 +150,13 @@ bool TDisplayRenderer::DrawRegion(const TPixelBuffer& picture, const TDisplayLay
     if (smooth) return EnlargePartInto(picture, f, sx, sy, w, h, display, tx, ty);
     return ReplicatePartInto(picture, f, sx, sy, w, h, display, tx, ty);
   }
+  // The whole scaled picture in view and no scaled copy yet: it is shrunk straight into the
+  // display, and a copy is only made when a later rendering needs it (KeepScaledCopy).
+  if (scaled_.Empty() && sx == 0 && sy == 0 && w == layout.DisplayWidth && h == layout.DisplayHeight &&
+      ShrinksWhole(layout) && ShrinkIntoDisplay(picture, layout, display, tx, ty)) {
+    held_ = true;
+    return true;
+  }
   if (!EnsureScaledCopy(picture, layout)) return false;
   CopyRect(scaled_, tx, ty, display, h, w, sy, sx);
   return true;
@@ -140,6 +197,14 @@ bool TDisplayRenderer::Render(const TPixelBuffer& picture, const TDisplayLayout&
   clipped.ClientHeight = static_cast<int>(display.Height);
   const TVisiblePart part = hasPicture ? VisiblePart(clipped, scrollX, scrollY) : TVisiblePart{};
 
+  // The display may hold the scaled picture of the last frame instead of a scaled copy: a frame that
+  // shows it in the same place needs nothing drawn there, any other takes a copy of it first.
+  const bool heldInPlace = scaled_.Empty() && HoldsScaledCopy(params, part);
+  if (!heldInPlace) {
+    if (held_ && SameScaling(heldParams_, params)) KeepScaledCopy(display);
+    held_ = false;
+  }
+
   // Scrolling: where only the scroll positions changed and the display still holds the last frame,
   // the part both frames show is moved and only the uncovered strips are drawn.
   TRenderParams scrolled = last_;
@@ -171,14 +236,24 @@ bool TDisplayRenderer::Render(const TPixelBuffer& picture, const TDisplayLayout&
     if (drawn && rowH > 0)
       drawn = DrawRegion(picture, layout, params.Smooth, part.SourceX + restX, part.SourceY + rowY, keptW,
                          rowH, display, part.TargetX + restX, part.TargetY + rowY);
+  } else if (heldInPlace) {
+    FillAround(display, part, background);
+    drawn = true;
   } else {
+    // The picture first: a shrink straight into a fresh display takes the first touches of its
+    // pages on the worker threads.
+    if (!part.Empty())
+      drawn = DrawRegion(picture, layout, params.Smooth, part.SourceX, part.SourceY, part.Width, part.Height,
+                         display, part.TargetX, part.TargetY);
     FillAround(display, part, background);
     if (part.Empty()) return true;
-    drawn = DrawRegion(picture, layout, params.Smooth, part.SourceX, part.SourceY, part.Width, part.Height,
-                       display, part.TargetX, part.TargetY);
   }
   if (!drawn) FillRect(part.TargetX, part.TargetY, part.Width, display, background, part.Height);
   frameIntact_ = drawn;
+  if (held_) {
+    heldParams_ = params;
+    heldPart_ = part;
+  }
   return true;
 }
 

@@ -5,6 +5,9 @@
 //   - the area not covered by the picture gets the background colour;
 //   - fit mode 2 copies the picture, or a scaled copy made once per layout (ShrinkTo when both
 //     sides shrink, EnlargeTo when both grow);
+//   - where the whole of a shrunk picture is in view and there is no scaled copy yet, the picture
+//     is shrunk straight into the display instead (ShrinkInto, ShrinkByFactorsInto: the same
+//     pixels); the copy is taken from the display when a later rendering needs it;
 //   - fit mode 1 copies the visible part of a scaled copy made once per layout with ResizeTo;
 //   - zoom 0 copies the visible part of the picture;
 //   - zoom n < 0 copies the visible part of a copy reduced once per layout with ShrinkByFactors;
@@ -73,8 +76,18 @@ class TDisplayRenderer {
               bool smooth, uint32_t background, TPixelBuffer& display, bool force);
 
   const TPixelBuffer& ScaledCopy() const { return scaled_; }
+  // The display is about to be drawn over: where it holds the only scaled picture of the last frame
+  // (shrunk straight into it), that picture is copied out first, so later frames need not shrink
+  // again.
+  void KeepScaledCopy(const TPixelBuffer& display);
 
  private:
+  // The scaled copy of this layout is made by ShrinkTo or ShrinkByFactors.
+  static bool ShrinksWhole(const TDisplayLayout& layout);
+  bool ShrinkIntoDisplay(const TPixelBuffer& picture, const TDisplayLayout& layout, TPixelBuffer& display,
+                         int tx, int ty);
+  // The display holds the scaled picture of a frame with these parameters in this part.
+  bool HoldsScaledCopy(const TRenderParams& params, const TVisiblePart& part) const;
   bool EnsureScaledCopy(const TPixelBuffer& picture, const TDisplayLayout& layout);
   // Draws the region sx, sy, w x h (display coordinates inside the visible part) at tx, ty.
   bool DrawRegion(const TPixelBuffer& picture, const TDisplayLayout& layout, bool smooth, int sx, int sy,
@@ -85,6 +98,11 @@ class TDisplayRenderer {
   TRenderParams last_;
   TVisiblePart lastPart_;
   bool frameIntact_ = false;  // the display holds exactly the last frame
+  // The last frame's picture was shrunk straight into the display (there is no scaled copy): while
+  // the frame is intact, the display holds the scaled picture of heldParams_ in heldPart_.
+  bool held_ = false;
+  TRenderParams heldParams_;
+  TVisiblePart heldPart_;
 };
 
 // Draws the marquee frame of the selection into the display buffer: the corners through

@@ -24,9 +24,33 @@ bool Allocate(TPixelBuffer& result, int64_t w, int64_t h, int32_t headroom) {
   return AllocPixelBuffer(result, static_cast<uint32_t>(w), static_cast<uint32_t>(h), headroom);
 }
 
-bool CopyOut(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, TPixelBuffer& result) {
-  if (!Allocate(result, w, h, 10)) return false;
-  CopyRect(source, 0, 0, result, h, w, y, x);
+// Where a reduction writes: a buffer of its own, allocated to the result's size, or a place in a
+// buffer of the caller's that the result must fit.
+struct TOutput {
+  TPixelBuffer* Result = nullptr;
+  TPixelBuffer* Target = nullptr;
+  int32_t X = 0, Y = 0;
+
+  static TOutput Own(TPixelBuffer& result) { return TOutput{&result, nullptr, 0, 0}; }
+  static TOutput Into(TPixelBuffer& target, int32_t x, int32_t y) { return TOutput{nullptr, &target, x, y}; }
+
+  // Room for n x m pixels: allocated, or checked against the target (which is left untouched when
+  // the result does not fit).
+  bool Prepare(int64_t n, int64_t m, int32_t headroom) const {
+    if (Result) return Allocate(*Result, n, m, headroom);
+    return !Target->Empty() && n >= 1 && m >= 1 && n <= kMaxSide && m <= kMaxSide && X >= 0 && Y >= 0 &&
+           X + n <= int64_t{Target->Width} && Y + m <= int64_t{Target->Height};
+  }
+  uint32_t* Row(int32_t y) const { return Result ? PixelRow(*Result, y) : PixelRow(*Target, Y + y) + X; }
+  bool Refused() const { return Result ? Refuse(*Result) : false; }
+};
+
+bool CopyOut(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, const TOutput& out) {
+  if (!out.Prepare(w, h, 10)) return false;
+  if (out.Result)
+    CopyRect(source, 0, 0, *out.Result, h, w, y, x);
+  else
+    CopyRect(source, out.X, out.Y, *out.Target, h, w, y, x);
   return true;
 }
 
@@ -171,9 +195,9 @@ bool DoubleRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer& 
 // Output column k covers source columns cols[k] .. cols[k + 1] - 1 (relative to the rectangle);
 // rows likewise. Each output byte is (block sum * R(block pixels)) >> 31; the fourth byte is 0.
 bool AreaAverage(int32_t X, int32_t Y, const TPixelBuffer& source, const std::vector<int32_t>& cols,
-                 const std::vector<int32_t>& rows, TPixelBuffer& result) {
+                 const std::vector<int32_t>& rows, const TOutput& result) {
   const int32_t n = static_cast<int32_t>(cols.size()) - 1, m = static_cast<int32_t>(rows.size()) - 1;
-  if (!Allocate(result, n, m, 10)) return false;
+  if (!result.Prepare(n, m, 10)) return false;
   const int32_t span = cols[n];  // source columns used
   // Every output row depends on its own source rows only, so bands of output rows run on the
   // worker threads, each with its own sums; the work is the source area read.
@@ -235,7 +259,7 @@ bool AreaAverage(int32_t X, int32_t Y, const TPixelBuffer& source, const std::ve
           for (int ch = 0; ch < 3; ++ch) blockSum[size_t(k) * 4 + ch] += s[ch];
         }
       }
-      uint32_t* out = PixelRow(result, oy);
+      uint32_t* out = result.Row(oy);
       for (int32_t k = 0; k < n; ++k) {
         const uint64_t* s = &blockSum[size_t(k) * 4];
         const uint64_t rc = blockRecip[k];
@@ -949,15 +973,55 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
 
 // ---------------------------------------------------------------------------------------------
 
-bool HalveBuffer(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
-                 TPixelBuffer& result) {
-  if (!ClipRectToBuffer(source, x, y, w, h)) return Refuse(result);
-  if (!Allocate(result, w / 2, h / 2, 0)) return false;
+namespace {
+
+bool Halve(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, const TOutput& result) {
+  if (!ClipRectToBuffer(source, x, y, w, h)) return result.Refused();
+  if (!result.Prepare(w / 2, h / 2, 0)) return false;
   const bool fast = FastPathAvailable();
   for (int32_t oy = 0; oy < h / 2; ++oy)
-    HalveRow(PixelRow(source, y + 2 * oy) + x, PixelRow(source, y + 2 * oy + 1) + x, PixelRow(result, oy),
-             w / 2, fast);
+    HalveRow(PixelRow(source, y + 2 * oy) + x, PixelRow(source, y + 2 * oy + 1) + x, result.Row(oy), w / 2,
+             fast);
   return true;
+}
+
+bool Reduce(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
+            int32_t newHeight, const TOutput& result);
+
+bool ReduceByFactors(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t factorX,
+                     int32_t factorY, const TOutput& result) {
+  if (factorX < 1 || factorY < 1 || !ClipRectToBuffer(source, x, y, w, h)) return result.Refused();
+  if (factorX == 1 && factorY == 1) return CopyOut(x, y, w, h, source, result);
+  if (factorX == 2 && factorY == 2) return Halve(x, y, w, h, source, result);
+  if (w < factorX || h < factorY)
+    return Reduce(x, y, w, h, source, std::max(1, w / factorX), std::max(1, h / factorY), result);
+  // A block of 2^k pixels divided by R(2^k) = 2^(31 - k) is exactly the shift by k, so one
+  // reciprocal path serves both rules.
+  const int32_t n = w / factorX, m = h / factorY;
+  std::vector<int32_t> cols(size_t(n) + 1), rows(size_t(m) + 1);
+  for (int32_t k = 0; k <= n; ++k) cols[k] = k * factorX;
+  for (int32_t k = 0; k <= m; ++k) rows[k] = k * factorY;
+  return AreaAverage(x, y, source, cols, rows, result);
+}
+
+bool Reduce(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
+            int32_t newHeight, const TOutput& result) {
+  if (!ClipRectToBuffer(source, x, y, w, h)) return result.Refused();
+  if (newWidth < 1 || newHeight < 1 || newWidth > w || newHeight > h) return result.Refused();
+  if (newWidth == w && newHeight == h) return CopyOut(x, y, w, h, source, result);
+  if (w % newWidth == 0 && h % newHeight == 0)
+    return ReduceByFactors(x, y, w, h, source, w / newWidth, h / newHeight, result);
+  std::vector<int32_t> cols(size_t(newWidth) + 1), rows(size_t(newHeight) + 1);
+  for (int32_t k = 0; k <= newWidth; ++k) cols[k] = static_cast<int32_t>(int64_t{k} * w / newWidth);
+  for (int32_t k = 0; k <= newHeight; ++k) rows[k] = static_cast<int32_t>(int64_t{k} * h / newHeight);
+  return AreaAverage(x, y, source, cols, rows, result);
+}
+
+}  // namespace
+
+bool HalveBuffer(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
+                 TPixelBuffer& result) {
+  return Halve(x, y, w, h, source, TOutput::Own(result));
 }
 
 bool DoubleBuffer(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
@@ -979,31 +1043,23 @@ bool DoubleBuffer(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer
 
 bool ShrinkByFactors(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t factorX,
                      int32_t factorY, TPixelBuffer& result) {
-  if (factorX < 1 || factorY < 1 || !ClipRectToBuffer(source, x, y, w, h)) return Refuse(result);
-  if (factorX == 1 && factorY == 1) return CopyOut(x, y, w, h, source, result);
-  if (factorX == 2 && factorY == 2) return HalveBuffer(x, y, w, h, source, result);
-  if (w < factorX || h < factorY)
-    return ShrinkTo(x, y, w, h, source, std::max(1, w / factorX), std::max(1, h / factorY), result);
-  // A block of 2^k pixels divided by R(2^k) = 2^(31 - k) is exactly the shift by k, so one
-  // reciprocal path serves both rules.
-  const int32_t n = w / factorX, m = h / factorY;
-  std::vector<int32_t> cols(size_t(n) + 1), rows(size_t(m) + 1);
-  for (int32_t k = 0; k <= n; ++k) cols[k] = k * factorX;
-  for (int32_t k = 0; k <= m; ++k) rows[k] = k * factorY;
-  return AreaAverage(x, y, source, cols, rows, result);
+  return ReduceByFactors(x, y, w, h, source, factorX, factorY, TOutput::Own(result));
 }
 
 bool ShrinkTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
               int32_t newHeight, TPixelBuffer& result) {
-  if (!ClipRectToBuffer(source, x, y, w, h)) return Refuse(result);
-  if (newWidth < 1 || newHeight < 1 || newWidth > w || newHeight > h) return Refuse(result);
-  if (newWidth == w && newHeight == h) return CopyOut(x, y, w, h, source, result);
-  if (w % newWidth == 0 && h % newHeight == 0)
-    return ShrinkByFactors(x, y, w, h, source, w / newWidth, h / newHeight, result);
-  std::vector<int32_t> cols(size_t(newWidth) + 1), rows(size_t(newHeight) + 1);
-  for (int32_t k = 0; k <= newWidth; ++k) cols[k] = static_cast<int32_t>(int64_t{k} * w / newWidth);
-  for (int32_t k = 0; k <= newHeight; ++k) rows[k] = static_cast<int32_t>(int64_t{k} * h / newHeight);
-  return AreaAverage(x, y, source, cols, rows, result);
+  return Reduce(x, y, w, h, source, newWidth, newHeight, TOutput::Own(result));
+}
+
+bool ShrinkByFactorsInto(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
+                         int32_t factorX, int32_t factorY, TPixelBuffer& target, int32_t targetX,
+                         int32_t targetY) {
+  return ReduceByFactors(x, y, w, h, source, factorX, factorY, TOutput::Into(target, targetX, targetY));
+}
+
+bool ShrinkInto(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
+                int32_t newHeight, TPixelBuffer& target, int32_t targetX, int32_t targetY) {
+  return Reduce(x, y, w, h, source, newWidth, newHeight, TOutput::Into(target, targetX, targetY));
 }
 
 bool EnlargeTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
@@ -1012,7 +1068,7 @@ bool EnlargeTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& s
   if (newWidth < 1 || newHeight < 1 || newWidth > kMaxSide || newHeight > kMaxSide) return Refuse(result);
   if (int64_t{newWidth} == 2 * int64_t{w} && int64_t{newHeight} == 2 * int64_t{h})
     return DoubleBuffer(x, y, w, h, source, result);
-  if (newWidth == w && newHeight == h) return CopyOut(x, y, w, h, source, result);
+  if (newWidth == w && newHeight == h) return CopyOut(x, y, w, h, source, TOutput::Own(result));
   if (int64_t{x} + w == source.Width || int64_t{y} + h == source.Height) {
     TPixelBuffer wide;
     if (!ExtendEdges(x, y, w, wide, source, 1, h)) return Refuse(result);

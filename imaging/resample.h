@@ -38,6 +38,15 @@ bool ShrinkByFactors(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuf
 bool ShrinkTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
               int32_t newHeight, TPixelBuffer& result);
 
+// ShrinkByFactors and ShrinkTo written into target at (targetX, targetY) instead of a buffer of
+// their own: the same pixels. False, with nothing written, where those would refuse or when the
+// result does not fit the target.
+bool ShrinkByFactorsInto(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source,
+                         int32_t factorX, int32_t factorY, TPixelBuffer& target, int32_t targetX,
+                         int32_t targetY);
+bool ShrinkInto(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
+                int32_t newHeight, TPixelBuffer& target, int32_t targetX, int32_t targetY);
+
 // Bilinear enlargement to newWidth x newHeight (not smaller than W and H), headroom 10.
 bool EnlargeTo(int32_t x, int32_t y, int32_t w, int32_t h, const TPixelBuffer& source, int32_t newWidth,
                int32_t newHeight, TPixelBuffer& result);

@@ -765,6 +765,8 @@ void TFormPrev::done(int result) {
 }
 
 void TFormPrev::showEvent(QShowEvent* event) {
+  // The first paint fills the whole window: a full-screen backing store is 8 MB of fresh memory.
+  PrepareBackingStore(this);
   QDialog::showEvent(event);
   // The zoom text of the caption depends on the laid-out size of the display box.
   QTimer::singleShot(0, this, &TFormPrev::UpdateCaption);

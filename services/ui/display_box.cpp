@@ -1,5 +1,6 @@
 #include "services/ui/display_box.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QImage>
 #include <QMouseEvent>
@@ -44,6 +45,21 @@ QCursor ProgramCursor(int slot) {
   if (slot == 1) return QCursor(Qt::OpenHandCursor);
   if (slot == 2) return QCursor(Qt::ClosedHandCursor);
   return QCursor(Qt::ArrowCursor);
+}
+
+void PrepareBackingStore(QWidget* window) {
+  if (!window || !window->isWindow()) return;
+  QBackingStore* store = window->backingStore();
+  const QSize size = window->size();
+  if (!store || size.isEmpty() || store->size() == size) return;
+  store->resize(size);
+  QPaintDevice* device = store->paintDevice();
+  if (device && device->devType() == QInternal::Image) {
+    const auto* image = static_cast<const QImage*>(device);
+    PrepareFreshPixels(image->constBits(), static_cast<size_t>(image->sizeInBytes()));
+  }
+  // A store resized by the window's own paint is repainted whole; this one must be as well.
+  window->update();
 }
 
 TSavScrollBox::TSavScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -171,6 +187,7 @@ bool TSavScrollBox::RenderNow() {
   redrawPending_ = false;
   if (rendered) displayBlank_ = false;
   if (!rendered || !shown_) return rendered;
+  if (OnDraw || selected_) renderer_.KeepScaledCopy(display_);
   if (OnDraw) OnDraw(*this);
   if (selected_) DrawSelectionFrame(display_, layout_, ScrollX(), ScrollY(), corners_);
   if (OnDraw || selected_) renderer_.DisplayDrawnOver();

@@ -137,6 +137,72 @@ TEST(DisplayRender, SkipsUnchangedFramesAndKeepsTheScaledCopyWhileScrolling) {
   FreePixelBuffer(picture);
 }
 
+// Where the whole of a shrunk picture is in view, it is shrunk straight into the display (no
+// scaled copy); later frames of the same picture show the same pixels whether the display still
+// holds them, they were kept before being drawn over, or the display was drawn over unkept.
+TEST(DisplayRender, AWholeShrunkPictureGoesStraightIntoTheDisplay) {
+  TPixelBuffer a = MakePicture(300, 200), b = MakePicture(300, 200);
+  FillRect(0, 0, 300, b, 0x00FF00u, 100);  // the same size, other pixels
+  struct Mode {
+    const char* name;
+    int w, h, fit, zoom;
+  } modes[] = {{"fit 2", 300, 200, 2, 0}, {"fit 1", 300, 200, 1, 0}, {"zoom -2", 150, 100, 0, -2},
+               {"zoom -1", 150, 100, 0, -1}};
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    TPixelBuffer picture = MakePicture(m.w, m.h);
+    const TDisplayLayout l = Layout(m.w, m.h, 130, 90, m.fit, m.zoom);
+    ASSERT_FALSE(l.HBar || l.VBar);
+    ASSERT_LT(l.DisplayWidth, m.w);
+    TPixelBuffer ref;
+    if (m.fit == 0)
+      ASSERT_TRUE(ShrinkByFactors(0, 0, m.w, m.h, picture, 1 - m.zoom, 1 - m.zoom, ref));
+    else
+      ASSERT_TRUE(ShrinkTo(0, 0, m.w, m.h, picture, l.DisplayWidth, l.DisplayHeight, ref));
+    const auto fromRef = [&](int x, int y) { return PixelRow(ref, y)[x]; };
+    Display d(l);
+    TDisplayRenderer renderer;
+    ASSERT_TRUE(renderer.Render(picture, l, 0, 0, false, 0x0A0B0C, d.buffer, false));
+    EXPECT_TRUE(renderer.ScaledCopy().Empty());
+    EXPECT_EQ(Mismatches(d.buffer, l, 0, 0, 0x0A0B0C, fromRef), 0);
+    // Forced, with another background: the picture stays, the rest follows.
+    ASSERT_TRUE(renderer.Render(picture, l, 0, 0, false, 0x010203, d.buffer, true));
+    EXPECT_TRUE(renderer.ScaledCopy().Empty());
+    EXPECT_EQ(Mismatches(d.buffer, l, 0, 0, 0x010203, fromRef), 0);
+    // Kept, then drawn over: the next frame comes from the copy.
+    renderer.KeepScaledCopy(d.buffer);
+    ASSERT_FALSE(renderer.ScaledCopy().Empty());
+    EXPECT_EQ(std::memcmp(renderer.ScaledCopy().Pixels, ref.Pixels, size_t(ref.Width) * ref.Height * 4), 0);
+    FillRect(0, 0, 130, d.buffer, 0xFFFFFFu, 90);
+    renderer.DisplayDrawnOver();
+    ASSERT_TRUE(renderer.Render(picture, l, 0, 0, false, 0x010203, d.buffer, true));
+    EXPECT_EQ(Mismatches(d.buffer, l, 0, 0, 0x010203, fromRef), 0);
+    // Drawn over without keeping a copy: shrunk again.
+    renderer.DiscardScaledCopy();
+    ASSERT_TRUE(renderer.Render(picture, l, 0, 0, false, 0x010203, d.buffer, true));
+    FillRect(0, 0, 130, d.buffer, 0xFFFFFFu, 90);
+    renderer.DisplayDrawnOver();
+    renderer.KeepScaledCopy(d.buffer);
+    EXPECT_TRUE(renderer.ScaledCopy().Empty());
+    ASSERT_TRUE(renderer.Render(picture, l, 0, 0, false, 0x010203, d.buffer, true));
+    EXPECT_EQ(Mismatches(d.buffer, l, 0, 0, 0x010203, fromRef), 0);
+    FreePixelBuffer(ref);
+    FreePixelBuffer(picture);
+  }
+  // Another picture of the same size in the same layout is shown, not the one the display holds.
+  const TDisplayLayout l = Layout(300, 200, 130, 90, 2, 0);
+  Display d(l);
+  TDisplayRenderer renderer;
+  ASSERT_TRUE(renderer.Render(a, l, 0, 0, false, 0, d.buffer, false));
+  ASSERT_TRUE(renderer.Render(b, l, 0, 0, false, 0, d.buffer, true));
+  TPixelBuffer ref;
+  ASSERT_TRUE(ShrinkTo(0, 0, 300, 200, b, l.DisplayWidth, l.DisplayHeight, ref));
+  EXPECT_EQ(Mismatches(d.buffer, l, 0, 0, 0, [&](int x, int y) { return PixelRow(ref, y)[x]; }), 0);
+  FreePixelBuffer(ref);
+  FreePixelBuffer(a);
+  FreePixelBuffer(b);
+}
+
 TEST(DisplayRender, BackgroundOnlyWithoutAPicture) {
   const TDisplayLayout l = Layout(0, 0, 20, 10, 2, 0);
   Display d(l);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <atomic>
@@ -257,4 +260,36 @@ TEST_F(ViewerReduced, TheFullDecodeStartsAfterTheFirstFramePaintedAndMovingOnCan
   Open(true, 0);
   EXPECT_FALSE(view.FullPending());
   EXPECT_EQ(view.Img->Picture().Width, 2400u);
+}
+
+// What the window shows after its first paint, read back from its backing store, is the window as
+// it renders itself, with the reduced frame's display buffer in the box; the same after the full
+// picture replaced it.
+TEST_F(ViewerReduced, TheWindowShowsTheFirstFrameWhole) {
+  if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "reads the offscreen backing store";
+  Open(true, 2);
+  ASSERT_TRUE(view.FullPending());
+  auto check = [this](const char* what) {
+    SCOPED_TRACE(what);
+    QApplication::processEvents();
+    const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage rendered = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), view.size());
+    ASSERT_EQ(rendered.size(), view.size());
+    int differ = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) differ += shown.pixel(x, y) != rendered.pixel(x, y);
+    EXPECT_EQ(differ, 0);
+    const QPoint origin = view.Img->viewport()->mapTo(&view, QPoint(0, 0));
+    const TPixelBuffer& d = view.Img->DisplayBuffer();
+    int wrong = 0;
+    for (int y = 0; y < int(d.Height); ++y)
+      for (int x = 0; x < int(d.Width); ++x)
+        wrong += (shown.pixel(origin.x() + x, origin.y() + y) & 0xFFFFFF) != (PixelRow(d, y)[x] & 0xFFFFFF);
+    EXPECT_EQ(wrong, 0);
+  };
+  check("reduced");
+  FinishFullDecode();
+  ASSERT_FALSE(view.FullPending());
+  check("full");
 }

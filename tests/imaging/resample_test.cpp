@@ -463,6 +463,68 @@ TEST_P(Resample, ShrinkByFactorsAveragesWholeBlocks) {
   FreePixelBuffer(src);
 }
 
+// The reductions written into a place of a larger target give exactly their own results there,
+// by every route (copy, halving, whole factors, area tables, on one or two bands of rows), and
+// leave the rest of the target alone; one that would not fit writes nothing.
+TEST_P(Resample, ShrinksIntoATargetAreTheirOwnResultsInPlace) {
+  std::mt19937 rng(GetParam() ? 31 : 32);
+  TPixelBuffer src = Random(61, 45, rng), target;
+  ASSERT_TRUE(AllocPixelBuffer(target, 80, 70, 0));
+  struct Case {
+    int x, y, w, h;
+    bool byFactors;
+    int a, b;  // new size, or the factors
+    int tx, ty;
+  } cases[] = {
+      {0, 0, 61, 45, false, 61, 45, 3, 4},  {0, 0, 60, 44, false, 30, 22, 19, 0},
+      {1, 2, 57, 39, false, 19, 13, 0, 57}, {0, 0, 61, 45, false, 33, 31, 47, 39},
+      {3, 1, 50, 40, false, 1, 40, 79, 0},  {0, 0, 61, 45, true, 2, 2, 5, 5},
+      {0, 0, 61, 45, true, 3, 5, 60, 61},   {2, 3, 7, 5, true, 9, 9, 0, 0},
+      {0, 0, 61, 45, true, 1, 1, 19, 25},
+  };
+  for (int bands : {1, 2}) {
+    SetRowBandThreads(bands);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h << " by " << c.byFactors
+                                      << " " << c.a << "," << c.b << " at " << c.tx << "," << c.ty);
+      FillRect(0, 0, 80, target, 0x01020304u, 70);
+      TPixelBuffer own;
+      if (c.byFactors) {
+        ASSERT_TRUE(ShrinkByFactors(c.x, c.y, c.w, c.h, src, c.a, c.b, own));
+        ASSERT_TRUE(ShrinkByFactorsInto(c.x, c.y, c.w, c.h, src, c.a, c.b, target, c.tx, c.ty));
+      } else {
+        ASSERT_TRUE(ShrinkTo(c.x, c.y, c.w, c.h, src, c.a, c.b, own));
+        ASSERT_TRUE(ShrinkInto(c.x, c.y, c.w, c.h, src, c.a, c.b, target, c.tx, c.ty));
+      }
+      int bad = 0;
+      for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 80; ++x) {
+          const int ox = x - c.tx, oy = y - c.ty;
+          const bool inside = ox >= 0 && oy >= 0 && ox < int(own.Width) && oy < int(own.Height);
+          bad += PixelRow(target, y)[x] != (inside ? PixelRow(own, oy)[ox] : 0x01020304u);
+        }
+      EXPECT_EQ(bad, 0);
+      FreePixelBuffer(own);
+    }
+  }
+  SetRowBandThreads(0);
+  // Refused, with nothing written: past the target's edges, before its origin, larger than the
+  // rectangle, factors below 1, an empty target.
+  FillRect(0, 0, 80, target, 0x01020304u, 70);
+  EXPECT_FALSE(ShrinkInto(0, 0, 61, 45, src, 30, 22, target, 51, 0));
+  EXPECT_FALSE(ShrinkInto(0, 0, 61, 45, src, 30, 22, target, 0, 49));
+  EXPECT_FALSE(ShrinkInto(0, 0, 61, 45, src, 30, 22, target, -1, 0));
+  EXPECT_FALSE(ShrinkInto(0, 0, 61, 45, src, 62, 22, target, 0, 0));
+  EXPECT_FALSE(ShrinkByFactorsInto(0, 0, 61, 45, src, 2, 2, target, 0, 49));
+  EXPECT_FALSE(ShrinkByFactorsInto(0, 0, 61, 45, src, 0, 2, target, 0, 0));
+  for (int y = 0; y < 70; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(PixelRow(target, y)[x], 0x01020304u);
+  TPixelBuffer none;
+  EXPECT_FALSE(ShrinkInto(0, 0, 61, 45, src, 30, 22, none, 0, 0));
+  FreePixelBuffer(target);
+  FreePixelBuffer(src);
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, Resample, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Fast" : "Plain"; });
 

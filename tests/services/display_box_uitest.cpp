@@ -370,6 +370,42 @@ TEST_F(DisplayBox, DrawNotificationThenMarqueeFrame) {
   EXPECT_EQ(PixelRow(box->DisplayBuffer(), oy + 20)[ox + 30], PixelRow(box->Picture(), 20)[30]);
 }
 
+// A fitted big picture is shrunk straight into the display; a selection dragged over it is drawn
+// over that frame, and every later frame shows the shrunk picture with only the frame of the
+// selection as it is now.
+TEST_F(DisplayBox, ASelectionDraggedOverAFittedPictureLeavesNoOldFrames) {
+  SetClient(120, 90);
+  box->SetFitMode(2);
+  box->SetCursorMode(2);
+  const TPixelBuffer& big = Picture(301, 203);
+  box->SetPicture(big, true);
+  ASSERT_TRUE(box->RenderNow());
+  const TDisplayLayout& l = box->Layout();
+  TPixelBuffer shrunk;
+  ASSERT_TRUE(ShrinkTo(0, 0, 301, 203, big, l.DisplayWidth, l.DisplayHeight, shrunk));
+  ExpectDisplay(*box, 0, From(shrunk));
+  auto at = [&](int px, int py) {
+    int x = px, y = py;
+    box->PictureToDisplay(x, y);
+    return QPoint(x + l.OffsetX, y + l.OffsetY);
+  };
+  Press(at(20, 20));
+  for (QPoint to : {at(250, 180), at(200, 150), at(60, 40)}) {
+    Drag(to);
+    ASSERT_TRUE(box->RenderNow());
+    TPixelBuffer want;
+    ASSERT_TRUE(AllocPixelBuffer(want, uint32_t(l.ClientWidth), uint32_t(l.ClientHeight), 0));
+    FillRect(0, 0, l.ClientWidth, want, 0u, l.ClientHeight);
+    CopyRect(shrunk, l.OffsetX, l.OffsetY, want, l.DisplayHeight, l.DisplayWidth, 0, 0);
+    DrawSelectionFrame(want, l, 0, 0, box->SelectionCorners());
+    EXPECT_EQ(std::memcmp(want.Pixels, box->DisplayBuffer().Pixels, size_t(want.Width) * want.Height * 4), 0)
+        << "dragged to " << to.x() << "," << to.y();
+    FreePixelBuffer(want);
+  }
+  Release(at(60, 40));
+  FreePixelBuffer(shrunk);
+}
+
 TEST_F(DisplayBox, FreezeClearAndTheCallersPixels) {
   TPixelBuffer picture = MakePicture(50, 40);
   {
