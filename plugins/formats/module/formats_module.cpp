@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugins/formats/formats_module.h"
+#include "plugins/formats/whole_file.h"
 
 #ifdef ORV_FORMATS_HEIF
 #include <libheif/heif.h>
@@ -17,17 +18,6 @@
 #endif
 
 namespace {
-
-#ifdef ORV_FORMATS_JXL
-bool ReadWholeFile(const QString& path, std::vector<uint8_t>& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const qint64 size = file.size();
-  if (size <= 0 || size > (qint64{1} << 30)) return false;
-  bytes.resize(static_cast<size_t>(size));
-  return file.read(reinterpret_cast<char*>(bytes.data()), size) == size;
-}
-#endif
 
 #ifdef ORV_FORMATS_HEIF
 QImage ReadHeif(const QString& path, uint64_t maxPixels, int& depth) {

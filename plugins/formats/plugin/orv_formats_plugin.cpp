@@ -33,6 +33,7 @@
 #include "plugins/formats/formats_module.h"
 #include "plugins/formats/pcx_decoder.h"
 #include "plugins/formats/tga_decoder.h"
+#include "plugins/formats/whole_file.h"
 #include "plugins/orv_plugin.h"
 
 
@@ -188,15 +189,6 @@ bool ShowFormatOptions(const std::string& ext) {
 uint64_t MaxPixels() {
   const int mb = QImageReader::allocationLimit();
   return mb > 0 ? uint64_t(mb) * 1024 * 1024 / 4 : kDefaultMaxRasterPixels;
-}
-
-bool ReadWholeFile(const QString& path, std::vector<uint8_t>& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const qint64 size = file.size();
-  if (size <= 0 || size > (qint64{1} << 30)) return false;
-  bytes.resize(static_cast<size_t>(size));
-  return file.read(reinterpret_cast<char*>(bytes.data()), size) == size;
 }
 
 QImage FromRaster(TRasterPicture& picture) {
