@@ -503,8 +503,17 @@ bool TScratchBlock::Allocate(size_t size) noexcept {
     if (!p) {
       mapped = wanted;
       resident = 0;
-      p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p == MAP_FAILED) p = nullptr;
+      // Mapped with a huge page to spare and trimmed to start on a huge-page boundary: only whole
+      // aligned huge pages of a mapping get them, and the rest faults in 4 KB pages.
+      void* raw = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (raw != MAP_FAILED) {
+        const auto base = reinterpret_cast<uintptr_t>(raw);
+        const uintptr_t aligned = (base + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
+        const size_t head = aligned - base;
+        if (head > 0) munmap(raw, head);
+        if (kHugePage - head > 0) munmap(reinterpret_cast<void*>(aligned + mapped), kHugePage - head);
+        p = reinterpret_cast<void*>(aligned);
+      }
 #ifdef MADV_HUGEPAGE
       if (p) madvise(p, mapped, MADV_HUGEPAGE);
 #endif

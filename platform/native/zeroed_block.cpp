@@ -24,7 +24,7 @@ struct alignas(16) Header {
 static_assert(sizeof(Header) % 16 == 0);
 
 constexpr uint32_t kMagic = 0x4F52564Du;
-constexpr size_t kMapThreshold = size_t{4} << 20;  // 4 MB
+constexpr size_t kMapThreshold = size_t{2} << 20;  // 2 MB, one huge page
 constexpr size_t kHugePage = size_t{2} << 20;
 
 std::atomic<size_t> g_inUse{0};
@@ -49,13 +49,17 @@ void* AllocZeroedBlock(size_t size) {
   if (size >= kMapThreshold) {
     // Map with room to align the start to a huge-page boundary, then give back head and tail.
     const size_t want = size + sizeof(Header);
-    const size_t span = want + kHugePage;
+    // Only whole huge pages of the mapping get them; a tail short of one faults in 4 KB pages,
+    // each dearer than clearing a whole huge page (on virtual machines by far). So the mapping
+    // ends on a huge page where the unused part is at most a quarter of the block.
+    const size_t whole = (want + kHugePage - 1) & ~(kHugePage - 1);
+    const size_t length = whole - want <= want / 4 ? whole : (want + 4095) & ~size_t{4095};
+    const size_t span = length + kHugePage;
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw != MAP_FAILED) {
       const auto base = reinterpret_cast<uintptr_t>(raw);
       const uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
       const size_t head = aligned - base;
-      const size_t length = (want + 4095) & ~size_t{4095};
       if (head > 0) munmap(raw, head);
       const size_t tail = span - head - length;
       if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);

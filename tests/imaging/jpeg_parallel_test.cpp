@@ -1,6 +1,7 @@
 // The two-core reduced JPEG decode gives the same bytes as libjpeg-turbo alone, on every sampling,
 // size, quality and scale, wherever its second half starts, and on damaged files.
 #include "imaging/jpeg_codec.h"
+#include "imaging/jpeg_parallel.h"
 
 // clang-format off
 #include <cstdio>
@@ -388,3 +389,17 @@ TEST(JpegParallel, CorporaGiveLibjpegsBytes) {
 }
 
 }  // namespace
+
+// Scratch blocks of a huge page or more start on one, fresh or kept: only whole aligned huge pages of
+// a mapping get them, and 4 KB pages make the first touch of fresh memory many times dearer.
+TEST(JpegParallel, LargeScratchBlocksStartOnAHugePage) {
+  for (size_t size : {size_t{2} << 20, size_t{5000000}, size_t{9} << 20}) {
+    for (int round = 0; round < 2; ++round) {  // the second comes from the kept mappings
+      TScratchBlock block;
+      ASSERT_TRUE(block.Allocate(size)) << size;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Data()) % (uintptr_t{2} << 20), 0u) << size << " " << round;
+      block.Data()[size - 1] = 1;
+      block.MarkWritten(size);
+    }
+  }
+}

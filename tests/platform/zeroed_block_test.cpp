@@ -1,0 +1,61 @@
+#include "platform/native/zeroed_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+// The start and end of the mapping of this process that holds `address` (0, 0 when none).
+void MappingOf(const void* address, uintptr_t& start, uintptr_t& end) {
+  start = end = 0;
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long long a = 0, b = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx", &a, &b) == 2 && a <= at && at < b) {
+      start = static_cast<uintptr_t>(a);
+      end = static_cast<uintptr_t>(b);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+// A large block is a mapping of its own starting on a huge page. It ends on one too where the unused
+// part is at most a quarter of the block: a tail short of a huge page faults in 4 KB pages.
+TEST(ZeroedBlock, LargeBlocksLieOnWholeHugePagesWhereLittleIsWasted) {
+  struct Case {
+    size_t Size;
+    bool WholePages;
+  };
+  const Case cases[] = {
+      {6000000, true},     // 1500 x 1000 pixels: 5.7 MB in a 6 MB mapping
+      {8073216, true},     // a 1920 x 1051 display
+      {24000000, true},    // 3000 x 2000 pixels
+      {2200000, false},    // rounding up would nearly double it
+      {size_t{4} << 20, false},  // the header alone goes past 4 MB: 2 MB more would waste half
+  };
+  for (const Case& c : cases) {
+    auto* block = static_cast<uint8_t*>(platform::AllocZeroedBlock(c.Size));
+    ASSERT_NE(block, nullptr) << c.Size;
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[c.Size - 1], 0);
+    block[c.Size - 1] = 1;  // the whole block is writable
+    uintptr_t start = 0, end = 0;
+    MappingOf(block, start, end);
+    ASSERT_NE(end, 0u) << c.Size;
+    EXPECT_EQ(start % kHugePage, 0u) << c.Size;
+    EXPECT_GE(end, reinterpret_cast<uintptr_t>(block) + c.Size) << c.Size;
+    EXPECT_EQ((end - start) % kHugePage == 0, c.WholePages) << c.Size << " maps " << (end - start);
+    platform::FreeZeroedBlock(block);
+  }
+}
