@@ -14,6 +14,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/native/zeroed_block.h"
+
 // The entropy module is replaced through libjpeg-turbo's internal interface (jpegint.h): checked
 // against the version it was written for.
 #if !defined(LIBJPEG_TURBO_VERSION_NUMBER) || LIBJPEG_TURBO_VERSION_NUMBER < 2000000 || \
@@ -503,20 +505,7 @@ bool TScratchBlock::Allocate(size_t size) noexcept {
     if (!p) {
       mapped = wanted;
       resident = 0;
-      // Mapped with a huge page to spare and trimmed to start on a huge-page boundary: only whole
-      // aligned huge pages of a mapping get them, and the rest faults in 4 KB pages.
-      void* raw = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (raw != MAP_FAILED) {
-        const auto base = reinterpret_cast<uintptr_t>(raw);
-        const uintptr_t aligned = (base + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
-        const size_t head = aligned - base;
-        if (head > 0) munmap(raw, head);
-        if (kHugePage - head > 0) munmap(reinterpret_cast<void*>(aligned + mapped), kHugePage - head);
-        p = reinterpret_cast<void*>(aligned);
-      }
-#ifdef MADV_HUGEPAGE
-      if (p) madvise(p, mapped, MADV_HUGEPAGE);
-#endif
+      p = platform::MapOnHugePages(mapped);
     }
     if (p) {
       Data_ = static_cast<uint8_t*>(p);

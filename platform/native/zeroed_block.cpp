@@ -39,6 +39,29 @@ void Count(size_t size) {
 
 }  // namespace
 
+void* MapOnHugePages(size_t length) {
+#if defined(__linux__)
+  if (length == 0 || length % 4096 != 0 || length > SIZE_MAX - kHugePage) return nullptr;
+  // Map with room to align the start to a huge-page boundary, then give back head and tail.
+  const size_t span = length + kHugePage;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto base = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
+  const size_t head = aligned - base;
+  if (head > 0) munmap(raw, head);
+  const size_t tail = span - head - length;
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(aligned);
+#else
+  (void)length;
+  return nullptr;
+#endif
+}
+
 size_t ZeroedBlockBytesInUse() { return g_inUse.load(std::memory_order_relaxed); }
 size_t ZeroedBlockPeakBytes() { return g_peak.load(std::memory_order_relaxed); }
 void ResetZeroedBlockPeak() { g_peak.store(ZeroedBlockBytesInUse(), std::memory_order_relaxed); }
@@ -47,25 +70,14 @@ void* AllocZeroedBlock(size_t size) {
   if (size > SIZE_MAX - sizeof(Header) - 2 * kHugePage) return nullptr;
 #if defined(__linux__)
   if (size >= kMapThreshold) {
-    // Map with room to align the start to a huge-page boundary, then give back head and tail.
     const size_t want = size + sizeof(Header);
     // Only whole huge pages of the mapping get them; a tail short of one faults in 4 KB pages,
     // each dearer than clearing a whole huge page (on virtual machines by far). So the mapping
     // ends on a huge page where the unused part is at most a quarter of the block.
     const size_t whole = (want + kHugePage - 1) & ~(kHugePage - 1);
     const size_t length = whole - want <= want / 4 ? whole : (want + 4095) & ~size_t{4095};
-    const size_t span = length + kHugePage;
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw != MAP_FAILED) {
-      const auto base = reinterpret_cast<uintptr_t>(raw);
-      const uintptr_t aligned = (base + kHugePage - 1) & ~(kHugePage - 1);
-      const size_t head = aligned - base;
-      if (head > 0) munmap(raw, head);
-      const size_t tail = span - head - length;
-      if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
-#ifdef MADV_HUGEPAGE
-      madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
-#endif
+    if (void* mapping = MapOnHugePages(length)) {
+      const auto aligned = reinterpret_cast<uintptr_t>(mapping);
       auto* h = reinterpret_cast<Header*>(aligned);
       h->Magic = kMagic;
       h->Mapped = 1;

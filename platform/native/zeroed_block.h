@@ -13,6 +13,11 @@ void* AllocZeroedBlock(size_t size);
 // Releases a block of AllocZeroedBlock; nothing for nullptr.
 void FreeZeroedBlock(void* block);
 
+// A zero-filled private mapping of `length` bytes (a multiple of 4 KB) starting on a huge-page
+// boundary and marked for huge pages, for munmap(p, length) to release; nullptr when it cannot be
+// had. Only the whole aligned huge pages of a mapping get them: the rest faults in 4 KB pages.
+void* MapOnHugePages(size_t length);
+
 // Bytes of blocks held now, and the most held at once since ResetZeroedBlockPeak(): what tests
 // and benchmarks read to bound the picture memory an operation needs.
 size_t ZeroedBlockBytesInUse();
