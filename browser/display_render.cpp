@@ -59,23 +59,25 @@ bool TDisplayRenderer::ShrinkIntoDisplay(const TPixelBuffer& picture, const TDis
 
 namespace {
 
-// The same picture scaled the same way into the same display: only where it lies may differ.
-bool SameScaling(const TRenderParams& a, const TRenderParams& b) {
-  return a.Picture == b.Picture && a.PictureWidth == b.PictureWidth && a.PictureHeight == b.PictureHeight &&
-         a.Display == b.Display && a.DisplayBufferWidth == b.DisplayBufferWidth &&
-         a.DisplayBufferHeight == b.DisplayBufferHeight && a.FitMode == b.FitMode && a.Zoom == b.Zoom &&
-         a.Smooth == b.Smooth && a.DisplayWidth == b.DisplayWidth && a.DisplayHeight == b.DisplayHeight;
+// The same picture scaled the same way into the same display: only where it lies (and the
+// background around it) may differ.
+bool SameScaling(const TRenderParams& a, TRenderParams b) {
+  b.OffsetX = a.OffsetX;
+  b.OffsetY = a.OffsetY;
+  b.ScrollX = a.ScrollX;
+  b.ScrollY = a.ScrollY;
+  b.Background = a.Background;
+  return a == b;
 }
 
 }  // namespace
 
 bool TDisplayRenderer::HoldsScaledCopy(const TRenderParams& params, const TVisiblePart& part) const {
   if (!held_ || !frameIntact_) return false;
-  return SameScaling(heldParams_, params) && params.OffsetX == heldParams_.OffsetX &&
-         params.OffsetY == heldParams_.OffsetY && params.ScrollX == heldParams_.ScrollX &&
-         params.ScrollY == heldParams_.ScrollY && part.TargetX == heldPart_.TargetX &&
-         part.TargetY == heldPart_.TargetY && part.SourceX == heldPart_.SourceX &&
-         part.SourceY == heldPart_.SourceY && part.Width == heldPart_.Width && part.Height == heldPart_.Height;
+  // All but the background as held.
+  TRenderParams same = params;
+  same.Background = heldParams_.Background;
+  return same == heldParams_ && part == heldPart_;
 }
 
 void TDisplayRenderer::KeepScaledCopy(const TPixelBuffer& display) {

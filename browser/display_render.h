@@ -47,6 +47,7 @@ struct TVisiblePart {
   int SourceX = 0, SourceY = 0;
   int Width = 0, Height = 0;
   bool Empty() const { return Width < 1 || Height < 1; }
+  bool operator==(const TVisiblePart&) const = default;
 };
 
 // Scroll positions as the layout allows them (0 for a hidden bar).

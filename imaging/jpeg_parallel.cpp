@@ -488,7 +488,7 @@ class TScratchPool {
 }  // namespace
 
 namespace {
-constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugePage = platform::kHugePageBytes;
 }
 
 bool TScratchBlock::Allocate(size_t size) noexcept {

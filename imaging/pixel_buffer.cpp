@@ -6,10 +6,6 @@
 #include <cstring>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "imaging/simd.h"
 #include "platform/native/zeroed_block.h"
 
@@ -79,25 +75,6 @@ void FreePixelBuffer(TPixelBuffer& buffer) {
     platform::FreeZeroedBlock(buffer.Block);
     buffer.Block = nullptr;
   }
-}
-
-void PrepareFreshPixels([[maybe_unused]] const void* address, [[maybe_unused]] size_t size) {
-#if defined(__linux__)
-  const auto start = reinterpret_cast<uintptr_t>(address);
-  if (!address || size == 0 || start > UINTPTR_MAX - size) return;
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1), end = (start + size) & ~(kHuge - 1);
-  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-  // Every page made present and writable in one call (Linux 5.14); an older kernel refuses it and
-  // the pages fault in as they are touched.
-  constexpr uintptr_t kPage = 4096;
-  const uintptr_t from = start & ~(kPage - 1), to = (start + size + kPage - 1) & ~(kPage - 1);
-  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#endif
-#endif
 }
 
 void GetPixel(const TPixelBuffer& buffer, int32_t x, int32_t y) {

@@ -14,7 +14,6 @@
 // height before width and source y before source x); the parameter names say which is which.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 struct TPixelBuffer {
@@ -54,11 +53,6 @@ bool ProcessorHasAvx512Vbmi();
 // does not fit or the memory is not to be had.
 bool AllocPixelBuffer(TPixelBuffer& buffer, uint32_t width, uint32_t height, int32_t headroom);
 void FreePixelBuffer(TPixelBuffer& buffer);
-// For pixel memory allocated elsewhere (a window's backing store) that is about to be filled
-// whole: the whole 2 MiB pages inside address .. address + size are backed by huge pages where the
-// system offers them, and the rest is faulted in at once rather than one small page at each first
-// touch. The contents are not changed; without these features it does nothing.
-void PrepareFreshPixels(const void* address, size_t size);
 
 inline uint8_t* PixelAddress(const TPixelBuffer& buffer, int32_t x, int32_t y) {
   return buffer.Pixels + (static_cast<intptr_t>(y) * buffer.Width + x) * 4;

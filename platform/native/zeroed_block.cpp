@@ -25,7 +25,7 @@ static_assert(sizeof(Header) % 16 == 0);
 
 constexpr uint32_t kMagic = 0x4F52564Du;
 constexpr size_t kMapThreshold = size_t{2} << 20;  // 2 MB, one huge page
-constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugePage = kHugePageBytes;
 
 std::atomic<size_t> g_inUse{0};
 std::atomic<size_t> g_peak{0};
@@ -59,6 +59,24 @@ void* MapOnHugePages(size_t length) {
 #else
   (void)length;
   return nullptr;
+#endif
+}
+
+void PrepareFreshMemory([[maybe_unused]] const void* address, [[maybe_unused]] size_t size) {
+#if defined(__linux__)
+  const auto start = reinterpret_cast<uintptr_t>(address);
+  if (!address || size == 0 || start > UINTPTR_MAX - size) return;
+#ifdef MADV_HUGEPAGE
+  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), end = (start + size) & ~(kHugePage - 1);
+  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  // Every page made present and writable in one call (Linux 5.14); an older kernel refuses it and
+  // the pages fault in as they are touched.
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t from = start & ~(kPage - 1), to = (start + size + kPage - 1) & ~(kPage - 1);
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
 #endif
 }
 

@@ -13,10 +13,19 @@ void* AllocZeroedBlock(size_t size);
 // Releases a block of AllocZeroedBlock; nothing for nullptr.
 void FreeZeroedBlock(void* block);
 
+// The size of a huge page: what the mappings below are aligned to.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
 // A zero-filled private mapping of `length` bytes (a multiple of 4 KB) starting on a huge-page
 // boundary and marked for huge pages, for munmap(p, length) to release; nullptr when it cannot be
 // had. Only the whole aligned huge pages of a mapping get them: the rest faults in 4 KB pages.
 void* MapOnHugePages(size_t length);
+
+// For memory allocated elsewhere (a window's backing store) that is about to be filled whole: the
+// whole huge pages inside address .. address + size are backed by huge pages where the system
+// offers them, and the rest is faulted in at once rather than one small page at each first touch.
+// The contents are not changed; without these features it does nothing.
+void PrepareFreshMemory(const void* address, size_t size);
 
 // Bytes of blocks held now, and the most held at once since ResetZeroedBlockPeak(): what tests
 // and benchmarks read to bound the picture memory an operation needs.

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/native/zeroed_block.h"
+
 namespace {
 
 std::map<int, QCursor>& CursorSlots() {
@@ -56,7 +58,7 @@ void PrepareBackingStore(QWidget* window) {
   QPaintDevice* device = store->paintDevice();
   if (device && device->devType() == QInternal::Image) {
     const auto* image = static_cast<const QImage*>(device);
-    PrepareFreshPixels(image->constBits(), static_cast<size_t>(image->sizeInBytes()));
+    platform::PrepareFreshMemory(image->constBits(), static_cast<size_t>(image->sizeInBytes()));
   }
   // A store resized by the window's own paint is repainted whole; this one must be as well.
   window->update();

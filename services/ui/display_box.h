@@ -28,7 +28,7 @@ QCursor ProgramCursor(int slot);
 
 // For a top-level window about to show big pictures, called when it is shown: sizes its backing
 // store to the window now, as its first paint would, and prepares those pixels
-// (PrepareFreshPixels), whose first touches by that paint would otherwise fault page by page. The
+// (platform::PrepareFreshMemory), whose first touches by that paint would otherwise fault page by page. The
 // whole window is marked for that paint. Nothing happens when the store already has the window's
 // size or its pixels are not an image in the process's memory.
 void PrepareBackingStore(QWidget* window);

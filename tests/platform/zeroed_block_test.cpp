@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+constexpr uintptr_t kHugePage = platform::kHugePageBytes;
 
 // The start and end of the mapping of this process that holds `address` (0, 0 when none).
 void MappingOf(const void* address, uintptr_t& start, uintptr_t& end) {
