@@ -7,8 +7,12 @@
 #pragma once
 
 #include <QString>
+#include <map>
+#include <memory>
 
 #include "platform/registry_access.h"
+
+class QSettings;
 
 namespace platform {
 
@@ -28,6 +32,37 @@ class Registry : public RegistryAccess {
 
   // The process-wide instance the program uses.
   static Registry& Current();
+
+  // Every write reaches the disk at once (a locked, synced replacement of the key file), which
+  // costs a few milliseconds each. Between BeginBatch and the matching EndBatch, writes stay in
+  // memory, reads see them, and each key file touched is written once when the outermost batch
+  // ends; EndBatch is false when a file could not be written. For writes that may be lost
+  // together, such as defaults a later start would write again. Use TRegistryBatch.
+  void BeginBatch();
+  bool EndBatch();
+
+  Registry();
+  ~Registry() override;
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
+
+ private:
+  QSettings* BatchFile(const QString& file, bool create);
+
+  int batchDepth_ = 0;
+  std::map<QString, std::unique_ptr<QSettings>> batch_;
+};
+
+// The writes of one scope go to disk together when it ends.
+class TRegistryBatch {
+ public:
+  explicit TRegistryBatch(Registry& registry) : registry_(registry) { registry_.BeginBatch(); }
+  ~TRegistryBatch() { registry_.EndBatch(); }
+  TRegistryBatch(const TRegistryBatch&) = delete;
+  TRegistryBatch& operator=(const TRegistryBatch&) = delete;
+
+ private:
+  Registry& registry_;
 };
 
 }  // namespace platform

@@ -192,23 +192,29 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : TMainFrame(parent), a
   });
   LanguageTable().Clear();
   LoadLanguageFile((ProgramFolder() + "ORV_Russian.lng").toStdString());
-  SetDefaults();
-  LoadSettings(platform::Registry::Current());
+  // A first start writes several defaults; they go to the key file together, in one write
+  // instead of one locked and synced write each.
+  std::string chosen;
   {
-    // The decoded-pixel limit: a hostile or absurd header never costs more than this.
-    auto& registry = platform::Registry::Current();
-    const uint64_t limit = ReadPixelLimit(registry, kDefaultDecodedPixelLimit);
-    SetDecodedPixelLimit(limit);
-    if (registry.ReadString(kOrvaneKey, kPixelLimitValue).empty()) WritePixelLimit(registry, limit);
+    const platform::TRegistryBatch defaults(platform::Registry::Current());
+    SetDefaults();
+    LoadSettings(platform::Registry::Current());
+    {
+      // The decoded-pixel limit: a hostile or absurd header never costs more than this.
+      auto& registry = platform::Registry::Current();
+      const uint64_t limit = ReadPixelLimit(registry, kDefaultDecodedPixelLimit);
+      SetDecodedPixelLimit(limit);
+      if (registry.ReadString(kOrvaneKey, kPixelLimitValue).empty()) WritePixelLimit(registry, limit);
+    }
+    {
+      // One memory budget over the decoded pictures the program keeps.
+      auto& registry = platform::Registry::Current();
+      const uint64_t budget = ReadPictureMemory(registry, DefaultPictureBudget(PhysicalMemoryBytes()));
+      PictureCache().SetBudget(budget);
+      if (registry.ReadString(kOrvaneKey, kPictureMemoryValue).empty()) WritePictureMemory(registry, budget);
+    }
+    chosen = ReadChosenLanguage(platform::Registry::Current());
   }
-  {
-    // One memory budget over the decoded pictures the program keeps.
-    auto& registry = platform::Registry::Current();
-    const uint64_t budget = ReadPictureMemory(registry, DefaultPictureBudget(PhysicalMemoryBytes()));
-    PictureCache().SetBudget(budget);
-    if (registry.ReadString(kOrvaneKey, kPictureMemoryValue).empty()) WritePictureMemory(registry, budget);
-  }
-  const std::string chosen = ReadChosenLanguage(platform::Registry::Current());
   if (!chosen.empty()) LoadLanguageFile(chosen);
 
   const TCommandLine commandLine = ParseCommandLine([&] {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "platform/registry.h"
@@ -51,6 +52,50 @@ TEST_F(RegistryTest, BinaryValuesAreByteExact) {
   reg_.WriteString(key, "Text", "abc");
   EXPECT_FALSE(reg_.ReadBinary(key, "Text", back));
   EXPECT_EQ(reg_.ReadString(key, "Config2"), "");
+}
+
+TEST_F(RegistryTest, ABatchWritesEachKeyFileOnceWhenItEnds) {
+  const std::string key = "SOFTWARE\\ORV_VELK\\Orvane";
+  const std::string other = "SOFTWARE\\ORV_VELK\\Text Reader";
+  const std::vector<uint8_t> bytes{0, 1, 255};
+  // The value as the key file on disk holds it (QSettings in this process would also see what
+  // another QSettings has not written yet).
+  const auto onDisk = [&](const std::string& k, const std::string& name) {
+    QFile f(platform::Registry::KeyFile(k));
+    if (!f.open(QIODevice::ReadOnly)) return std::string();
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.startsWith(QByteArray::fromStdString(name + "=")))
+        return line.mid(static_cast<qsizetype>(name.size()) + 1).trimmed().toStdString();
+    return std::string();
+  };
+  ASSERT_TRUE(reg_.WriteString(key, "Before", "kept"));
+  {
+    platform::TRegistryBatch batch(reg_);
+    EXPECT_TRUE(reg_.WriteString(key, "Pixels", "100"));
+    EXPECT_TRUE(reg_.WriteBinary(key, "Winpos", bytes));
+    EXPECT_TRUE(reg_.WriteString(other, "Lang", "ru"));
+    {
+      platform::TRegistryBatch inner(reg_);
+      EXPECT_TRUE(reg_.WriteString(key, "Pixels", "200"));
+    }
+    // Read back at once, from memory; nothing new on disk until the outer batch ends.
+    EXPECT_EQ(reg_.ReadString(key, "Pixels"), "200");
+    EXPECT_EQ(reg_.ReadString(key, "Before"), "kept");
+    std::vector<uint8_t> back;
+    EXPECT_TRUE(reg_.ReadBinary(key, "Winpos", back));
+    EXPECT_EQ(back, bytes);
+    EXPECT_EQ(reg_.ReadString(other, "Lang"), "ru");
+    EXPECT_EQ(onDisk(key, "Pixels"), "");
+    EXPECT_EQ(onDisk(key, "Before"), "kept");
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString((dir_ / "SOFTWARE/ORV_VELK/Text Reader.ini").string())));
+  }
+  EXPECT_EQ(onDisk(key, "Pixels"), "200");
+  EXPECT_EQ(onDisk(key, "Before"), "kept");
+  EXPECT_EQ(onDisk(other, "Lang"), "ru");
+  EXPECT_NE(onDisk(key, "Winpos"), "");
+  // After the batch, writes reach the disk one by one again.
+  EXPECT_TRUE(reg_.WriteString(key, "After", "x"));
+  EXPECT_EQ(onDisk(key, "After"), "x");
 }
 
 TEST_F(RegistryTest, KeyPathsCannotLeaveTheRoot) {
