@@ -296,3 +296,17 @@ int AutoScrollPosition(int pos, int clientLength, int scroll, int range) {
   if (pos >= clientLength && scroll < range) return std::min(scroll + kAutoScrollStep, range);
   return scroll;
 }
+
+void NeededPictureSize(const TDisplayLayoutInput& box, uint32_t width, uint32_t height, uint32_t& needWidth,
+                       uint32_t& needHeight) {
+  needWidth = width;
+  needHeight = height;
+  if (box.FitMode != 1 && box.FitMode != 2) return;
+  TDisplayLayoutInput in = box;
+  in.PictureWidth = static_cast<int>(std::min<uint32_t>(width, INT32_MAX));
+  in.PictureHeight = static_cast<int>(std::min<uint32_t>(height, INT32_MAX));
+  const TDisplayLayout layout = ComputeDisplayLayout(in);
+  const int slack = in.BarExtent;
+  needWidth = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{layout.DisplayWidth} + slack, 1, width));
+  needHeight = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{layout.DisplayHeight} + slack, 1, height));
+}

@@ -60,6 +60,14 @@ void DisplaySizeFor(const TDisplayLayoutInput& in, int& displayWidth, int& displ
 // from the bars changes the displayed size, then the centring offsets.
 TDisplayLayout ComputeDisplayLayout(const TDisplayLayoutInput& in);
 
+// The smallest picture size (each side at most the true size) that still shows a picture of the
+// true size width x height in the box described by `box` (its picture fields are ignored) as it
+// would show the picture itself: the fitted size in the fit modes 1 and 2, plus a scroll bar's
+// extent, since a bar that may come and go changes the client by that much; the true size in the
+// zoom modes, which show pixels as they are.
+void NeededPictureSize(const TDisplayLayoutInput& box, uint32_t width, uint32_t height, uint32_t& needWidth,
+                       uint32_t& needHeight);
+
 // The ratio text: "" without a picture; fit modes: W' * 100 / W followed by "%"; zoom >= 0:
 // "(zoom + 1) : 1"; zoom < 0: "1 : (1 - zoom)".
 std::string ZoomText(const TDisplayLayout& layout);

@@ -217,12 +217,7 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : TMainFrame(parent), a
   }
   if (!chosen.empty()) LoadLanguageFile(chosen);
 
-  const TCommandLine commandLine = ParseCommandLine([&] {
-    std::vector<std::string> list;
-    for (const QString& a : args_) list.push_back(a.toStdString());
-    return list;
-  }());
-  SetFirstStartSwitch(commandLine.FirstStart);
+  SetFirstStartSwitch(CommandLine().FirstStart);
   LoadSystemMatrices();
 
   // Park the window off-screen until AddTim shows it where it was.
@@ -235,6 +230,7 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : TMainFrame(parent), a
   AddLanguageHook(this, [this] { ApplyMainTexts(); });
   UpdateTitle();
   AddTim->start();
+  QTimer::singleShot(0, this, &TForm1::PrepareStart);
 }
 
 TForm1::~TForm1() {
@@ -404,20 +400,40 @@ void TForm1::ApplyMainTexts() {
   N18->setVisible(LangQ(11) == QStringLiteral("Имя"));
 }
 
-void TForm1::AddTimTimer() {
-  const TCommandLine commandLine = ParseCommandLine([&] {
-    std::vector<std::string> list;
-    for (const QString& a : args_) list.push_back(a.toStdString());
-    return list;
-  }());
-  QString target;
-  auto kind = commandLine.TargetKind;
-  if (kind == TCommandLine::Kind::None) {
-    target = QString::fromStdString(ReadOpenPath(platform::Registry::Current()));
-    if (!target.isEmpty()) kind = TCommandLine::Kind::Folder;
-  } else {
+TCommandLine TForm1::CommandLine() const {
+  std::vector<std::string> list;
+  for (const QString& a : args_) list.push_back(a.toStdString());
+  return ParseCommandLine(list);
+}
+
+TCommandLine::Kind TForm1::StartTarget(const TCommandLine& commandLine, QString& target) const {
+  if (commandLine.TargetKind != TCommandLine::Kind::None) {
     target = QString::fromStdString(commandLine.Target);
+    return commandLine.TargetKind;
   }
+  target = QString::fromStdString(ReadOpenPath(platform::Registry::Current()));
+  return target.isEmpty() ? TCommandLine::Kind::None : TCommandLine::Kind::Folder;
+}
+
+void TForm1::PrepareStart() {
+  // The start's folder is known now, while the one-shot waits: the browser may look ahead into it.
+  if (!AddTim->isActive() || !browser_) return;
+  QString target;
+  if (StartTarget(CommandLine(), target) != TCommandLine::Kind::Folder) return;
+  // The window shows at its stored size, or as it is; the pane is never larger than the window.
+  QSize window = size();
+  if (const std::optional<TWinpos> pos = ReadWinpos(platform::Registry::Current())) {
+    window = pos->Maximised() ? platform::ScreenRect().size()
+                              : QSize(std::max(pos->Right - pos->Left, minimumWidth()),
+                                      std::max(pos->Bottom - pos->Top, minimumHeight()));
+  }
+  browser_->PrepareStart(FolderWithSlash(QFileInfo(target).absoluteFilePath()), window);
+}
+
+void TForm1::AddTimTimer() {
+  const TCommandLine commandLine = CommandLine();
+  QString target;
+  const auto kind = StartTarget(commandLine, target);
 
   bool found = false;
   if (kind == TCommandLine::Kind::File) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/command_line.h"
 #include "services/ui/main_frame.h"
 
 class QAction;
@@ -94,6 +95,10 @@ class TForm1 : public TMainFrame {
   void BuildMenu();
   void BuildTexture();
   void AddTimTimer();
+  TCommandLine CommandLine() const;
+  // The start's target from the command line or, without one, the folder of the last run.
+  TCommandLine::Kind StartTarget(const TCommandLine& commandLine, QString& target) const;
+  void PrepareStart();
   void RestoreWindowPosition();
   void SaveWindowPosition();
   void ShowAbout();

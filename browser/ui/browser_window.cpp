@@ -484,6 +484,25 @@ bool TBrowser::FocusEntry(const QString& filePath) {
   return false;
 }
 
+void TBrowser::PrepareStart(const QString& folder, QSize window) {
+  const TSettings& s = Settings();
+  TStartPreviewJob job;
+  job.Folder = S(folder);
+  job.SortKey = static_cast<uint8_t>(std::clamp(s.SortKey, 0, 3));
+  job.Descending = s.SortDescending != 0;
+  job.ShowAllFiles = s.ShowAllFiles != 0;
+  // The pane is not laid out before the window shows: the window's size bounds it, so the picture
+  // comes out at least as large as the pane will need.
+  TDisplayLayoutInput box = PreviewBox();
+  box.ClientWidth = std::max(box.ClientWidth, window.width());
+  box.ClientHeight = std::max(box.ClientHeight, window.height());
+  job.Needed = [box](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
+    NeededPictureSize(box, w, h, nw, nh);
+  };
+  job.BestQuality = true;
+  startPreview_.Start(std::move(job));
+}
+
 void TBrowser::FocusFirstEntry() {
   moving_ = true;
   SetCurrentRow(0, true);
@@ -683,14 +702,9 @@ void TBrowser::ClearPreview() {
   form_->UpdateTitle();
 }
 
-void TBrowser::PreviewNeed(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight) const {
-  needWidth = width;
-  needHeight = height;
+TDisplayLayoutInput TBrowser::PreviewBox() const {
   const TSavScrollBox* box = form_->Img1;
-  if (box->FitMode() != 1 && box->FitMode() != 2) return;  // zoom mode shows pixels as they are
   TDisplayLayoutInput in;
-  in.PictureWidth = static_cast<int>(width);
-  in.PictureHeight = static_cast<int>(height);
   const QSize client = box->viewport()->size();
   in.ClientWidth = client.width();
   in.ClientHeight = client.height();
@@ -701,11 +715,11 @@ void TBrowser::PreviewNeed(uint32_t width, uint32_t height, uint32_t& needWidth,
   in.Zoom = box->Zoom();
   in.IncrSmall = box->IncrSmall();
   in.Centre = box->Centre();
-  const TDisplayLayout layout = ComputeDisplayLayout(in);
-  // A bar that may come and go changes the client by its extent: leave room for it.
-  const int slack = in.BarExtent;
-  needWidth = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{layout.DisplayWidth} + slack, 1, width));
-  needHeight = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{layout.DisplayHeight} + slack, 1, height));
+  return in;
+}
+
+void TBrowser::PreviewNeed(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight) const {
+  NeededPictureSize(PreviewBox(), width, height, needWidth, needHeight);
 }
 
 void TBrowser::CheckPreviewResolution() {
@@ -777,6 +791,7 @@ void TBrowser::PreviewFocused() {
     platform::Beep();
     return;
   }
+  startPreview_.Settle(S(path));
   SetJpegBestQuality(true);
   TPixelBuffer pic;
   int scale = 1;

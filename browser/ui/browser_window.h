@@ -11,13 +11,15 @@
 #include <QString>
 #include <memory>
 
-#include "services/ui/main_frame.h"
 #include "browser/dir_monitor.h"
+#include "browser/display_layout.h"
 #include "browser/folder_listing.h"
 #include "browser/picture_collect.h"
+#include "browser/start_preview.h"
 #include "browser/ui/listing_providers.h"
 #include "browser/ui/media_player.h"
 #include "imaging/pixel_buffer.h"
+#include "services/ui/main_frame.h"
 
 class QAbstractItemView;
 class QListView;
@@ -65,6 +67,7 @@ class TBrowser : public QObject, public TBrowserPart {
   QString CurrentFolder() const override;
   bool FocusEntry(const QString& filePath) override;
   void OpenFocusedAtStart() override;
+  void PrepareStart(const QString& folder, QSize window) override;
   void FocusFirstEntry() override;
   void RefreshList() override;
   QString PreviewedFile() const override { return previewedFile_; }
@@ -105,6 +108,8 @@ class TBrowser : public QObject, public TBrowserPart {
   // The smallest size the preview pane needs of a picture of the given true size as the pane is
   // now (the true size itself in zoom mode).
   void PreviewNeed(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight) const;
+  // The preview pane as the layout sees it, without a picture.
+  TDisplayLayoutInput PreviewBox() const;
   // Decodes the preview again when the pane now needs more than the reduced picture has.
   void CheckPreviewResolution();
 
@@ -153,6 +158,8 @@ class TBrowser : public QObject, public TBrowserPart {
   bool resolutionCheckPending_ = false;
   QPointer<QWidget> previewViewport_;
   QString previewedFile_;
+  // The start folder's first preview, decoded while the start waits.
+  TStartPreview startPreview_;
   int detailsCursor_ = 0;
   bool changePending_ = false;
   bool moving_ = false;  // listing or hand-back moves the focus: no previews

@@ -359,6 +359,59 @@ TEST_F(BrowserTest, APictureNamedOnTheCommandLineIsListedFocusedAndOpened) {
   EXPECT_TRUE(form_->isVisible());
 }
 
+TEST_F(BrowserTest, AStartOnAFolderDecodesItsFirstPicturesPreviewAheadAndShowsItWhenSelected) {
+  std::filesystem::create_directories(tree_ / "start/sub");
+  WriteJpegPicture(tree_ / "start/m.jpg", 3200, 2400, 0x00336699);
+  WriteJpegPicture(tree_ / "start/n.jpg", 3200, 2400, 0x00996633);
+  PictureCache().Clear();
+  form_.reset();
+  form_ = std::make_unique<TForm1>(QStringList{Folder("start")});
+  browser_ = new TBrowser(form_.get());
+  form_->SetBrowserPart(std::unique_ptr<TBrowserPart>(browser_));
+  form_->resize(900, 600);
+  ApplyLanguage();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form_->StartupCompleted(); }, 5000));
+  const std::string first = (Folder("start") + "m.jpg").toStdString();
+  const auto cachedScale = [](const std::string& path) {
+    TPixelBuffer out;
+    int depth = 0, scale = 0;
+    uint32_t w = 0, h = 0;
+    if (!PictureCache().FetchForView(
+            path, [](uint32_t, uint32_t) { return 8; }, out, &depth, &scale, &w, &h))
+      return 0;
+    FreePixelBuffer(out);
+    return scale;
+  };
+  // The first picture in the list's order, reduced; nothing else.
+  EXPECT_TRUE(Eventually([&] { return cachedScale(first) > 1; }));
+  const int ahead = cachedScale(first);
+  EXPECT_EQ(cachedScale((Folder("start") + "n.jpg").toStdString()), 0);
+  EXPECT_FALSE(form_->Img1->HasPicture());
+
+  // The user goes down from ".." past the folder to the picture: the pane shows it fitted, from a
+  // picture at least as large as shown, under the true size and zoom.
+  FocusList();
+  EXPECT_EQ(FocusedName(), "..");
+  QTest::keyClick(form_->ListView, Qt::Key_Down);
+  EXPECT_EQ(FocusedName(), "sub");
+  QTest::keyClick(form_->ListView, Qt::Key_Down);
+  ASSERT_EQ(FocusedName(), "m.jpg");
+  ASSERT_TRUE(form_->Img1->HasPicture());
+  const TDisplayLayout& layout = form_->Img1->Layout();
+  EXPECT_EQ(form_->Img1->FitMode(), 2);
+  EXPECT_LE(layout.DisplayWidth, static_cast<int>(form_->Img1->Picture().Width));
+  EXPECT_LE(layout.DisplayHeight, static_cast<int>(form_->Img1->Picture().Height));
+  EXPECT_EQ(form_->Img1->Picture().Width,
+            3200u / static_cast<uint32_t>(std::max(ahead, 1)));  // the one decoded ahead
+  const QString title = form_->windowTitle();
+  EXPECT_TRUE(title.contains("(3200x2400)")) << title.toStdString();
+  EXPECT_TRUE(title.contains(QString::number(layout.DisplayWidth * 100 / 3200) + "%")) << title.toStdString();
+  const uint32_t centre =
+      PixelRow(form_->Img1->Picture(), form_->Img1->Picture().Height / 2)[form_->Img1->Picture().Width / 2];
+  EXPECT_NEAR(static_cast<int>(centre & 0xFF), 0x99, 3);
+  EXPECT_NEAR(static_cast<int>(centre >> 16 & 0xFF), 0x33, 3);
+}
+
 TEST_F(BrowserTest, ResizingThePaneKeepsTheTitlesZoomTrue) {
   WritePicture(tree_ / "photos/big.bmp", 2000, 1000);
   browser_->GoToFolder(Folder("photos"));
