@@ -501,6 +501,7 @@ void TBrowser::PrepareStart(const QString& folder, QSize window) {
   };
   job.BestQuality = true;
   startPreview_.Start(std::move(job));
+  icons_.Prepare(S(folder));
 }
 
 void TBrowser::FocusFirstEntry() {

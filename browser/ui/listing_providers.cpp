@@ -21,6 +21,12 @@ int32_t TQtIconSource::IconIndex(const std::string& path, bool isFolder) {
   return index;
 }
 
+void TQtIconSource::Prepare(const std::string& folder) const {
+  provider_.icon(QFileInfo(QString::fromStdString(folder)));
+  provider_.icon(QFileIconProvider::Folder);
+  provider_.icon(QFileIconProvider::File);
+}
+
 QIcon TQtIconSource::Icon(int32_t index) const {
   if (index < 0 || index >= Count()) return {};
   return icons_[index];

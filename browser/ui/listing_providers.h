@@ -13,6 +13,9 @@
 class TQtIconSource final : public TIconSource {
  public:
   int32_t IconIndex(const std::string& path, bool isFolder) override;
+  // Makes the icons a listing of `folder` starts with (its own, a file's, a folder's) ready ahead,
+  // while nothing waits for them; the list itself is left as it is.
+  void Prepare(const std::string& folder) const;
   // The icon of a row's ImageIndex; a null icon for -1 or an unknown index.
   QIcon Icon(int32_t index) const;
   int32_t Count() const { return static_cast<int32_t>(icons_.size()); }

@@ -46,8 +46,23 @@ QIcon TProgramStyle::standardIcon(StandardPixmap icon, const QStyleOption* optio
       if (vertical_.isNull()) vertical_ = PngIcon(ImageFiles("toolbar-ext-v-", {5, 10, 20}));
       return vertical_;
     default:
-      return QProxyStyle::standardIcon(icon, option, widget);
+      break;
   }
+  if (option || widget) return QProxyStyle::standardIcon(icon, option, widget);
+  // Without an option or a widget, the answer depends only on the icon, the icon theme and the
+  // application's direction; the base style reads its pictures from files on every call (the file
+  // list asks for the file and folder icons for each listing).
+  const QString theme = QIcon::themeName();
+  if (theme != cachedTheme_) {
+    cached_.clear();
+    cachedTheme_ = theme;
+  }
+  const int key = static_cast<int>(icon) * 2 + (RightToLeft(nullptr) ? 1 : 0);
+  const auto it = cached_.constFind(key);
+  if (it != cached_.constEnd()) return it.value();
+  QIcon made = QProxyStyle::standardIcon(icon, option, widget);
+  cached_.insert(key, made);
+  return made;
 }
 
 void InstallProgramStyle() { QApplication::setStyle(new TProgramStyle); }

@@ -2,9 +2,11 @@
 // ask for (the extension button's arrows). Qt's own style reads those pictures through
 // QIcon::addFile, which loads every image-format plug-in of the system to find the reader of a PNG
 // file — on the first QToolBar built, at the start of the program. TProgramStyle serves the same
-// pictures read as PNG with format detection switched off, so no plug-in is loaded for them.
+// pictures read as PNG with format detection switched off, so no plug-in is loaded for them, and
+// keeps the other standard icons it made, so that each is read once.
 #pragma once
 
+#include <QHash>
 #include <QIcon>
 #include <QProxyStyle>
 #include <QStringList>
@@ -18,6 +20,9 @@ class TProgramStyle : public QProxyStyle {
  private:
   // Read on first use, kept with the style (the application owns it and deletes it before it ends).
   mutable QIcon horizontal_, horizontalRtl_, vertical_;
+  // The other standard icons asked for without an option or a widget, under the icon theme named.
+  mutable QHash<int, QIcon> cached_;
+  mutable QString cachedTheme_;
 };
 
 // Makes a TProgramStyle over the default style the application's style; before the first window.

@@ -42,9 +42,32 @@ TEST(ProgramStyle, ExtensionIconsAreTheUnderlyingStylesPictures) {
             << size.width() << "x" << size.height();
     }
   }
-  // Any other icon is the underlying style's.
-  EXPECT_EQ(style.standardIcon(QStyle::SP_DirOpenIcon).availableSizes(),
-            style.baseStyle()->standardIcon(QStyle::SP_DirOpenIcon).availableSizes());
+}
+
+TEST(ProgramStyle, OtherIconsAreTheUnderlyingStylesMadeOncePerDirection) {
+  orvtest::GuiApp();
+  TProgramStyle style;
+  for (const auto direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+    QGuiApplication::setLayoutDirection(direction);
+    for (const auto icon :
+         {QStyle::SP_FileIcon, QStyle::SP_DirIcon, QStyle::SP_DirOpenIcon, QStyle::SP_ArrowBack}) {
+      SCOPED_TRACE(testing::Message() << "icon " << int(icon) << " direction " << int(direction));
+      const QIcon ours = style.standardIcon(icon);
+      const QIcon theirs = style.baseStyle()->standardIcon(icon);
+      ASSERT_EQ(ours.availableSizes(), theirs.availableSizes());
+      for (const QSize& size : {QSize(16, 16), QSize(32, 32)})
+        EXPECT_EQ(ours.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32),
+                  theirs.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32));
+      // Asked again, the same icon, not read again.
+      EXPECT_EQ(style.standardIcon(icon).cacheKey(), ours.cacheKey());
+    }
+  }
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  // The arrows point the other way right to left: one icon per direction.
+  const qint64 leftToRight = style.standardIcon(QStyle::SP_ArrowBack).cacheKey();
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  EXPECT_NE(style.standardIcon(QStyle::SP_ArrowBack).cacheKey(), leftToRight);
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST(ProgramStyle, AToolBarLoadsNoImageFormatPlugin) {
