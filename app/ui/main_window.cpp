@@ -420,14 +420,19 @@ void TForm1::PrepareStart() {
   if (!AddTim->isActive() || !browser_) return;
   QString target;
   if (StartTarget(CommandLine(), target) != TCommandLine::Kind::Folder) return;
-  // The window shows at its stored size, or as it is; the pane is never larger than the window.
+  // The window shows at its stored size, or as it is, within the screen; the splitter keeps the
+  // list's width, so the preview pane gets the rest of the window's width (and less than its height).
+  const QSize screen = platform::ScreenRect().size();
   QSize window = size();
   if (const std::optional<TWinpos> pos = ReadWinpos(platform::Registry::Current())) {
-    window = pos->Maximised() ? platform::ScreenRect().size()
+    window = pos->Maximised() ? screen
                               : QSize(std::max(pos->Right - pos->Left, minimumWidth()),
                                       std::max(pos->Bottom - pos->Top, minimumHeight()));
   }
-  browser_->PrepareStart(FolderWithSlash(QFileInfo(target).absoluteFilePath()), window);
+  window = window.boundedTo(screen);
+  const int list = Splitter1->sizes().value(0, 0);
+  const QSize pane(std::max(window.width() - list, window.width() / 2), window.height());
+  browser_->PrepareStart(FolderWithSlash(QFileInfo(target).absoluteFilePath()), pane);
 }
 
 void TForm1::AddTimTimer() {

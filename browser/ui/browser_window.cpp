@@ -484,18 +484,18 @@ bool TBrowser::FocusEntry(const QString& filePath) {
   return false;
 }
 
-void TBrowser::PrepareStart(const QString& folder, QSize window) {
+void TBrowser::PrepareStart(const QString& folder, QSize pane) {
   const TSettings& s = Settings();
   TStartPreviewJob job;
   job.Folder = S(folder);
   job.SortKey = static_cast<uint8_t>(std::clamp(s.SortKey, 0, 3));
   job.Descending = s.SortDescending != 0;
   job.ShowAllFiles = s.ShowAllFiles != 0;
-  // The pane is not laid out before the window shows: the window's size bounds it, so the picture
-  // comes out at least as large as the pane will need.
+  // The pane is not laid out before the window shows: it is taken as large as the frame expects
+  // it, so that the picture comes out at least as large as the pane will need.
   TDisplayLayoutInput box = PreviewBox();
-  box.ClientWidth = std::max(box.ClientWidth, window.width());
-  box.ClientHeight = std::max(box.ClientHeight, window.height());
+  box.ClientWidth = std::max(box.ClientWidth, pane.width());
+  box.ClientHeight = std::max(box.ClientHeight, pane.height());
   job.Needed = [box](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
     NeededPictureSize(box, w, h, nw, nh);
   };

@@ -67,7 +67,7 @@ class TBrowser : public QObject, public TBrowserPart {
   QString CurrentFolder() const override;
   bool FocusEntry(const QString& filePath) override;
   void OpenFocusedAtStart() override;
-  void PrepareStart(const QString& folder, QSize window) override;
+  void PrepareStart(const QString& folder, QSize pane) override;
   void FocusFirstEntry() override;
   void RefreshList() override;
   QString PreviewedFile() const override { return previewedFile_; }

@@ -32,11 +32,12 @@ class TBrowserPart {
   // else previews it as a click does.
   virtual void OpenFocusedAtStart() = 0;
   virtual void FocusFirstEntry() = 0;
-  // The start will list `folder` (path ends with "/") in a window of about `window`'s size: the
-  // browser may prepare for it in the background (the first picture's preview, decoded ahead).
-  virtual void PrepareStart(const QString& folder, QSize window) {
+  // The start will list `folder` (path ends with "/") with a preview pane of about `pane`'s size
+  // (rather more than less): the browser may prepare for it in the background (the first
+  // picture's preview, decoded ahead).
+  virtual void PrepareStart(const QString& folder, QSize pane) {
     (void)folder;
-    (void)window;
+    (void)pane;
   }
   virtual void RefreshList() = 0;
   // The file names shown in the preview pane (empty without a picture).
