@@ -2,20 +2,17 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
-#include <QSplitter>
 #include <QTreeView>
 #include <fstream>
 
-#include "services/settings.h"
-#include "services/ui/window_services.h"
 #include "app/ui/main_window.h"
 #include "browser/ui/browser_window.h"
-#include "services/ui/display_box.h"
 #include "browser/ui/viewer.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/decode_limits.h"
@@ -24,7 +21,11 @@
 #include "imaging/picture_io.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
+#include "services/settings.h"
+#include "services/ui/display_box.h"
+#include "services/ui/window_services.h"
 #include "tests/common/gui_app.h"
+#include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -372,20 +373,10 @@ TEST_F(BrowserTest, AStartOnAFolderDecodesItsFirstPicturesPreviewAheadAndShowsIt
   ApplyLanguage();
   ASSERT_TRUE(QTest::qWaitFor([&] { return form_->StartupCompleted(); }, 5000));
   const std::string first = (Folder("start") + "m.jpg").toStdString();
-  const auto cachedScale = [](const std::string& path) {
-    TPixelBuffer out;
-    int depth = 0, scale = 0;
-    uint32_t w = 0, h = 0;
-    if (!PictureCache().FetchForView(
-            path, [](uint32_t, uint32_t) { return 8; }, out, &depth, &scale, &w, &h))
-      return 0;
-    FreePixelBuffer(out);
-    return scale;
-  };
   // The first picture in the list's order, reduced; nothing else.
-  EXPECT_TRUE(Eventually([&] { return cachedScale(first) > 1; }));
-  const int ahead = cachedScale(first);
-  EXPECT_EQ(cachedScale((Folder("start") + "n.jpg").toStdString()), 0);
+  EXPECT_TRUE(Eventually([&] { return orvtest::CachedViewScale(first) > 1; }));
+  const int ahead = orvtest::CachedViewScale(first);
+  EXPECT_EQ(orvtest::CachedViewScale((Folder("start") + "n.jpg").toStdString()), 0);
   EXPECT_FALSE(form_->Img1->HasPicture());
 
   // The user goes down from ".." past the folder to the picture: the pane shows it fitted, from a

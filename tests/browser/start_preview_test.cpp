@@ -9,6 +9,7 @@
 #include "browser/folder_listing.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_cache.h"
+#include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
 
 namespace {
@@ -32,19 +33,7 @@ TNeededSize SmallPane() {
   };
 }
 
-// The scale of the cached picture of `path` that a view needing at most 1/8 would take; 0 if none.
-int CachedScale(const std::string& path) {
-  TPixelBuffer out;
-  int depth = 0, scale = 0;
-  uint32_t w = 0, h = 0;
-  if (!PictureCache().FetchForView(
-          path, [](uint32_t, uint32_t) { return 8; }, out, &depth, &scale, &w, &h))
-    return 0;
-  EXPECT_EQ(w, 640u);
-  EXPECT_EQ(h, 480u);
-  FreePixelBuffer(out);
-  return scale;
-}
+using orvtest::CachedViewScale;
 
 class StartPreview : public ::testing::Test {
  protected:
@@ -81,8 +70,8 @@ TEST_F(StartPreview, DecodesTheFirstPictureInTheListsOrderReducedIntoTheCache) {
     ahead.Start(Job(kSortByName, c.descending));
     ahead.Wait();
     EXPECT_EQ(ahead.Chosen(), folder_ + c.first);
-    EXPECT_EQ(CachedScale(folder_ + c.first), 4) << c.first;
-    EXPECT_EQ(CachedScale(folder_ + c.other), 0) << c.other;
+    EXPECT_EQ(CachedViewScale(folder_ + c.first), 4) << c.first;
+    EXPECT_EQ(CachedViewScale(folder_ + c.other), 0) << c.other;
   }
 }
 
@@ -94,7 +83,7 @@ TEST_F(StartPreview, SettlingOnTheChosenFileWaitsForItsDecode) {
     ahead.Start(Job());
     while (ahead.Chosen().empty()) std::this_thread::yield();
     ahead.Settle(folder_ + "c.jpg");
-    EXPECT_EQ(CachedScale(folder_ + "c.jpg"), 4);
+    EXPECT_EQ(CachedViewScale(folder_ + "c.jpg"), 4);
   }
 }
 
@@ -106,7 +95,7 @@ TEST_F(StartPreview, LeavesOtherFirstPicturesAndEmptyFoldersAlone) {
   ahead.Start(Job());
   ahead.Wait();
   EXPECT_EQ(ahead.Chosen(), "");
-  EXPECT_EQ(CachedScale(folder_ + "c.jpg"), 0);
+  EXPECT_EQ(CachedViewScale(folder_ + "c.jpg"), 0);
 
   // No picture, or no such folder: nothing chosen, nothing decoded.
   for (const std::string& folder :

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
+#include "imaging/picture_cache.h"
 #include "imaging/pixel_buffer.h"
 
 namespace orvtest {
@@ -18,6 +20,19 @@ inline TPixelBuffer MakePatternPicture(int w, int h) {
       PixelRow(p, y)[x] = uint32_t((x * 37 + y * 11) & 0xFF) << 16 | uint32_t((x * 7 + y * 53) & 0xFF) << 8 |
                           uint32_t((x * 91 + y * 29 + 5) & 0xFF);
   return p;
+}
+
+// The scale of the picture of `path` in the picture cache that a view taking any reduction would
+// get (1 full, 2, 4 or 8 reduced); 0 when the cache holds none.
+inline int CachedViewScale(const std::string& path) {
+  TPixelBuffer out;
+  int depth = 0, scale = 0;
+  uint32_t w = 0, h = 0;
+  if (!PictureCache().FetchForView(
+          path, [](uint32_t, uint32_t) { return 8; }, out, &depth, &scale, &w, &h))
+    return 0;
+  FreePixelBuffer(out);
+  return scale;
 }
 
 }  // namespace orvtest
