@@ -35,6 +35,8 @@
 namespace {
 
 bool g_viewerBusy = false;
+// A window that does not paint holds the screen saver off after this long all the same.
+constexpr int kScreenSaverDelayMs = 100;
 // The key code some keyboards send for their media play key.
 constexpr int kMediaPlayVirtualKey = 250;
 constexpr int kBarThickness = 22;
@@ -294,12 +296,23 @@ void TFormPrev::Activate() {
   closing_ = false;
   g_viewerBusy = true;
   random_.Reset();
-  platform::InhibitScreenSaver(true);
+  // The screen saver is held off from the first frame on: asking the session for it is a round
+  // trip that frame need not wait for (HoldScreenSaver, after the first paint or a moment later).
+  screenSaverPending_ = true;
+  QTimer::singleShot(kScreenSaverDelayMs, this, &TFormPrev::HoldScreenSaver);
   Current = std::clamp(Current, First, std::max(First, Last));
   ApplySettings();
   ShowNumber(Current);
   if (fullScreen_.State != 0) setWindowState(windowState() | Qt::WindowFullScreen);
   Img->setFocus();
+}
+
+void TFormPrev::HoldScreenSaver() {
+  if (!screenSaverPending_ || closing_) return;
+  screenSaverPending_ = false;
+  if (screenSaverHeld_) return;
+  screenSaverHeld_ = true;
+  platform::InhibitScreenSaver(true);
 }
 
 void TFormPrev::ApplySettings() {
@@ -758,7 +771,9 @@ void TFormPrev::done(int result) {
     }
     ReleasePicture();
     g_viewerBusy = false;
-    platform::InhibitScreenSaver(false);
+    screenSaverPending_ = false;
+    if (screenSaverHeld_) platform::InhibitScreenSaver(false);
+    screenSaverHeld_ = false;
     random_.Clear();
   }
   QDialog::done(result);
@@ -788,6 +803,8 @@ bool TFormPrev::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Img->viewport() && event->type() == QEvent::Paint && job_ && !job_->Worker.joinable())
     QMetaObject::invokeMethod(
         this, [this, generation = generation_] { LaunchFull(generation); }, Qt::QueuedConnection);
+  if (watched == Img->viewport() && event->type() == QEvent::Paint && screenSaverPending_)
+    QMetaObject::invokeMethod(this, &TFormPrev::HoldScreenSaver, Qt::QueuedConnection);
   if (watched == Img && event->type() == QEvent::KeyPress) {
     keyPressEvent(static_cast<QKeyEvent*>(event));
     return true;

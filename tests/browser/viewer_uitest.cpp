@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/jpeg_codec.h"
+#include "platform/screen_saver.h"
 #include "services/settings.h"
 #include "services/ui/display_box.h"
 #include "services/ui/help_window.h"
@@ -73,6 +74,26 @@ TEST_F(ViewerTest, OnePictureShowsNoNavigationAndTheBusyFlagFollowsTheWindow) {
   EXPECT_TRUE(view.windowTitle().contains("(50x40)"));
   view.done(0);
   EXPECT_FALSE(ViewerBusy());
+}
+
+// The screen saver is held off once the first frame is up, and only while the window is open: a
+// window closed before that never holds it, however late the hold would have come.
+TEST_F(ViewerTest, TheScreenSaverIsHeldOffFromTheFirstFrameUntilTheWindowCloses) {
+  const int before = platform::ScreenSaverInhibitions();
+  auto waitUntil = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(5);
+  };
+  Sequence one{{QSize(50, 40)}};
+  Open(one);
+  waitUntil([&] { return platform::ScreenSaverInhibitions() > before; });
+  EXPECT_EQ(platform::ScreenSaverInhibitions(), before + 1);
+  view.done(0);
+  EXPECT_EQ(platform::ScreenSaverInhibitions(), before);
+
+  view.Activate();  // closed at once, never painted
+  view.done(0);
+  QTest::qWait(200);
+  EXPECT_EQ(platform::ScreenSaverInhibitions(), before);
 }
 
 TEST_F(ViewerTest, ForwardSlideshowWithoutLoopStopsAtTheLastPicture) {
