@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -184,6 +186,10 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   Img->SetFitMode(2);
   Img->installEventFilter(this);
   Img->viewport()->installEventFilter(this);
+  // The window would fill its background under the whole box before the picture covers it, a
+  // full-screen fill in every first frame: the box is painted opaque instead, with the window's
+  // background only where its frame and scroll bars are (eventFilter).
+  Img->setAttribute(Qt::WA_OpaquePaintEvent);
   // A window that grew (or a fit mode that fills) may need more than the reduced picture holds.
   Img->OnLayout = [this](TSavScrollBox& box) {
     if (!job_) return;
@@ -805,6 +811,15 @@ bool TFormPrev::eventFilter(QObject* watched, QEvent* event) {
         this, [this, generation = generation_] { LaunchFull(generation); }, Qt::QueuedConnection);
   if (watched == Img->viewport() && event->type() == QEvent::Paint && screenSaverPending_)
     QMetaObject::invokeMethod(this, &TFormPrev::HoldScreenSaver, Qt::QueuedConnection);
+  if (watched == Img && event->type() == QEvent::Paint) {
+    const QRegion around = static_cast<QPaintEvent*>(event)->region() - Img->viewport()->geometry();
+    if (!around.isEmpty()) {
+      QPainter painter(Img);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.setBrushOrigin(-Img->pos());
+      for (const QRect& r : around) painter.fillRect(r, palette().brush(QPalette::Window));
+    }
+  }
   if (watched == Img && event->type() == QEvent::KeyPress) {
     keyPressEvent(static_cast<QKeyEvent*>(event));
     return true;

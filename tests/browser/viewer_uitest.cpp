@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -94,6 +95,32 @@ TEST_F(ViewerTest, TheScreenSaverIsHeldOffFromTheFirstFrameUntilTheWindowCloses)
   view.done(0);
   QTest::qWait(200);
   EXPECT_EQ(platform::ScreenSaverInhibitions(), before);
+}
+
+// The box is painted opaque, with the window's background only around the picture: its frame,
+// scroll bars and their corner look in every fit mode as they do over the window's own background
+// (the box not opaque), read back from the backing store.
+TEST_F(ViewerTest, TheBoxLooksAsOverTheWindowsBackgroundInEveryFitMode) {
+  if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "reads the offscreen backing store";
+  Sequence one{{QSize(900, 700)}};
+  Open(one);
+  auto shown = [this] {
+    view.repaint();
+    QApplication::processEvents();
+    return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  for (int mode : {2, 1, 0}) {
+    SCOPED_TRACE(mode);
+    view.SetFit(mode);
+    const QImage opaque = shown();
+    view.Img->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    const QImage over = shown();
+    view.Img->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    ASSERT_EQ(opaque.size(), view.size());
+    // The box only: the tool bar changes its buttons with the fit mode on its own.
+    EXPECT_TRUE(opaque.copy(view.Img->geometry()) == over.copy(view.Img->geometry()));
+  }
+  EXPECT_TRUE(view.Img->horizontalScrollBar()->isVisible() && view.Img->verticalScrollBar()->isVisible());
 }
 
 TEST_F(ViewerTest, ForwardSlideshowWithoutLoopStopsAtTheLastPicture) {
