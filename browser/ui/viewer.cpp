@@ -441,16 +441,21 @@ void TFormPrev::ShowNumber(int n) {
 }
 
 // The first frame comes first: the full decode starts once the box has painted the reduced
-// picture, so that the two never share the cores; a window that does not paint in that time
-// starts it anyway after kFullDecodeDelayMs. Whatever needs the full picture earlier starts it at
-// once (WaitForFull).
-constexpr int kFullDecodeDelayMs = 30;
+// picture, so that the two never share the cores; a shown window that does not paint starts it
+// anyway kFullDecodeDelayMs after it was shown (or after the picture came, when it was shown
+// already): on a busy machine the first paint itself can take longer than a shorter wait.
+// Whatever needs the full picture earlier starts it at once (WaitForFull).
+constexpr int kFullDecodeDelayMs = 100;
 
 void TFormPrev::StartFull(std::function<bool(const std::atomic<bool>*, TPixelBuffer&)> decode) {
   job_ = std::make_unique<TFullDecode>();
-  const uint64_t generation = ++generation_;
+  ++generation_;
   job_->Decode = std::move(decode);
-  QTimer::singleShot(kFullDecodeDelayMs, this, [this, generation] { LaunchFull(generation); });
+  if (isVisible()) LaunchFullLater();
+}
+
+void TFormPrev::LaunchFullLater() {
+  QTimer::singleShot(kFullDecodeDelayMs, this, [this, generation = generation_] { LaunchFull(generation); });
 }
 
 void TFormPrev::LaunchFull(uint64_t generation) {
@@ -789,6 +794,7 @@ void TFormPrev::showEvent(QShowEvent* event) {
   // The first paint fills the whole window: a full-screen backing store is 8 MB of fresh memory.
   PrepareBackingStore(this);
   QDialog::showEvent(event);
+  if (job_ && !job_->Worker.joinable()) LaunchFullLater();
   // The zoom text of the caption depends on the laid-out size of the display box.
   QTimer::singleShot(0, this, &TFormPrev::UpdateCaption);
 }

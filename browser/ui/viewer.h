@@ -152,6 +152,7 @@ class TFormPrev : public QDialog {
   void NeededSize(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight) const;
   void StartFull(std::function<bool(const std::atomic<bool>*, TPixelBuffer&)> decode);
   void LaunchFull(uint64_t generation);
+  void LaunchFullLater();
   void FullDecoded(uint64_t generation);
   void CancelFull();
   void CountShownBytes();
