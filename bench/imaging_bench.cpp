@@ -114,7 +114,7 @@ BENCHMARK(BM_ShrinkTo)
 // view of a 1920 x 1080 window's display buffer.
 void BM_ShrinkIntoFittedView(benchmark::State& state) {
   static TPixelBuffer reduced[4] = {MakeBenchPicture(3000, 2000), MakeBenchPicture(3000, 2000),
-                                     MakeBenchPicture(3000, 2000), MakeBenchPicture(3000, 2000)};
+                                    MakeBenchPicture(3000, 2000), MakeBenchPicture(3000, 2000)};
   static TPixelBuffer display = MakeBenchPicture(1916, 1050);
   int i = 0;
   for (auto _ : state) {
