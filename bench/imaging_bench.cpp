@@ -110,6 +110,21 @@ BENCHMARK(BM_ShrinkTo)
     ->Args({1000, 700})
     ->Unit(benchmark::kMillisecond);
 
+// The viewer's first frame: a 6000 x 4000 JPEG decoded at 1/2 shrunk straight into the fitted
+// view of a 1920 x 1080 window's display buffer.
+void BM_ShrinkIntoFittedView(benchmark::State& state) {
+  static TPixelBuffer reduced[4] = {MakeBenchPicture(3000, 2000), MakeBenchPicture(3000, 2000),
+                                    MakeBenchPicture(3000, 2000), MakeBenchPicture(3000, 2000)};
+  static TPixelBuffer display = MakeBenchPicture(1916, 1050);
+  int i = 0;
+  for (auto _ : state) {
+    ShrinkInto(0, 0, 3000, 2000, reduced[i++ % 4], 1575, 1050, display, 170, 0);
+    benchmark::ClobberMemory();
+  }
+  Bytes(state, int64_t{3000} * 2000 * 4);
+}
+BENCHMARK(BM_ShrinkIntoFittedView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_DoubleBuffer(benchmark::State& state) {
   SetPath(state);
   for (auto _ : state) {

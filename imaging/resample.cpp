@@ -194,75 +194,141 @@ bool DoubleRect(int32_t X, int32_t Y, int32_t W, int32_t H, const TPixelBuffer& 
 
 // Output column k covers source columns cols[k] .. cols[k + 1] - 1 (relative to the rectangle);
 // rows likewise. Each output byte is (block sum * R(block pixels)) >> 31; the fourth byte is 0.
+//
+// Both tables come from k * size / count, so the blocks of a table are at most two widths apart
+// by one (q and q + 1): a row of blocks is summed as q columns and, where the block is wide, one
+// more, without a loop of its own per block.
+
+// Adds (or, for the first row of a band, stores) one source row's bytes to the 16-bit column sums.
+void AddRowToColumnSums(const uint8_t* in, uint16_t* acc, int32_t span, bool first) {
+  size_t j = 0;
+  const size_t end = size_t(span) * 4;
+#if ORV_SSE2
+  const __m128i z = _mm_setzero_si128();
+  for (; j + 16 <= end; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
+    __m128i* a = reinterpret_cast<__m128i*>(acc + j);
+    __m128i lo = _mm_unpacklo_epi8(v, z), hi = _mm_unpackhi_epi8(v, z);
+    if (!first) {
+      lo = _mm_add_epi16(lo, _mm_loadu_si128(a));
+      hi = _mm_add_epi16(hi, _mm_loadu_si128(a + 1));
+    }
+    _mm_storeu_si128(a, lo);
+    _mm_storeu_si128(a + 1, hi);
+  }
+#endif
+  if (first)
+    for (; j < end; ++j) acc[j] = in[j];
+  else
+    for (; j < end; ++j) acc[j] = uint16_t(acc[j] + in[j]);
+}
+
+#if ORV_SSE2
+// The four channel sums of a block (columns base .. base + q - 1, and base + q where wide).
+inline __m128i BlockSums(const uint16_t* colSum, int32_t base, int32_t q, __m128i wideMask) {
+  const __m128i z = _mm_setzero_si128();
+  const uint16_t* c = colSum + size_t(base) * 4;
+  __m128i s = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)), z);
+  for (int32_t i = 1; i < q; ++i)
+    s = _mm_add_epi32(s, _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + 4 * i)), z));
+  const __m128i e = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c + 4 * q)), z);
+  return _mm_add_epi32(s, _mm_and_si128(e, wideMask));
+}
+
+// (s * rc) >> 31 in each 32-bit lane (s < 2^32, rc < 2^31: the quotient is at most 255).
+inline __m128i DivideByReciprocal(__m128i s, __m128i rc) {
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(s, rc), 31);
+  const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(s, 32), rc), 31);
+  return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+#endif
+
+// One output row straight from the column sums of its rows (blocks of at most 257 rows).
+void AverageRowOfBlocks(const uint16_t* colSum, const std::vector<int32_t>& cols, const uint8_t* wide,
+                        int32_t q, const uint32_t recip[2], uint32_t* out) {
+  const int32_t n = static_cast<int32_t>(cols.size()) - 1;
+  int32_t k = 0;
+#if ORV_SSE2
+  const __m128i rc[2] = {_mm_set1_epi32(static_cast<int32_t>(recip[0])),
+                         _mm_set1_epi32(static_cast<int32_t>(recip[1]))};
+  const __m128i masks[2] = {_mm_setzero_si128(), _mm_set1_epi32(-1)};
+  const __m128i rgb = _mm_set_epi32(0, -1, -1, -1);
+  auto pixel = [&](int32_t j) {
+    const int w = wide[j];
+    return DivideByReciprocal(_mm_and_si128(BlockSums(colSum, cols[j], q, masks[w]), rgb), rc[w]);
+  };
+  for (; k + 4 <= n; k += 4) {
+    const __m128i a = _mm_packs_epi32(pixel(k), pixel(k + 1)), b = _mm_packs_epi32(pixel(k + 2), pixel(k + 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(a, b));
+  }
+  for (; k < n; ++k) {
+    const __m128i a = _mm_packs_epi32(pixel(k), _mm_setzero_si128());
+    out[k] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(a, a)));
+  }
+#else
+  for (; k < n; ++k) {
+    const int w = wide[k];
+    uint32_t s[3] = {0, 0, 0};
+    for (int32_t c = cols[k]; c < cols[k] + q + w; ++c)
+      for (int ch = 0; ch < 3; ++ch) s[ch] += colSum[size_t(c) * 4 + ch];
+    uint32_t px = 0;
+    for (int ch = 0; ch < 3; ++ch)
+      px |= static_cast<uint32_t>(std::min<uint64_t>((uint64_t{s[ch]} * recip[w]) >> 31, 255)) << (8 * ch);
+    out[k] = px;
+  }
+#endif
+}
+
 bool AreaAverage(int32_t X, int32_t Y, const TPixelBuffer& source, const std::vector<int32_t>& cols,
                  const std::vector<int32_t>& rows, const TOutput& result) {
   const int32_t n = static_cast<int32_t>(cols.size()) - 1, m = static_cast<int32_t>(rows.size()) - 1;
+  if (n < 1 || m < 1) return result.Refused();
+  // The narrowest block width q; every block is q or q + 1 wide.
+  int32_t q = INT32_MAX;
+  for (int32_t k = 0; k < n; ++k) q = std::min(q, cols[k + 1] - cols[k]);
+  std::vector<uint8_t> wide(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t bw = cols[k + 1] - cols[k];
+    if (q < 1 || bw > q + 1) return result.Refused();  // not a table of k * size / count
+    wide[k] = static_cast<uint8_t>(bw - q);
+  }
   if (!result.Prepare(n, m, 10)) return false;
   const int32_t span = cols[n];  // source columns used
   // Every output row depends on its own source rows only, so bands of output rows run on the
   // worker threads, each with its own sums; the work is the source area read.
   const uint64_t area = uint64_t(span) * uint64_t(rows[m]);
   RunInRowBands(m, area, [&](int32_t oy0, int32_t oy1) {
-    // Column sums of up to 257 rows fit 16 bits per channel (257 * 255 = 65535).
+    // Column sums of up to 257 rows fit 16 bits per channel (257 * 255 = 65535); one spare column
+    // stands past the end for the masked read of a narrow last block.
     std::vector<uint16_t> colSum(size_t(span) * 4 + 8);
-    std::vector<uint64_t> blockSum(size_t(n) * 4);
-    std::vector<uint32_t> blockRecip(static_cast<size_t>(n));
+    std::vector<uint64_t> blockSum;  // only for blocks taller than 257 rows
     for (int32_t oy = oy0; oy < oy1; ++oy) {
-      std::fill(blockSum.begin(), blockSum.end(), 0);
       const int32_t bh = rows[oy + 1] - rows[oy];
-      // Blocks come in at most two widths per table, so the divisions are cached.
-      int32_t cachedWidth[2] = {-1, -1};
-      uint32_t cachedRecip[2] = {0, 0};
-      for (int32_t k = 0; k < n; ++k) {
-        const int32_t bw = cols[k + 1] - cols[k];
-        int slot = bw == cachedWidth[0] ? 0 : bw == cachedWidth[1] ? 1 : -1;
-        if (slot < 0) {
-          slot = cachedWidth[0] < 0 ? 0 : 1;
-          cachedWidth[slot] = bw;
-          cachedRecip[slot] = Reciprocal(static_cast<uint32_t>(uint64_t(bw) * uint64_t(bh)));
-        }
-        blockRecip[k] = cachedRecip[slot];
+      const uint32_t recip[2] = {Reciprocal(static_cast<uint32_t>(uint64_t(q) * uint64_t(bh))),
+                                 Reciprocal(static_cast<uint32_t>(uint64_t(q + 1) * uint64_t(bh)))};
+      uint32_t* out = result.Row(oy);
+      if (bh <= 257) {
+        for (int32_t r = rows[oy]; r < rows[oy + 1]; ++r)
+          AddRowToColumnSums(reinterpret_cast<const uint8_t*>(PixelRow(source, Y + r) + X), colSum.data(), span,
+                             r == rows[oy]);
+        AverageRowOfBlocks(colSum.data(), cols, wide.data(), q, recip, out);
+        continue;
       }
+      // Taller blocks: sums of bands of 257 rows, added up in 64 bits.
+      blockSum.assign(size_t(n) * 4, 0);
       for (int32_t r0 = rows[oy]; r0 < rows[oy + 1]; r0 += 257) {
         const int32_t r1 = std::min(rows[oy + 1], r0 + 257);
-        std::fill(colSum.begin(), colSum.end(), 0);
-        for (int32_t r = r0; r < r1; ++r) {
-          const uint8_t* in = reinterpret_cast<const uint8_t*>(PixelRow(source, Y + r) + X);
-          uint16_t* acc = colSum.data();
-          int32_t i = 0;
-#if ORV_SSE2
-          const __m128i z = _mm_setzero_si128();
-          for (; i + 4 <= span; i += 4) {
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(i) * 4));
-            __m128i* a = reinterpret_cast<__m128i*>(acc + size_t(i) * 4);
-            _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), _mm_unpacklo_epi8(v, z)));
-            _mm_storeu_si128(a + 1, _mm_add_epi16(_mm_loadu_si128(a + 1), _mm_unpackhi_epi8(v, z)));
-          }
-#endif
-          for (size_t j = size_t(i) * 4; j < size_t(span) * 4; ++j) acc[j] = uint16_t(acc[j] + in[j]);
-        }
-        // Horizontal sums of this band of rows: at most 257 * 65535 * 255 < 2^32 per channel.
-        for (int32_t k = 0; k < n; ++k) {
-          uint32_t s[4] = {0, 0, 0, 0};
-          int32_t c = cols[k];
-#if ORV_SSE2
-          __m128i v = _mm_setzero_si128();
-          const __m128i z = _mm_setzero_si128();
-          for (; c < cols[k + 1]; ++c)
-            v = _mm_add_epi32(
-                v, _mm_unpacklo_epi16(
-                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colSum.data() + size_t(c) * 4)), z));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(s), v);
-#endif
-          for (; c < cols[k + 1]; ++c)
-            for (int ch = 0; ch < 4; ++ch) s[ch] += colSum[size_t(c) * 4 + ch];
-          for (int ch = 0; ch < 3; ++ch) blockSum[size_t(k) * 4 + ch] += s[ch];
-        }
+        for (int32_t r = r0; r < r1; ++r)
+          AddRowToColumnSums(reinterpret_cast<const uint8_t*>(PixelRow(source, Y + r) + X), colSum.data(), span,
+                             r == r0);
+        // At most 257 * 65535 * 255 < 2^32 per channel.
+        for (int32_t k = 0; k < n; ++k)
+          for (int32_t c = cols[k]; c < cols[k + 1]; ++c)
+            for (int ch = 0; ch < 3; ++ch) blockSum[size_t(k) * 4 + ch] += colSum[size_t(c) * 4 + ch];
       }
-      uint32_t* out = result.Row(oy);
       for (int32_t k = 0; k < n; ++k) {
         const uint64_t* s = &blockSum[size_t(k) * 4];
-        const uint64_t rc = blockRecip[k];
+        const uint64_t rc = recip[wide[k]];
         uint32_t px = 0;
         for (int ch = 0; ch < 3; ++ch)
           px |= static_cast<uint32_t>(std::min<uint64_t>((s[ch] * rc) >> 31, 255)) << (8 * ch);

@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -35,6 +37,8 @@
 namespace {
 
 bool g_viewerBusy = false;
+// A window that does not paint holds the screen saver off after this long all the same.
+constexpr int kScreenSaverDelayMs = 100;
 // The key code some keyboards send for their media play key.
 constexpr int kMediaPlayVirtualKey = 250;
 constexpr int kBarThickness = 22;
@@ -182,6 +186,10 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   Img->SetFitMode(2);
   Img->installEventFilter(this);
   Img->viewport()->installEventFilter(this);
+  // The window would fill its background under the whole box before the picture covers it, a
+  // full-screen fill in every first frame: the box is painted opaque instead, with the window's
+  // background only where its frame and scroll bars are (eventFilter).
+  Img->setAttribute(Qt::WA_OpaquePaintEvent);
   // A window that grew (or a fit mode that fills) may need more than the reduced picture holds.
   Img->OnLayout = [this](TSavScrollBox& box) {
     if (!job_) return;
@@ -294,12 +302,23 @@ void TFormPrev::Activate() {
   closing_ = false;
   g_viewerBusy = true;
   random_.Reset();
-  platform::InhibitScreenSaver(true);
+  // The screen saver is held off from the first frame on: asking the session for it is a round
+  // trip that frame need not wait for (HoldScreenSaver, after the first paint or a moment later).
+  screenSaverPending_ = true;
+  QTimer::singleShot(kScreenSaverDelayMs, this, &TFormPrev::HoldScreenSaver);
   Current = std::clamp(Current, First, std::max(First, Last));
   ApplySettings();
   ShowNumber(Current);
   if (fullScreen_.State != 0) setWindowState(windowState() | Qt::WindowFullScreen);
   Img->setFocus();
+}
+
+void TFormPrev::HoldScreenSaver() {
+  if (!screenSaverPending_ || closing_) return;
+  screenSaverPending_ = false;
+  if (screenSaverHeld_) return;
+  screenSaverHeld_ = true;
+  platform::InhibitScreenSaver(true);
 }
 
 void TFormPrev::ApplySettings() {
@@ -422,16 +441,21 @@ void TFormPrev::ShowNumber(int n) {
 }
 
 // The first frame comes first: the full decode starts once the box has painted the reduced
-// picture, so that the two never share the cores; a window that does not paint in that time
-// starts it anyway after kFullDecodeDelayMs. Whatever needs the full picture earlier starts it at
-// once (WaitForFull).
-constexpr int kFullDecodeDelayMs = 30;
+// picture, so that the two never share the cores; a shown window that does not paint starts it
+// anyway kFullDecodeDelayMs after it was shown (or after the picture came, when it was shown
+// already): on a busy machine the first paint itself can take longer than a shorter wait.
+// Whatever needs the full picture earlier starts it at once (WaitForFull).
+constexpr int kFullDecodeDelayMs = 100;
 
 void TFormPrev::StartFull(std::function<bool(const std::atomic<bool>*, TPixelBuffer&)> decode) {
   job_ = std::make_unique<TFullDecode>();
-  const uint64_t generation = ++generation_;
+  ++generation_;
   job_->Decode = std::move(decode);
-  QTimer::singleShot(kFullDecodeDelayMs, this, [this, generation] { LaunchFull(generation); });
+  if (isVisible()) LaunchFullLater();
+}
+
+void TFormPrev::LaunchFullLater() {
+  QTimer::singleShot(kFullDecodeDelayMs, this, [this, generation = generation_] { LaunchFull(generation); });
 }
 
 void TFormPrev::LaunchFull(uint64_t generation) {
@@ -758,7 +782,9 @@ void TFormPrev::done(int result) {
     }
     ReleasePicture();
     g_viewerBusy = false;
-    platform::InhibitScreenSaver(false);
+    screenSaverPending_ = false;
+    if (screenSaverHeld_) platform::InhibitScreenSaver(false);
+    screenSaverHeld_ = false;
     random_.Clear();
   }
   QDialog::done(result);
@@ -768,6 +794,7 @@ void TFormPrev::showEvent(QShowEvent* event) {
   // The first paint fills the whole window: a full-screen backing store is 8 MB of fresh memory.
   PrepareBackingStore(this);
   QDialog::showEvent(event);
+  if (job_ && !job_->Worker.joinable()) LaunchFullLater();
   // The zoom text of the caption depends on the laid-out size of the display box.
   QTimer::singleShot(0, this, &TFormPrev::UpdateCaption);
 }
@@ -788,6 +815,17 @@ bool TFormPrev::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Img->viewport() && event->type() == QEvent::Paint && job_ && !job_->Worker.joinable())
     QMetaObject::invokeMethod(
         this, [this, generation = generation_] { LaunchFull(generation); }, Qt::QueuedConnection);
+  if (watched == Img->viewport() && event->type() == QEvent::Paint && screenSaverPending_)
+    QMetaObject::invokeMethod(this, &TFormPrev::HoldScreenSaver, Qt::QueuedConnection);
+  if (watched == Img && event->type() == QEvent::Paint) {
+    const QRegion around = static_cast<QPaintEvent*>(event)->region() - Img->viewport()->geometry();
+    if (!around.isEmpty()) {
+      QPainter painter(Img);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.setBrushOrigin(-Img->pos());
+      for (const QRect& r : around) painter.fillRect(r, palette().brush(QPalette::Window));
+    }
+  }
   if (watched == Img && event->type() == QEvent::KeyPress) {
     keyPressEvent(static_cast<QKeyEvent*>(event));
     return true;

@@ -152,9 +152,11 @@ class TFormPrev : public QDialog {
   void NeededSize(uint32_t width, uint32_t height, uint32_t& needWidth, uint32_t& needHeight) const;
   void StartFull(std::function<bool(const std::atomic<bool>*, TPixelBuffer&)> decode);
   void LaunchFull(uint64_t generation);
+  void LaunchFullLater();
   void FullDecoded(uint64_t generation);
   void CancelFull();
   void CountShownBytes();
+  void HoldScreenSaver();
   void SetButtonVisible(QToolButton* button, bool on);
   void ReleasePicture();
   void Close(bool accepted);
@@ -177,6 +179,9 @@ class TFormPrev : public QDialog {
   bool owned_ = false;
   bool running_ = false;
   bool closing_ = false;
+  // The screen saver is to be held off (from the first paint on), or is held off now.
+  bool screenSaverPending_ = false;
+  bool screenSaverHeld_ = false;
   slideshow::RandomCursor random_;
   std::mt19937 rng_;
   slideshow::FullScreenCycle fullScreen_;

@@ -147,6 +147,11 @@ void TSavScrollBox::Relayout(bool force) {
     FreePixelBuffer(display_);
     display_ = TPixelBuffer{};
     displayBlank_ = AllocPixelBuffer(display_, cw, ch, 0);
+    // Its pages are made present here, on one thread: the first rendering would fault them in
+    // page by page, on the worker threads of a shrink at once, which costs about twice as much.
+    if (displayBlank_)
+      platform::PrepareFreshMemory(display_.Pixels,
+                                   static_cast<size_t>(display_.Width) * display_.Height * 4);
   }
   redrawPending_ = true;
   updating_ = false;

@@ -256,6 +256,16 @@ TEST_F(ViewerReduced, TheFullDecodeStartsAfterTheFirstFramePaintedAndMovingOnCan
   EXPECT_FALSE(view.FullPending());
   EXPECT_EQ(PictureCache().ShownBytes(), 0u);
 
+  // A shown window whose box does not paint starts it a moment after it was shown.
+  gate_.started = false;
+  view.Img->viewport()->setUpdatesEnabled(false);
+  Open(true, 2);
+  ASSERT_TRUE(view.FullPending());
+  for (int i = 0; i < 200 && !gate_.started; ++i) QTest::qWait(5);
+  EXPECT_TRUE(gate_.started);
+  view.Img->viewport()->setUpdatesEnabled(true);
+  view.done(0);
+
   // In zoom mode nothing is shown reduced.
   Open(true, 0);
   EXPECT_FALSE(view.FullPending());

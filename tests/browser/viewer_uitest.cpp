@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/jpeg_codec.h"
+#include "platform/screen_saver.h"
 #include "services/settings.h"
 #include "services/ui/display_box.h"
 #include "services/ui/help_window.h"
@@ -73,6 +75,52 @@ TEST_F(ViewerTest, OnePictureShowsNoNavigationAndTheBusyFlagFollowsTheWindow) {
   EXPECT_TRUE(view.windowTitle().contains("(50x40)"));
   view.done(0);
   EXPECT_FALSE(ViewerBusy());
+}
+
+// The screen saver is held off once the first frame is up, and only while the window is open: a
+// window closed before that never holds it, however late the hold would have come.
+TEST_F(ViewerTest, TheScreenSaverIsHeldOffFromTheFirstFrameUntilTheWindowCloses) {
+  const int before = platform::ScreenSaverInhibitions();
+  auto waitUntil = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(5);
+  };
+  Sequence one{{QSize(50, 40)}};
+  Open(one);
+  waitUntil([&] { return platform::ScreenSaverInhibitions() > before; });
+  EXPECT_EQ(platform::ScreenSaverInhibitions(), before + 1);
+  view.done(0);
+  EXPECT_EQ(platform::ScreenSaverInhibitions(), before);
+
+  view.Activate();  // closed at once, never painted
+  view.done(0);
+  QTest::qWait(200);
+  EXPECT_EQ(platform::ScreenSaverInhibitions(), before);
+}
+
+// The box is painted opaque, with the window's background only around the picture: its frame,
+// scroll bars and their corner look in every fit mode as they do over the window's own background
+// (the box not opaque), read back from the backing store.
+TEST_F(ViewerTest, TheBoxLooksAsOverTheWindowsBackgroundInEveryFitMode) {
+  if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "reads the offscreen backing store";
+  Sequence one{{QSize(900, 700)}};
+  Open(one);
+  auto shown = [this] {
+    view.repaint();
+    QApplication::processEvents();
+    return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  for (int mode : {2, 1, 0}) {
+    SCOPED_TRACE(mode);
+    view.SetFit(mode);
+    const QImage opaque = shown();
+    view.Img->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    const QImage over = shown();
+    view.Img->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    ASSERT_EQ(opaque.size(), view.size());
+    // The box only: the tool bar changes its buttons with the fit mode on its own.
+    EXPECT_TRUE(opaque.copy(view.Img->geometry()) == over.copy(view.Img->geometry()));
+  }
+  EXPECT_TRUE(view.Img->horizontalScrollBar()->isVisible() && view.Img->verticalScrollBar()->isVisible());
 }
 
 TEST_F(ViewerTest, ForwardSlideshowWithoutLoopStopsAtTheLastPicture) {

@@ -553,6 +553,34 @@ TEST(ResampleExamples, ShrinkToTenColumnsToThreeUsesBlocksOfThreeThreeFour) {
   EXPECT_EQ(uint32_t(uint64_t{255} * Reciprocal(4) >> 31), 63u);
 }
 
+// Blocks of every height and width the kernel treats apart: under and over the 257 rows whose
+// column sums fit 16 bits, widths of one table differing by one (a fitted view's 1.85), single
+// columns, and white pictures whose sums are the largest.
+TEST(ResampleExamples, TallWideAndFractionalBlocksMatchTheirRule) {
+  struct Case {
+    int w, h, n, m;
+    bool white;
+  } cases[] = {{3000 / 8, 2000 / 8, 1575 / 8, 1050 / 8, false},
+               {37, 600, 5, 2, false},
+               {37, 600, 5, 2, true},
+               {5, 1030, 2, 2, true},   // 515 rows: two bands of 257 and one more
+               {9, 514, 3, 2, true},    // exactly 257 rows
+               {1000, 3, 1, 3, true},   // one block across the whole row
+               {1001, 2, 7, 1, false},
+               {13, 9, 13, 4, false},   // columns copied, rows averaged
+               {200, 77, 199, 76, false}};
+  std::mt19937 rng(21);
+  for (const Case& c : cases) {
+    TPixelBuffer src = c.white ? Buffer(c.w, c.h, std::vector<uint32_t>(size_t(c.w) * c.h, 0xFFFFFFFFu))
+                               : Random(c.w, c.h, rng);
+    TPixelBuffer out;
+    ASSERT_TRUE(ShrinkTo(0, 0, c.w, c.h, src, c.n, c.m, out));
+    ExpectSame(out, RefShrinkTo(ToPic(src), 0, 0, c.w, c.h, c.n, c.m), "ShrinkTo");
+    FreePixelBuffer(out);
+    FreePixelBuffer(src);
+  }
+}
+
 TEST(ResampleExamples, NineWhitePixelsAverageTo254) {
   TPixelBuffer src = Buffer(3, 3, std::vector<uint32_t>(9, 0xFFFFFFFFu)), out;
   ASSERT_TRUE(ShrinkByFactors(0, 0, 3, 3, src, 3, 3, out));
