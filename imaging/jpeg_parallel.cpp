@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -34,13 +35,18 @@ constexpr size_t kMaxStoredBlock = 3 + 63 * 3;
 // The trailing decode gives up (the leading one then decodes alone) beyond this much storage.
 constexpr size_t kMaxTrailStore = size_t{256} << 20;
 
-// libjpeg's zigzag-to-natural order with the 16 extra entries it keeps so that a corrupt run past
-// the last coefficient lands on 63.
-const uint8_t kNatural[64 + 16] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                   12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                   35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                   58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-                                   63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+// libjpeg's zigzag-to-natural order, with extra entries so that a corrupt run past the last
+// coefficient lands on 63 (as in libjpeg) and so does the end of block's run of 63.
+constexpr int kNaturalEntries = 64 + 64;
+constexpr auto kNatural = [] {
+  constexpr uint8_t order[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+  std::array<uint8_t, kNaturalEntries> table{};
+  for (int i = 0; i < kNaturalEntries; ++i) table[i] = i < 64 ? order[i] : 63;
+  return table;
+}();
 
 inline uint64_t Load64BigEndian(const uint8_t* p) {
   uint64_t v;
@@ -48,10 +54,15 @@ inline uint64_t Load64BigEndian(const uint8_t* p) {
   return __builtin_bswap64(v);
 }
 
-// The signed value of `s` (1..15) extra bits `x` (JPEG's EXTEND), without a branch.
+// The signed value of `s` (0..15) extra bits `x` (JPEG's EXTEND; 0 for none), without a branch.
 inline int Extend(uint32_t x, int s) {
   const int v = static_cast<int>(x);
-  return v + (((v >> (s - 1)) - 1) & static_cast<int>((~0u << s) + 1));
+  return v + (((v >> ((s - 1) & 31)) - 1) & static_cast<int>((~0u << s) + 1));
+}
+
+// The `s` (0..15) bits after the first `skip` of `w` (the next bits, first on top); 0 when `s` is 0.
+inline uint32_t BitsAfter(uint64_t w, int skip, int s) {
+  return static_cast<uint32_t>(((w << skip) >> 1) >> (63 - s));
 }
 
 // A 64-bit bit buffer over the unstuffed data, the next bit on top. After Refill at least 56 bits
@@ -86,7 +97,10 @@ struct TParallelJpegEntropy::THuffman {
   int32_t ValOffset[18];
   uint8_t Values[256];
   // For AC tables: codes whose extra bits fit in the lookahead too, decoded whole:
-  // (value << 16) | (run << 8) | (code length + extra bits); 0 otherwise.
+  // (value << 16) | (run << 8) | (code length + extra bits); 0 otherwise. The end of block is a
+  // zero value with a run of 63 (past the last coefficient) and the run of sixteen zeros a zero
+  // value with a run of 15, so that neither leaves the fast path: the zero lands on a coefficient
+  // that is zero (the block's last when past it, which the block never reached).
   int32_t FastAc[1 << kLookahead];
 
   // Builds the canonical codes as libjpeg does; false for a table libjpeg would refuse.
@@ -134,8 +148,10 @@ struct TParallelJpegEntropy::THuffman {
       for (uint32_t look = 0; look < (1u << kLookahead); ++look) {
         const uint16_t e = Fast[look];
         if (!e) continue;
-        const int length = e >> 8, run = (e & 0xFF) >> 4, size = e & 15;
-        if (size == 0 || length + size > kLookahead) continue;
+        const int length = e >> 8, size = e & 15;
+        int run = (e & 0xFF) >> 4;
+        if (size == 0 && run != 15) run = 63;  // libjpeg ends the block at any such code
+        if (length + size > kLookahead) continue;
         const uint32_t extra = (look >> (kLookahead - length - size)) & ((1u << size) - 1);
         const int value = Extend(extra, size);
         FastAc[look] =
@@ -195,15 +211,15 @@ __attribute__((always_inline)) inline bool DecodeOneMcuLocal(const TParallelJpeg
     int length = 0;
     int s = dc.Decode(in.Buffer, length);
     if (s < 0) return false;
-    int diff = 0;
-    if (s) diff = Extend(static_cast<uint32_t>((in.Buffer << length) >> (64 - s)), s);
+    // Whether the difference has extra bits follows the picture: no branch on it.
+    const int diff = Extend(BitsAfter(in.Buffer, length, s), s);
     in.Consume(static_cast<unsigned>(length + s));
     sink.Dc(b, diff);
     for (int k = 1; k < 64; ++k) {
       in.Refill();
       const int32_t fast = ac.FastAc[in.Buffer >> (64 - kLookahead)];
       if (fast) {
-        k += (fast >> 8) & 15;
+        k += (fast >> 8) & 63;
         sink.Ac(kNatural[k], fast >> 16);
         in.Consume(static_cast<unsigned>(fast & 0xFF));
         continue;
@@ -222,6 +238,7 @@ __attribute__((always_inline)) inline bool DecodeOneMcuLocal(const TParallelJpeg
         k += 15;
       }
     }
+    sink.EndBlock();
   }
   return true;
 }
@@ -279,6 +296,7 @@ struct TBlockSink {
   void Ac(int at, int value) {
     if (Current) Current[at] = static_cast<short>(value);
   }
+  void EndBlock() {}
 };
 
 // The trailing decode's sink: per block the DC difference (2 bytes), the count of AC values (1)
@@ -298,16 +316,16 @@ struct TStoreSink {
     Out[0] = static_cast<uint8_t>(d);
     Out[1] = static_cast<uint8_t>(d >> 8);
     Count = Out + 2;
-    *Count = 0;
     Stored = 0;
     Out += 3;
   }
-  // A value that fits a signed byte takes two bytes (position, value), others three (position
-  // with the top bit set, value in two bytes). Which coefficients are kept and which values are
-  // small follows the picture, not a pattern a branch predictor learns: the entry is always
-  // written and only the advance depends on them.
+  // Zeros (an end of block or a run of zeros from the fast table) are not kept. A value that fits
+  // a signed byte takes two bytes (position, value), others three (position with the top bit set,
+  // value in two bytes). Which coefficients are kept and which values are small follows the
+  // picture, not a pattern a branch predictor learns: the entry is always written and only the
+  // advance depends on them. The block's count is written once, at its end.
   void Ac(int at, int value) {
-    const unsigned keep = static_cast<unsigned>(Current >> at) & 1;
+    const unsigned keep = static_cast<unsigned>(Current >> at) & (value != 0 ? 1 : 0);
     const unsigned small = static_cast<unsigned>(value + 128) < 256 ? 1 : 0;
     const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
     Out[0] = static_cast<uint8_t>(at | ((small ^ 1) << 7));
@@ -315,8 +333,8 @@ struct TStoreSink {
     Out[2] = static_cast<uint8_t>(v >> 8);
     Out += keep * (3 - small);
     Stored += keep;
-    *Count = static_cast<uint8_t>(Stored);
   }
+  void EndBlock() { *Count = static_cast<uint8_t>(Stored); }
 };
 
 extern "C" void HookStartPass(j_decompress_ptr) {}
@@ -342,18 +360,21 @@ const uint8_t* ApplyStored(const TParallelJpegEntropy::TScan& scan, const uint8_
     const int n = in[2];
     in += 3;
     short* blk = blocks ? blocks[b] : nullptr;
-    if (blk) blk[0] = static_cast<short>(p);
+    if (!blk) {
+      // Only the predictors: step over the entries.
+      for (int i = 0; i < n; ++i) in += 2 + (in[0] >> 7);
+      continue;
+    }
+    blk[0] = static_cast<short>(p);
+    // Which values are wide follows the picture: chosen without a branch (every entry is followed
+    // by at least one readable byte, the store's slack).
     for (int i = 0; i < n; ++i) {
-      short v;
-      const int at = in[0];
-      if (at & 0x80) {
-        v = static_cast<short>(in[1] | (in[2] << 8));
-        in += 3;
-      } else {
-        v = static_cast<int8_t>(in[1]);
-        in += 2;
-      }
-      if (blk) blk[at & 63] = v;
+      const unsigned at = in[0];
+      const unsigned wide = at >> 7;
+      const short narrow = static_cast<int8_t>(in[1]);
+      const short full = static_cast<short>(in[1] | (in[2] << 8));
+      blk[at & 63] = wide ? full : narrow;
+      in += 2 + wide;
     }
   }
   return in;
