@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <utility>
 
@@ -510,7 +511,37 @@ class TScratchPool {
 
 namespace {
 constexpr size_t kHugePage = platform::kHugePageBytes;
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+double ClockSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Where the trailing decode starts, per kind of decode (the reduced inverse DCT's size: 4, 2 or 1,
+// and whether chroma is subsampled): the leading decode also does the inverse DCT, upsampling and
+// colour conversion of its part, the trailing one only decodes and stores, so the leading one's
+// part must be the smaller by as much as that costs, which depends on the scale and the sampling
+// (a 4:2:0 picture at 1/2 puts 0.41 of the data in the leading part, a 4:4:4 one at 1/4 0.45).
+// Learnt from the decodes as the time per bit of the trailing decode over that of the leading one
+// (in thousandths), halfway towards each new one; until then a start that suits most. Only decodes
+// whose halves both had a core to themselves teach it: taking turns on one core, the two go at
+// other relative speeds (and then where they meet hardly matters).
+constexpr int kSplitKinds = 6;
+constexpr int kDefaultRateRatio = 760;  // a start at 0.43
+std::atomic<int> gRateRatio[kSplitKinds] = {kDefaultRateRatio, kDefaultRateRatio, kDefaultRateRatio,
+                                            kDefaultRateRatio, kDefaultRateRatio, kDefaultRateRatio};
+
+int SplitKindOf(const jpeg_decompress_struct* cinfo) {
+  const int size = cinfo->min_DCT_scaled_size;
+  const int scale = size >= 4 ? 0 : size >= 2 ? 1 : 2;
+  return scale * 2 + (cinfo->blocks_in_MCU > cinfo->comps_in_scan ? 1 : 0);
+}
+}  // namespace
 
 bool TScratchBlock::Allocate(size_t size) noexcept {
   Release();
@@ -613,7 +644,12 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     std::memset(Bits_.Data() + bytes, 0, kPadding);
     DataBits_ = uint64_t{bytes} * 8;
     if (bytes < 16) return false;
-    double start = trailingStart < 0 ? 0.45 : std::min(trailingStart, 1.0);
+    // The leading part ends where both take as long: s × (leading time per bit) equals
+    // (1 - s) × (trailing time per bit).
+    SplitKind_ = SplitKindOf(cinfo);
+    const double ratio = gRateRatio[SplitKind_].load(std::memory_order_relaxed) / 1000.0;
+    double start = trailingStart < 0 ? ratio / (1 + ratio) : std::min(trailingStart, 1.0);
+    if (trailingStart >= 0) SplitKind_ = -1;  // a start given by the caller teaches nothing
     TrailStart_ = static_cast<uint64_t>(static_cast<double>(bytes) * start) * 8;
     if (TrailStart_ >= DataBits_) TrailStart_ = DataBits_ - 8;
     if (Interval_) {
@@ -649,6 +685,8 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
       McuRows_ = cinfo->MCU_rows_in_scan;
       RowsPerMcuRow_ = static_cast<uint32_t>(cinfo->max_v_samp_factor * cinfo->min_DCT_scaled_size);
     }
+    LeadCpu_ = ThreadCpuSeconds();
+    LeadWall_ = ClockSeconds();
     Worker_ = std::thread([this] { RunTrailing(); });
   } catch (...) {
     Scan_.reset();
@@ -667,6 +705,22 @@ void TParallelJpegEntropy::Finish() noexcept {
   }
   Done_.notify_all();
   if (Worker_.joinable()) Worker_.join();
+  LearnSplit();
+}
+
+void TParallelJpegEntropy::LearnSplit() noexcept {
+  if (SplitKind_ < 0 || !Joined_ || Failed() || LeadBits_ == 0 || TrailBits_ == 0 || LeadCpu_ <= 0 ||
+      TrailCpu_ <= 0)
+    return;
+  const int kind = SplitKind_;
+  SplitKind_ = -1;
+  // Parts too small to time say little; halves that took turns on one core say something else.
+  if (LeadBits_ < (uint64_t{1} << 20) || TrailBits_ < (uint64_t{1} << 20)) return;
+  if (LeadCpu_ < 0.9 * LeadWall_ || TrailCpu_ < 0.9 * TrailWall_) return;
+  const double measured = (TrailCpu_ / static_cast<double>(TrailBits_)) / (LeadCpu_ / static_cast<double>(LeadBits_));
+  const int permille = static_cast<int>(std::clamp(measured, 0.5, 1.5) * 1000);
+  const int old = gRateRatio[kind].load(std::memory_order_relaxed);
+  gRateRatio[kind].store((old + permille) / 2, std::memory_order_relaxed);
 }
 
 void TParallelJpegEntropy::Fail() noexcept { Failed_ = true; }
@@ -727,6 +781,8 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
   const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
   uint64_t pos = TrailStart_;
   int64_t sums[4] = {0, 0, 0, 0};
+  const double cpuStart = ThreadCpuSeconds(), wallStart = ClockSeconds();
+  bool startedAgain = false;
   try {
     if (Interval_) {
       RunTrailingIntervals();
@@ -756,6 +812,7 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
         std::fill(sums, sums + 4, 0);
         TrailUsed_ = 0;
         pos = (pos / 8 + 1) * 8;
+        startedAgain = true;
         continue;
       }
       if (pos > DataBits_) break;  // the MCU ran past the data: not one libjpeg would decode whole
@@ -768,6 +825,11 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
   } catch (...) {
   }
   TrailStore_.MarkWritten(TrailUsed_ + maxMcu);  // a failed MCU may have written past the last one
+  if (!startedAgain && !Yield_.load(std::memory_order_relaxed) && TrailMcus_.size() > 0) {
+    TrailCpu_ = ThreadCpuSeconds() - cpuStart;
+    TrailWall_ = ClockSeconds() - wallStart;
+    TrailBits_ = TrailMcus_.Bits[TrailMcus_.size()] - TrailStart_;
+  }
   Publish();
   std::unique_lock<std::mutex> lock(Lock_);
   TrailDone_ = true;
@@ -797,6 +859,9 @@ bool TParallelJpegEntropy::TryToJoin() noexcept {
       if (TrailMcus_.Bits[TrailNext_] != Position_) return false;
       Joined_ = Consuming_ = true;
       JoinedAt_ = McuIndex_;
+      LeadCpu_ = ThreadCpuSeconds() - LeadCpu_;
+      LeadWall_ = ClockSeconds() - LeadWall_;
+      LeadBits_ = Position_;
       if (finished) HandOverTail();
       return true;
     }
