@@ -8,6 +8,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -383,17 +387,42 @@ const uint8_t* ApplyStored(const TParallelJpegEntropy::TScan& scan, const uint8_
 
 // With `segments`, restart markers in their expected order (RST0, RST1, ... RST7, RST0, ...) are
 // left out too, and the data position after each is added to the list.
+// `out` has room for 16 bytes more than the data.
 size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out, std::vector<uint64_t>* segments) {
   uint8_t* o = out;
   while (p < end) {
-    const auto* ff = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
-    if (!ff) {
-      std::memcpy(o, p, static_cast<size_t>(end - p));
-      o += end - p;
-      break;
+    // Copies up to the next 0xFF. A 0xFF comes every few hundred bytes: sixteen at a time, each
+    // written whole and passed only as far as the first 0xFF in it, costs less than a search and
+    // a copy for each stretch.
+    const uint8_t* ff = nullptr;
+#if defined(__SSE2__)
+    const __m128i all = _mm_set1_epi8(static_cast<char>(0xFF));
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, all)));
+      if (found) {
+        const unsigned before = static_cast<unsigned>(__builtin_ctz(found));
+        ff = p + before;
+        o += before;
+        break;
+      }
+      p += 16;
+      o += 16;
     }
-    std::memcpy(o, p, static_cast<size_t>(ff - p));
-    o += ff - p;
+    if (!ff) {
+#endif
+      ff = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
+      if (!ff) {
+        std::memcpy(o, p, static_cast<size_t>(end - p));
+        o += end - p;
+        break;
+      }
+      std::memcpy(o, p, static_cast<size_t>(ff - p));
+      o += ff - p;
+#if defined(__SSE2__)
+    }
+#endif
     // Fill bytes (0xFF 0xFF ...) end the data here: libjpeg-turbo's fast decoder takes them for a
     // marker and leaves the coefficients it guessed in the blocks it then decodes again, so only
     // libjpeg itself gives its bytes for such a file.
@@ -526,15 +555,13 @@ double ClockSeconds() {
 // and whether chroma is subsampled): the leading decode also does the inverse DCT, upsampling and
 // colour conversion of its part, the trailing one only decodes and stores, so the leading one's
 // part must be the smaller by as much as that costs, which depends on the scale and the sampling
-// (a 4:2:0 picture at 1/2 puts 0.41 of the data in the leading part, a 4:4:4 one at 1/4 0.45).
-// Learnt from the decodes as the time per bit of the trailing decode over that of the leading one
-// (in thousandths), halfway towards each new one; until then a start that suits most. Only decodes
-// whose halves both had a core to themselves teach it: taking turns on one core, the two go at
-// other relative speeds (and then where they meet hardly matters).
+// and a little on the picture. Learnt from the decodes as the time per bit of the trailing decode
+// over that of the leading one (in thousandths), halfway towards each new one; until then starts
+// measured on photographs and smooth pictures: 0.41 of the data at 1/2, 0.45 at 1/4, 0.48 at 1/8.
+// Only decodes whose halves both had a core to themselves teach it: taking turns on one core, the
+// two go at other relative speeds (and then where they meet hardly matters).
 constexpr int kSplitKinds = 6;
-constexpr int kDefaultRateRatio = 760;  // a start at 0.43
-std::atomic<int> gRateRatio[kSplitKinds] = {kDefaultRateRatio, kDefaultRateRatio, kDefaultRateRatio,
-                                            kDefaultRateRatio, kDefaultRateRatio, kDefaultRateRatio};
+std::atomic<int> gRateRatio[kSplitKinds] = {695, 695, 818, 818, 923, 923};
 
 int SplitKindOf(const jpeg_decompress_struct* cinfo) {
   const int size = cinfo->min_DCT_scaled_size;
