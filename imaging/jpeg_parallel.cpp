@@ -563,6 +563,10 @@ double ClockSeconds() {
 constexpr int kSplitKinds = 6;
 std::atomic<int> gRateRatio[kSplitKinds] = {695, 695, 818, 818, 923, 923};
 
+// What skipping a row costs the second decompressor, as a share of giving one (in ten-thousandths),
+// per kind of decode; learnt like the start. Its rows start that much further down.
+std::atomic<int> gSkipCost[kSplitKinds] = {150, 150, 300, 300, 300, 300};
+
 int SplitKindOf(const jpeg_decompress_struct* cinfo) {
   const int size = cinfo->min_DCT_scaled_size;
   const int scale = size >= 4 ? 0 : size >= 2 ? 1 : 2;
@@ -673,10 +677,10 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     if (bytes < 16) return false;
     // The leading part ends where both take as long: s × (leading time per bit) equals
     // (1 - s) × (trailing time per bit).
-    SplitKind_ = SplitKindOf(cinfo);
-    const double ratio = gRateRatio[SplitKind_].load(std::memory_order_relaxed) / 1000.0;
+    Kind_ = SplitKindOf(cinfo);
+    LearnStart_ = trailingStart < 0;  // a start given by the caller teaches nothing
+    const double ratio = gRateRatio[Kind_].load(std::memory_order_relaxed) / 1000.0;
     double start = trailingStart < 0 ? ratio / (1 + ratio) : std::min(trailingStart, 1.0);
-    if (trailingStart >= 0) SplitKind_ = -1;  // a start given by the caller teaches nothing
     TrailStart_ = static_cast<uint64_t>(static_cast<double>(bytes) * start) * 8;
     if (TrailStart_ >= DataBits_) TrailStart_ = DataBits_ - 8;
     if (Interval_) {
@@ -736,11 +740,11 @@ void TParallelJpegEntropy::Finish() noexcept {
 }
 
 void TParallelJpegEntropy::LearnSplit() noexcept {
-  if (SplitKind_ < 0 || !Joined_ || Failed() || LeadBits_ == 0 || TrailBits_ == 0 || LeadCpu_ <= 0 ||
+  if (!LearnStart_ || !Joined_ || Failed() || LeadBits_ == 0 || TrailBits_ == 0 || LeadCpu_ <= 0 ||
       TrailCpu_ <= 0)
     return;
-  const int kind = SplitKind_;
-  SplitKind_ = -1;
+  const int kind = Kind_;
+  LearnStart_ = false;
   // Parts too small to time say little; halves that took turns on one core say something else.
   if (LeadBits_ < (uint64_t{1} << 20) || TrailBits_ < (uint64_t{1} << 20)) return;
   if (LeadCpu_ < 0.9 * LeadWall_ || TrailCpu_ < 0.9 * TrailWall_) return;
@@ -959,7 +963,10 @@ void TParallelJpegEntropy::HandOverTail() noexcept {
   if (Tail_ && complete && McuRows_ > 0 && RowsPerMcuRow_ > 0) {
     const uint64_t currentRow = McuIndex_ / McusPerRow_;
     const uint64_t earliest = currentRow + 2 + (16 + RowsPerMcuRow_ - 1) / RowsPerMcuRow_;
-    const uint64_t half = (currentRow + McuRows_ + 1) / 2;
+    // Where both take as long: the worker gives McuRows_ - start rows after skipping `start`, each
+    // skipped costing k of a row given, the leading decode start - currentRow rows.
+    const double k = gSkipCost[Kind_].load(std::memory_order_relaxed) / 10000.0;
+    const uint64_t half = static_cast<uint64_t>(static_cast<double>(currentRow + McuRows_ + 1) / (2 - k));
     const uint64_t start = std::max(earliest, half);
     if (start + 1 < McuRows_) row = static_cast<uint32_t>(start);
   }
@@ -1017,7 +1024,25 @@ void TParallelJpegEntropy::RunTail() noexcept {
   TailFirstMcu_ = first;
   TailRecord_ = record;
   TailCalls_ = 0;
-  if (overflow || !Tail_(TailRow_ * RowsPerMcuRow_)) TailFailed_ = true;
+  TailStart_ = ClockSeconds();
+  TailCpu_ = ThreadCpuSeconds();
+  TailFirstRowAt_ = 0;
+  if (overflow || !Tail_(TailRow_ * RowsPerMcuRow_)) {
+    TailFailed_ = true;
+    return;
+  }
+  // What skipping cost against giving the rows, when the worker had its core to itself and the
+  // parts are long enough to time.
+  const double end = ClockSeconds();
+  const double rows = McuRows_ - TailRow_;
+  if (TailFirstRowAt_ > TailStart_ && ThreadCpuSeconds() - TailCpu_ >= 0.9 * (end - TailStart_) &&
+      end - TailFirstRowAt_ > 1e-3 && rows >= 8) {
+    const double perRow = (end - TailFirstRowAt_) / rows;
+    const double k = (TailFirstRowAt_ - TailStart_) / perRow / TailRow_;
+    const int tenThousandths = static_cast<int>(std::clamp(k, 0.0, 0.2) * 10000);
+    const int old = gSkipCost[Kind_].load(std::memory_order_relaxed);
+    gSkipCost[Kind_].store((old + tenThousandths) / 2, std::memory_order_relaxed);
+  }
 }
 
 bool TParallelJpegEntropy::AttachTail(jpeg_decompress_struct* cinfo) noexcept {
@@ -1059,6 +1084,7 @@ bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
   short* blocks[kMaxBlocks];
   ClearMcuBlocks(mcuData, scan.Blocks, blocks);
   if (m < TailFirstMcu_) return true;
+  if (m == TailFirstMcu_) TailFirstRowAt_ = ClockSeconds();
   if (TailFailed_ || TailRecord_ >= TrailMcus_.size()) {
     TailFailed_ = true;
     return false;

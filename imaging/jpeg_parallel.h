@@ -202,10 +202,11 @@ class TParallelJpegEntropy {
   bool Claimed_ = false;
   std::atomic<bool> Stop_{false};
   uint64_t TrailStart_ = 0;    // bit where it started
-  // For choosing the next decodes' start: the kind of decode (-1: none), each half's processor
-  // time and time on the clock (seconds) and what it decoded in them. The trailing decode's counts
-  // only when it ran to the end without starting again.
-  int SplitKind_ = -1;
+  // For choosing the next decodes' start: the kind of decode, whether this one's start was chosen
+  // so, each half's processor time and time on the clock (seconds) and what it decoded in them.
+  // The trailing decode's counts only when it ran to the end without starting again.
+  int Kind_ = 0;
+  bool LearnStart_ = false;
   double LeadCpu_ = 0, LeadWall_ = 0;
   uint64_t LeadBits_ = 0;
   double TrailCpu_ = 0, TrailWall_ = 0;
@@ -258,4 +259,7 @@ class TParallelJpegEntropy {
   size_t TailRecord_ = 0;  // the record of TailFirstMcu_
   int64_t TailPredictor_[4] = {0, 0, 0, 0};
   bool TailFailed_ = false;
+  // How long the second decompressor took to get to its first row (skipping the rows above it
+  // costs a call per MCU) and to give its rows: teaches the next hand-overs of the same kind.
+  double TailStart_ = 0, TailCpu_ = 0, TailFirstRowAt_ = 0;
 };
