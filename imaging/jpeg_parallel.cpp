@@ -556,8 +556,9 @@ double ClockSeconds() {
 // colour conversion of its part, the trailing one only decodes and stores, so the leading one's
 // part must be the smaller by as much as that costs, which depends on the scale and the sampling
 // and a little on the picture. Learnt from the decodes as the time per bit of the trailing decode
-// over that of the leading one (in thousandths), halfway towards each new one; until then starts
-// measured on photographs and smooth pictures: 0.41 of the data at 1/2, 0.45 at 1/4, 0.48 at 1/8.
+// over that of the leading one (in thousandths), halfway towards each new one. Until then: 0.41 of
+// the data at 1/2 and 0.45 at 1/4 (where a 4:2:0 photograph and a smooth 4:4:4 picture had the
+// halves meet), 0.48 at 1/8, where the leading decode's own share of the work is least.
 // Only decodes whose halves both had a core to themselves teach it: taking turns on one core, the
 // two go at other relative speeds (and then where they meet hardly matters).
 constexpr int kSplitKinds = 6;
