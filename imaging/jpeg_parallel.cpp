@@ -1064,15 +1064,14 @@ bool TParallelJpegEntropy::AttachTail(jpeg_decompress_struct* cinfo) noexcept {
   return true;
 }
 
-// The blocks libjpeg gives for one MCU (none when it skips the MCU), cleared as its own decoder
-// clears them before filling.
+// The blocks libjpeg gives for one MCU (none when it skips the MCU). They come cleared: the
+// single-pass coefficient controller, the only one a decompressor this attaches to has, clears an
+// MCU's blocks before it asks for them (its Huffman decoder writes only the nonzero values, and so
+// do these). Clearing them again took 7% of the instructions of the Huffman decode.
 namespace {
-void ClearMcuBlocks(void* mcuData, int count, short** blocks) noexcept {
+void McuBlocks(void* mcuData, int count, short** blocks) noexcept {
   auto* rows = static_cast<JBLOCKROW*>(mcuData);
-  for (int b = 0; b < count; ++b) {
-    blocks[b] = rows ? reinterpret_cast<short*>(rows[b]) : nullptr;
-    if (blocks[b]) std::memset(blocks[b], 0, sizeof(JBLOCK));
-  }
+  for (int b = 0; b < count; ++b) blocks[b] = rows ? reinterpret_cast<short*>(rows[b]) : nullptr;
 }
 }  // namespace
 
@@ -1083,7 +1082,7 @@ bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
   const uint64_t m = TailCalls_++;
   if (m < TailFirstMcu_ && !mcuData) return true;  // a skipped row: nothing to fill
   short* blocks[kMaxBlocks];
-  ClearMcuBlocks(mcuData, scan.Blocks, blocks);
+  McuBlocks(mcuData, scan.Blocks, blocks);
   if (m < TailFirstMcu_) return true;
   if (m == TailFirstMcu_) TailFirstRowAt_ = ClockSeconds();
   if (TailFailed_ || TailRecord_ >= TrailMcus_.size()) {
@@ -1103,7 +1102,7 @@ bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
 bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
   const TScan& scan = *Scan_;
   short* blocks[kMaxBlocks];
-  ClearMcuBlocks(mcuData, scan.Blocks, blocks);
+  McuBlocks(mcuData, scan.Blocks, blocks);
   if (Failed_ || McuIndex_ >= scan.TotalMcus) {
     Fail();
     return false;
