@@ -642,7 +642,8 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
       cinfo->num_components < 1 || cinfo->num_components > 4 ||
       cinfo->comps_in_scan != cinfo->num_components || cinfo->blocks_in_MCU < 1 ||
       cinfo->blocks_in_MCU > kMaxBlocks || cinfo->Ss != 0 || cinfo->Se != DCTSIZE2 - 1 || cinfo->Ah != 0 ||
-      cinfo->Al != 0 || !cinfo->entropy || cinfo->output_scanline != 0)
+      cinfo->Al != 0 || !cinfo->entropy || cinfo->output_scanline != 0 || !cinfo->inputctl ||
+      cinfo->inputctl->has_multiple_scans)  // the blocks come cleared only from a single pass
     return false;
   try {
     auto scan = std::make_unique<TScan>();
