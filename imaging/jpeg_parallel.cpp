@@ -750,7 +750,8 @@ void TParallelJpegEntropy::LearnSplit() noexcept {
   // Parts too small to time say little; halves that took turns on one core say something else.
   if (LeadBits_ < (uint64_t{1} << 20) || TrailBits_ < (uint64_t{1} << 20)) return;
   if (LeadCpu_ < 0.9 * LeadWall_ || TrailCpu_ < 0.9 * TrailWall_) return;
-  const double measured = (TrailCpu_ / static_cast<double>(TrailBits_)) / (LeadCpu_ / static_cast<double>(LeadBits_));
+  const double measured =
+      (TrailCpu_ / static_cast<double>(TrailBits_)) / (LeadCpu_ / static_cast<double>(LeadBits_));
   const int permille = static_cast<int>(std::clamp(measured, 0.5, 1.5) * 1000);
   const int old = gRateRatio[kind].load(std::memory_order_relaxed);
   gRateRatio[kind].store((old + permille) / 2, std::memory_order_relaxed);

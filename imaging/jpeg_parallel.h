@@ -201,7 +201,7 @@ class TParallelJpegEntropy {
   std::atomic<size_t> WakeAt_{0};
   bool Claimed_ = false;
   std::atomic<bool> Stop_{false};
-  uint64_t TrailStart_ = 0;    // bit where it started
+  uint64_t TrailStart_ = 0;  // bit where it started
   // For choosing the next decodes' start: the kind of decode, whether this one's start was chosen
   // so, each half's processor time and time on the clock (seconds) and what it decoded in them.
   // The trailing decode's counts only when it ran to the end without starting again.
