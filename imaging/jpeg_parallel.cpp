@@ -332,10 +332,12 @@ struct TStoreSink {
   void Ac(int at, int value) {
     const unsigned keep = static_cast<unsigned>(Current >> at) & (value != 0 ? 1 : 0);
     const unsigned small = static_cast<unsigned>(value + 128) < 256 ? 1 : 0;
-    const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
-    Out[0] = static_cast<uint8_t>(at | ((small ^ 1) << 7));
-    Out[1] = static_cast<uint8_t>(v);
-    Out[2] = static_cast<uint8_t>(v >> 8);
+    const uint32_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
+    // Position, value low, value high (and a byte the next entry overwrites), in one store.
+    const uint32_t entry = static_cast<uint32_t>(at) | ((small ^ 1) << 7) | (v << 8);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(entry), static_cast<uint8_t>(entry >> 8),
+                              static_cast<uint8_t>(entry >> 16), 0};
+    std::memcpy(Out, bytes, 4);
     Out += keep * (3 - small);
     Stored += keep;
   }
@@ -697,7 +699,8 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     const uint64_t trailBits = DataBits_ - TrailStart_;
     TrailCapacity_ = static_cast<size_t>(
         std::min<uint64_t>(trailBits * 3 / 2 + kMaxStoredBlock * kMaxBlocks * 2, kMaxTrailStore));
-    if (!TrailStore_.Allocate(TrailCapacity_)) return false;
+    // The store sink writes each entry as four bytes (three of them kept): one more at the end.
+    if (!TrailStore_.Allocate(TrailCapacity_ + 4)) return false;
     uint64_t mcus = std::min<uint64_t>(scan->TotalMcus, trailBits / (2 * scan->Blocks) + 1);
     if (TrailLimit_) mcus = std::min<uint64_t>(mcus, TrailLimit_);
     if (!TrailMcus_.Reserve(static_cast<size_t>(mcus))) return false;
