@@ -11,6 +11,9 @@
 #   jpegSS_huffman_1_8         our Huffman decoder alone on one core against libjpeg-turbo's, both
 #                              at 1/8 under the same inverse DCT and colour conversion (jpegscale
 #                              --single against --libjpeg, in-process)
+#   jpegSS_cpu_1_N             the processor time of the two-core decode at 1/N (both threads)
+#                              against our decoder alone on one core (--single): what splitting the
+#                              work costs in all
 # SS is the chroma sampling (444, 420). On stderr, each of our runs also tells its processor time
 # and the calling thread's share of it: on a machine whose two cores are busy with other work the
 # wall clock cannot show what the second core saves, the share can.
@@ -75,16 +78,18 @@ def ours(mode, f, d):
     print("jpeg_scaled_peers: %s 1/%d %s: median %s min %s cpu %s calling thread %s; %s"
           % (os.path.basename(f), d, " ".join(mode) or "two cores", *m.groups(), p.stdout.strip()),
           file=sys.stderr, flush=True)
-    return float(m.group(1))
+    return float(m.group(1)), float(m.group(3))
 
 for f in files:
     tag = "jpeg" + re.sub(r"\D", "", os.path.basename(f))
     full = djpeg([], f)
     for d in (2, 4, 8):
-        o = ours([], f, d)
+        o, cpu = ours([], f, d)
         peer = djpeg(["-scale", "1/%d" % d], f)
         print("%s_scaled_1_%d ours=%.4f djpeg_scale=%.4f ratio=%.2f" % (tag, d, o, peer, o / peer), flush=True)
         print("%s_scaled_1_%d_vs_full ours=%.4f djpeg_full=%.4f ratio=%.2f" % (tag, d, o, full, o / full), flush=True)
-    single, lib = ours(["--single"], f, 8), ours(["--libjpeg"], f, 8)
+        one = ours(["--single"], f, d)[1]
+        print("%s_cpu_1_%d ours=%.4f single_core=%.4f ratio=%.2f" % (tag, d, cpu, one, cpu / one), flush=True)
+    single, lib = ours(["--single"], f, 8)[0], ours(["--libjpeg"], f, 8)[0]
     print("%s_huffman_1_8 ours=%.4f libjpeg=%.4f ratio=%.2f" % (tag, single, lib, single / lib), flush=True)
 PYEOF

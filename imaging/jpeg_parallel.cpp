@@ -8,9 +8,15 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <utility>
 
@@ -34,13 +40,18 @@ constexpr size_t kMaxStoredBlock = 3 + 63 * 3;
 // The trailing decode gives up (the leading one then decodes alone) beyond this much storage.
 constexpr size_t kMaxTrailStore = size_t{256} << 20;
 
-// libjpeg's zigzag-to-natural order with the 16 extra entries it keeps so that a corrupt run past
-// the last coefficient lands on 63.
-const uint8_t kNatural[64 + 16] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                   12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                   35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                   58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
-                                   63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+// libjpeg's zigzag-to-natural order, with extra entries so that a corrupt run past the last
+// coefficient lands on 63 (as in libjpeg) and so does the end of block's run of 63.
+constexpr int kNaturalEntries = 64 + 64;
+constexpr auto kNatural = [] {
+  constexpr uint8_t order[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+  std::array<uint8_t, kNaturalEntries> table{};
+  for (int i = 0; i < kNaturalEntries; ++i) table[i] = i < 64 ? order[i] : 63;
+  return table;
+}();
 
 inline uint64_t Load64BigEndian(const uint8_t* p) {
   uint64_t v;
@@ -48,10 +59,15 @@ inline uint64_t Load64BigEndian(const uint8_t* p) {
   return __builtin_bswap64(v);
 }
 
-// The signed value of `s` (1..15) extra bits `x` (JPEG's EXTEND), without a branch.
+// The signed value of `s` (0..15) extra bits `x` (JPEG's EXTEND; 0 for none), without a branch.
 inline int Extend(uint32_t x, int s) {
   const int v = static_cast<int>(x);
-  return v + (((v >> (s - 1)) - 1) & static_cast<int>((~0u << s) + 1));
+  return v + (((v >> ((s - 1) & 31)) - 1) & static_cast<int>((~0u << s) + 1));
+}
+
+// The `s` (0..15) bits after the first `skip` of `w` (the next bits, first on top); 0 when `s` is 0.
+inline uint32_t BitsAfter(uint64_t w, int skip, int s) {
+  return static_cast<uint32_t>(((w << skip) >> 1) >> (63 - s));
 }
 
 // A 64-bit bit buffer over the unstuffed data, the next bit on top. After Refill at least 56 bits
@@ -86,7 +102,10 @@ struct TParallelJpegEntropy::THuffman {
   int32_t ValOffset[18];
   uint8_t Values[256];
   // For AC tables: codes whose extra bits fit in the lookahead too, decoded whole:
-  // (value << 16) | (run << 8) | (code length + extra bits); 0 otherwise.
+  // (value << 16) | (run << 8) | (code length + extra bits); 0 otherwise. The end of block is a
+  // zero value with a run of 63 (past the last coefficient) and the run of sixteen zeros a zero
+  // value with a run of 15, so that neither leaves the fast path: the zero lands on a coefficient
+  // that is zero (the block's last when past it, which the block never reached).
   int32_t FastAc[1 << kLookahead];
 
   // Builds the canonical codes as libjpeg does; false for a table libjpeg would refuse.
@@ -134,8 +153,10 @@ struct TParallelJpegEntropy::THuffman {
       for (uint32_t look = 0; look < (1u << kLookahead); ++look) {
         const uint16_t e = Fast[look];
         if (!e) continue;
-        const int length = e >> 8, run = (e & 0xFF) >> 4, size = e & 15;
-        if (size == 0 || length + size > kLookahead) continue;
+        const int length = e >> 8, size = e & 15;
+        int run = (e & 0xFF) >> 4;
+        if (size == 0 && run != 15) run = 63;  // libjpeg ends the block at any such code
+        if (length + size > kLookahead) continue;
         const uint32_t extra = (look >> (kLookahead - length - size)) & ((1u << size) - 1);
         const int value = Extend(extra, size);
         FastAc[look] =
@@ -195,15 +216,15 @@ __attribute__((always_inline)) inline bool DecodeOneMcuLocal(const TParallelJpeg
     int length = 0;
     int s = dc.Decode(in.Buffer, length);
     if (s < 0) return false;
-    int diff = 0;
-    if (s) diff = Extend(static_cast<uint32_t>((in.Buffer << length) >> (64 - s)), s);
+    // Whether the difference has extra bits follows the picture: no branch on it.
+    const int diff = Extend(BitsAfter(in.Buffer, length, s), s);
     in.Consume(static_cast<unsigned>(length + s));
     sink.Dc(b, diff);
     for (int k = 1; k < 64; ++k) {
       in.Refill();
       const int32_t fast = ac.FastAc[in.Buffer >> (64 - kLookahead)];
       if (fast) {
-        k += (fast >> 8) & 15;
+        k += (fast >> 8) & 63;
         sink.Ac(kNatural[k], fast >> 16);
         in.Consume(static_cast<unsigned>(fast & 0xFF));
         continue;
@@ -222,6 +243,7 @@ __attribute__((always_inline)) inline bool DecodeOneMcuLocal(const TParallelJpeg
         k += 15;
       }
     }
+    sink.EndBlock();
   }
   return true;
 }
@@ -279,6 +301,7 @@ struct TBlockSink {
   void Ac(int at, int value) {
     if (Current) Current[at] = static_cast<short>(value);
   }
+  void EndBlock() {}
 };
 
 // The trailing decode's sink: per block the DC difference (2 bytes), the count of AC values (1)
@@ -298,25 +321,27 @@ struct TStoreSink {
     Out[0] = static_cast<uint8_t>(d);
     Out[1] = static_cast<uint8_t>(d >> 8);
     Count = Out + 2;
-    *Count = 0;
     Stored = 0;
     Out += 3;
   }
-  // A value that fits a signed byte takes two bytes (position, value), others three (position
-  // with the top bit set, value in two bytes). Which coefficients are kept and which values are
-  // small follows the picture, not a pattern a branch predictor learns: the entry is always
-  // written and only the advance depends on them.
+  // Zeros (an end of block or a run of zeros from the fast table) are not kept. A value that fits
+  // a signed byte takes two bytes (position, value), others three (position with the top bit set,
+  // value in two bytes). Which coefficients are kept and which values are small follows the
+  // picture, not a pattern a branch predictor learns: the entry is always written and only the
+  // advance depends on them. The block's count is written once, at its end.
   void Ac(int at, int value) {
-    const unsigned keep = static_cast<unsigned>(Current >> at) & 1;
+    const unsigned keep = static_cast<unsigned>(Current >> at) & (value != 0 ? 1 : 0);
     const unsigned small = static_cast<unsigned>(value + 128) < 256 ? 1 : 0;
-    const uint16_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
-    Out[0] = static_cast<uint8_t>(at | ((small ^ 1) << 7));
-    Out[1] = static_cast<uint8_t>(v);
-    Out[2] = static_cast<uint8_t>(v >> 8);
+    const uint32_t v = static_cast<uint16_t>(static_cast<int16_t>(value));
+    // Position, value low, value high (and a byte the next entry overwrites), in one store.
+    const uint32_t entry = static_cast<uint32_t>(at) | ((small ^ 1) << 7) | (v << 8);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(entry), static_cast<uint8_t>(entry >> 8),
+                              static_cast<uint8_t>(entry >> 16), 0};
+    std::memcpy(Out, bytes, 4);
     Out += keep * (3 - small);
     Stored += keep;
-    *Count = static_cast<uint8_t>(Stored);
   }
+  void EndBlock() { *Count = static_cast<uint8_t>(Stored); }
 };
 
 extern "C" void HookStartPass(j_decompress_ptr) {}
@@ -342,18 +367,21 @@ const uint8_t* ApplyStored(const TParallelJpegEntropy::TScan& scan, const uint8_
     const int n = in[2];
     in += 3;
     short* blk = blocks ? blocks[b] : nullptr;
-    if (blk) blk[0] = static_cast<short>(p);
+    if (!blk) {
+      // Only the predictors: step over the entries.
+      for (int i = 0; i < n; ++i) in += 2 + (in[0] >> 7);
+      continue;
+    }
+    blk[0] = static_cast<short>(p);
+    // Which values are wide follows the picture: chosen without a branch (every entry is followed
+    // by at least one readable byte, the store's slack).
     for (int i = 0; i < n; ++i) {
-      short v;
-      const int at = in[0];
-      if (at & 0x80) {
-        v = static_cast<short>(in[1] | (in[2] << 8));
-        in += 3;
-      } else {
-        v = static_cast<int8_t>(in[1]);
-        in += 2;
-      }
-      if (blk) blk[at & 63] = v;
+      const unsigned at = in[0];
+      const unsigned wide = at >> 7;
+      const short narrow = static_cast<int8_t>(in[1]);
+      const short full = static_cast<short>(in[1] | (in[2] << 8));
+      blk[at & 63] = wide ? full : narrow;
+      in += 2 + wide;
     }
   }
   return in;
@@ -361,17 +389,42 @@ const uint8_t* ApplyStored(const TParallelJpegEntropy::TScan& scan, const uint8_
 
 // With `segments`, restart markers in their expected order (RST0, RST1, ... RST7, RST0, ...) are
 // left out too, and the data position after each is added to the list.
+// `out` has room for 16 bytes more than the data.
 size_t Unstuff(const uint8_t* p, const uint8_t* end, uint8_t* out, std::vector<uint64_t>* segments) {
   uint8_t* o = out;
   while (p < end) {
-    const auto* ff = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
-    if (!ff) {
-      std::memcpy(o, p, static_cast<size_t>(end - p));
-      o += end - p;
-      break;
+    // Copies up to the next 0xFF. A 0xFF comes every few hundred bytes: sixteen at a time, each
+    // written whole and passed only as far as the first 0xFF in it, costs less than a search and
+    // a copy for each stretch.
+    const uint8_t* ff = nullptr;
+#if defined(__SSE2__)
+    const __m128i all = _mm_set1_epi8(static_cast<char>(0xFF));
+    while (end - p >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+      const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, all)));
+      if (found) {
+        const unsigned before = static_cast<unsigned>(__builtin_ctz(found));
+        ff = p + before;
+        o += before;
+        break;
+      }
+      p += 16;
+      o += 16;
     }
-    std::memcpy(o, p, static_cast<size_t>(ff - p));
-    o += ff - p;
+    if (!ff) {
+#endif
+      ff = static_cast<const uint8_t*>(std::memchr(p, 0xFF, static_cast<size_t>(end - p)));
+      if (!ff) {
+        std::memcpy(o, p, static_cast<size_t>(end - p));
+        o += end - p;
+        break;
+      }
+      std::memcpy(o, p, static_cast<size_t>(ff - p));
+      o += ff - p;
+#if defined(__SSE2__)
+    }
+#endif
     // Fill bytes (0xFF 0xFF ...) end the data here: libjpeg-turbo's fast decoder takes them for a
     // marker and leaves the coefficients it guessed in the blocks it then decodes again, so only
     // libjpeg itself gives its bytes for such a file.
@@ -489,7 +542,40 @@ class TScratchPool {
 
 namespace {
 constexpr size_t kHugePage = platform::kHugePageBytes;
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+double ClockSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Where the trailing decode starts, per kind of decode (the reduced inverse DCT's size: 4, 2 or 1,
+// and whether chroma is subsampled): the leading decode also does the inverse DCT, upsampling and
+// colour conversion of its part, the trailing one only decodes and stores, so the leading one's
+// part must be the smaller by as much as that costs, which depends on the scale and the sampling
+// and a little on the picture. Learnt from the decodes as the time per bit of the trailing decode
+// over that of the leading one (in thousandths), halfway towards each new one. Until then: 0.41 of
+// the data at 1/2 and 0.45 at 1/4 (where a 4:2:0 photograph and a smooth 4:4:4 picture had the
+// halves meet), 0.48 at 1/8, where the leading decode's own share of the work is least.
+// Only decodes whose halves both had a core to themselves teach it: taking turns on one core, the
+// two go at other relative speeds (and then where they meet hardly matters).
+constexpr int kSplitKinds = 6;
+std::atomic<int> gRateRatio[kSplitKinds] = {695, 695, 818, 818, 923, 923};
+
+// What skipping a row costs the second decompressor, as a share of giving one (in ten-thousandths),
+// per kind of decode; learnt like the start. Its rows start that much further down.
+std::atomic<int> gSkipCost[kSplitKinds] = {150, 150, 300, 300, 300, 300};
+
+int SplitKindOf(const jpeg_decompress_struct* cinfo) {
+  const int size = cinfo->min_DCT_scaled_size;
+  const int scale = size >= 4 ? 0 : size >= 2 ? 1 : 2;
+  return scale * 2 + (cinfo->blocks_in_MCU > cinfo->comps_in_scan ? 1 : 0);
+}
+}  // namespace
 
 bool TScratchBlock::Allocate(size_t size) noexcept {
   Release();
@@ -558,7 +644,8 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
       cinfo->num_components < 1 || cinfo->num_components > 4 ||
       cinfo->comps_in_scan != cinfo->num_components || cinfo->blocks_in_MCU < 1 ||
       cinfo->blocks_in_MCU > kMaxBlocks || cinfo->Ss != 0 || cinfo->Se != DCTSIZE2 - 1 || cinfo->Ah != 0 ||
-      cinfo->Al != 0 || !cinfo->entropy || cinfo->output_scanline != 0)
+      cinfo->Al != 0 || !cinfo->entropy || cinfo->output_scanline != 0 || !cinfo->inputctl ||
+      cinfo->inputctl->has_multiple_scans)  // the blocks come cleared only from a single pass
     return false;
   try {
     auto scan = std::make_unique<TScan>();
@@ -592,7 +679,12 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     std::memset(Bits_.Data() + bytes, 0, kPadding);
     DataBits_ = uint64_t{bytes} * 8;
     if (bytes < 16) return false;
-    double start = trailingStart < 0 ? 0.45 : std::min(trailingStart, 1.0);
+    // The leading part ends where both take as long: s × (leading time per bit) equals
+    // (1 - s) × (trailing time per bit).
+    Kind_ = SplitKindOf(cinfo);
+    LearnStart_ = trailingStart < 0;  // a start given by the caller teaches nothing
+    const double ratio = gRateRatio[Kind_].load(std::memory_order_relaxed) / 1000.0;
+    double start = trailingStart < 0 ? ratio / (1 + ratio) : std::min(trailingStart, 1.0);
     TrailStart_ = static_cast<uint64_t>(static_cast<double>(bytes) * start) * 8;
     if (TrailStart_ >= DataBits_) TrailStart_ = DataBits_ - 8;
     if (Interval_) {
@@ -607,7 +699,8 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
     const uint64_t trailBits = DataBits_ - TrailStart_;
     TrailCapacity_ = static_cast<size_t>(
         std::min<uint64_t>(trailBits * 3 / 2 + kMaxStoredBlock * kMaxBlocks * 2, kMaxTrailStore));
-    if (!TrailStore_.Allocate(TrailCapacity_)) return false;
+    // The store sink writes each entry as four bytes (three of them kept): one more at the end.
+    if (!TrailStore_.Allocate(TrailCapacity_ + 4)) return false;
     uint64_t mcus = std::min<uint64_t>(scan->TotalMcus, trailBits / (2 * scan->Blocks) + 1);
     if (TrailLimit_) mcus = std::min<uint64_t>(mcus, TrailLimit_);
     if (!TrailMcus_.Reserve(static_cast<size_t>(mcus))) return false;
@@ -628,6 +721,8 @@ bool TParallelJpegEntropy::Attach(jpeg_decompress_struct* cinfo, const uint8_t* 
       McuRows_ = cinfo->MCU_rows_in_scan;
       RowsPerMcuRow_ = static_cast<uint32_t>(cinfo->max_v_samp_factor * cinfo->min_DCT_scaled_size);
     }
+    LeadCpu_ = ThreadCpuSeconds();
+    LeadWall_ = ClockSeconds();
     Worker_ = std::thread([this] { RunTrailing(); });
   } catch (...) {
     Scan_.reset();
@@ -646,6 +741,23 @@ void TParallelJpegEntropy::Finish() noexcept {
   }
   Done_.notify_all();
   if (Worker_.joinable()) Worker_.join();
+  LearnSplit();
+}
+
+void TParallelJpegEntropy::LearnSplit() noexcept {
+  if (!LearnStart_ || !Joined_ || Failed() || LeadBits_ == 0 || TrailBits_ == 0 || LeadCpu_ <= 0 ||
+      TrailCpu_ <= 0)
+    return;
+  const int kind = Kind_;
+  LearnStart_ = false;
+  // Parts too small to time say little; halves that took turns on one core say something else.
+  if (LeadBits_ < (uint64_t{1} << 20) || TrailBits_ < (uint64_t{1} << 20)) return;
+  if (LeadCpu_ < 0.9 * LeadWall_ || TrailCpu_ < 0.9 * TrailWall_) return;
+  const double measured =
+      (TrailCpu_ / static_cast<double>(TrailBits_)) / (LeadCpu_ / static_cast<double>(LeadBits_));
+  const int permille = static_cast<int>(std::clamp(measured, 0.5, 1.5) * 1000);
+  const int old = gRateRatio[kind].load(std::memory_order_relaxed);
+  gRateRatio[kind].store((old + permille) / 2, std::memory_order_relaxed);
 }
 
 void TParallelJpegEntropy::Fail() noexcept { Failed_ = true; }
@@ -706,6 +818,8 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
   const size_t maxMcu = kMaxStoredBlock * static_cast<size_t>(scan.Blocks);
   uint64_t pos = TrailStart_;
   int64_t sums[4] = {0, 0, 0, 0};
+  const double cpuStart = ThreadCpuSeconds(), wallStart = ClockSeconds();
+  bool startedAgain = false;
   try {
     if (Interval_) {
       RunTrailingIntervals();
@@ -735,6 +849,7 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
         std::fill(sums, sums + 4, 0);
         TrailUsed_ = 0;
         pos = (pos / 8 + 1) * 8;
+        startedAgain = true;
         continue;
       }
       if (pos > DataBits_) break;  // the MCU ran past the data: not one libjpeg would decode whole
@@ -747,6 +862,11 @@ void TParallelJpegEntropy::RunTrailing() noexcept {
   } catch (...) {
   }
   TrailStore_.MarkWritten(TrailUsed_ + maxMcu);  // a failed MCU may have written past the last one
+  if (!startedAgain && !Yield_.load(std::memory_order_relaxed) && TrailMcus_.size() > 0) {
+    TrailCpu_ = ThreadCpuSeconds() - cpuStart;
+    TrailWall_ = ClockSeconds() - wallStart;
+    TrailBits_ = TrailMcus_.Bits[TrailMcus_.size()] - TrailStart_;
+  }
   Publish();
   std::unique_lock<std::mutex> lock(Lock_);
   TrailDone_ = true;
@@ -776,6 +896,9 @@ bool TParallelJpegEntropy::TryToJoin() noexcept {
       if (TrailMcus_.Bits[TrailNext_] != Position_) return false;
       Joined_ = Consuming_ = true;
       JoinedAt_ = McuIndex_;
+      LeadCpu_ = ThreadCpuSeconds() - LeadCpu_;
+      LeadWall_ = ClockSeconds() - LeadWall_;
+      LeadBits_ = Position_;
       if (finished) HandOverTail();
       return true;
     }
@@ -846,7 +969,10 @@ void TParallelJpegEntropy::HandOverTail() noexcept {
   if (Tail_ && complete && McuRows_ > 0 && RowsPerMcuRow_ > 0) {
     const uint64_t currentRow = McuIndex_ / McusPerRow_;
     const uint64_t earliest = currentRow + 2 + (16 + RowsPerMcuRow_ - 1) / RowsPerMcuRow_;
-    const uint64_t half = (currentRow + McuRows_ + 1) / 2;
+    // Where both take as long: the worker gives McuRows_ - start rows after skipping `start`, each
+    // skipped costing k of a row given, the leading decode start - currentRow rows.
+    const double k = gSkipCost[Kind_].load(std::memory_order_relaxed) / 10000.0;
+    const uint64_t half = static_cast<uint64_t>(static_cast<double>(currentRow + McuRows_ + 1) / (2 - k));
     const uint64_t start = std::max(earliest, half);
     if (start + 1 < McuRows_) row = static_cast<uint32_t>(start);
   }
@@ -904,7 +1030,25 @@ void TParallelJpegEntropy::RunTail() noexcept {
   TailFirstMcu_ = first;
   TailRecord_ = record;
   TailCalls_ = 0;
-  if (overflow || !Tail_(TailRow_ * RowsPerMcuRow_)) TailFailed_ = true;
+  TailStart_ = ClockSeconds();
+  TailCpu_ = ThreadCpuSeconds();
+  TailFirstRowAt_ = 0;
+  if (overflow || !Tail_(TailRow_ * RowsPerMcuRow_)) {
+    TailFailed_ = true;
+    return;
+  }
+  // What skipping cost against giving the rows, when the worker had its core to itself and the
+  // parts are long enough to time.
+  const double end = ClockSeconds();
+  const double rows = McuRows_ - TailRow_;
+  if (TailFirstRowAt_ > TailStart_ && ThreadCpuSeconds() - TailCpu_ >= 0.9 * (end - TailStart_) &&
+      end - TailFirstRowAt_ > 1e-3 && rows >= 8) {
+    const double perRow = (end - TailFirstRowAt_) / rows;
+    const double k = (TailFirstRowAt_ - TailStart_) / perRow / TailRow_;
+    const int tenThousandths = static_cast<int>(std::clamp(k, 0.0, 0.2) * 10000);
+    const int old = gSkipCost[Kind_].load(std::memory_order_relaxed);
+    gSkipCost[Kind_].store((old + tenThousandths) / 2, std::memory_order_relaxed);
+  }
 }
 
 bool TParallelJpegEntropy::AttachTail(jpeg_decompress_struct* cinfo) noexcept {
@@ -925,15 +1069,14 @@ bool TParallelJpegEntropy::AttachTail(jpeg_decompress_struct* cinfo) noexcept {
   return true;
 }
 
-// The blocks libjpeg gives for one MCU (none when it skips the MCU), cleared as its own decoder
-// clears them before filling.
+// The blocks libjpeg gives for one MCU (none when it skips the MCU). They come cleared: the
+// single-pass coefficient controller, the only one a decompressor this attaches to has, clears an
+// MCU's blocks before it asks for them (its Huffman decoder writes only the nonzero values, and so
+// do these). Clearing them again took 7% of the instructions of the Huffman decode.
 namespace {
-void ClearMcuBlocks(void* mcuData, int count, short** blocks) noexcept {
+void McuBlocks(void* mcuData, int count, short** blocks) noexcept {
   auto* rows = static_cast<JBLOCKROW*>(mcuData);
-  for (int b = 0; b < count; ++b) {
-    blocks[b] = rows ? reinterpret_cast<short*>(rows[b]) : nullptr;
-    if (blocks[b]) std::memset(blocks[b], 0, sizeof(JBLOCK));
-  }
+  for (int b = 0; b < count; ++b) blocks[b] = rows ? reinterpret_cast<short*>(rows[b]) : nullptr;
 }
 }  // namespace
 
@@ -944,8 +1087,9 @@ bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
   const uint64_t m = TailCalls_++;
   if (m < TailFirstMcu_ && !mcuData) return true;  // a skipped row: nothing to fill
   short* blocks[kMaxBlocks];
-  ClearMcuBlocks(mcuData, scan.Blocks, blocks);
+  McuBlocks(mcuData, scan.Blocks, blocks);
   if (m < TailFirstMcu_) return true;
+  if (m == TailFirstMcu_) TailFirstRowAt_ = ClockSeconds();
   if (TailFailed_ || TailRecord_ >= TrailMcus_.size()) {
     TailFailed_ = true;
     return false;
@@ -963,7 +1107,7 @@ bool TParallelJpegEntropy::DecodeTailMcu(void* mcuData) noexcept {
 bool TParallelJpegEntropy::DecodeMcu(void* mcuData) noexcept {
   const TScan& scan = *Scan_;
   short* blocks[kMaxBlocks];
-  ClearMcuBlocks(mcuData, scan.Blocks, blocks);
+  McuBlocks(mcuData, scan.Blocks, blocks);
   if (Failed_ || McuIndex_ >= scan.TotalMcus) {
     Fail();
     return false;

@@ -102,7 +102,9 @@ class TParallelJpegEntropy {
   // True when the decompressor's scan is of a kind this decodes and the worker was started; the
   // decompressor's entropy module is then replaced. `data`..`data + size` holds the bytes from the
   // start of the scan's entropy data to the end of the file. `trailingStart` (0..1) is where in
-  // the data the trailing decode starts; negative chooses the default.
+  // the data the trailing decode starts; negative chooses it from how fast the two halves went in
+  // earlier decodes of the same kind (sampling and scale), so that the trailing decode is done
+  // about when the leading one reaches it.
   bool Attach(jpeg_decompress_struct* cinfo, const uint8_t* data, size_t size,
               const std::atomic<bool>* cancel, double trailingStart = -1) noexcept;
   // Once the halves have met, the worker may also produce the lower rows of the picture: the
@@ -156,6 +158,9 @@ class TParallelJpegEntropy {
   // the previous interval ended (libjpeg would resynchronise there).
   bool EnterSegment(uint64_t mcu, uint64_t& pos) const;
 
+  // Learns from this decode how much faster the trailing decode went per bit than the leading one.
+  void LearnSplit() noexcept;
+
   std::unique_ptr<TScan> Scan_;
   std::unique_ptr<THook> Hook_;
   // The entropy data without stuffed zero bytes, followed by zero padding.
@@ -196,7 +201,16 @@ class TParallelJpegEntropy {
   std::atomic<size_t> WakeAt_{0};
   bool Claimed_ = false;
   std::atomic<bool> Stop_{false};
-  uint64_t TrailStart_ = 0;    // bit where it started
+  uint64_t TrailStart_ = 0;  // bit where it started
+  // For choosing the next decodes' start: the kind of decode, whether this one's start was chosen
+  // so, each half's processor time and time on the clock (seconds) and what it decoded in them.
+  // The trailing decode's counts only when it ran to the end without starting again.
+  int Kind_ = 0;
+  bool LearnStart_ = false;
+  double LeadCpu_ = 0, LeadWall_ = 0;
+  uint64_t LeadBits_ = 0;
+  double TrailCpu_ = 0, TrailWall_ = 0;
+  uint64_t TrailBits_ = 0;
   uint64_t TrailSegment_ = 0;  // with restart markers: the interval it started at
   // Per MCU found: the bit position of its start and where its blocks begin in TrailStore_.
   struct TMcuList {
@@ -245,4 +259,7 @@ class TParallelJpegEntropy {
   size_t TailRecord_ = 0;  // the record of TailFirstMcu_
   int64_t TailPredictor_[4] = {0, 0, 0, 0};
   bool TailFailed_ = false;
+  // How long the second decompressor took to get to its first row (skipping the rows above it
+  // costs a call per MCU) and to give its rows: teaches the next hand-overs of the same kind.
+  double TailStart_ = 0, TailCpu_ = 0, TailFirstRowAt_ = 0;
 };
