@@ -69,6 +69,10 @@ void TStartPreview::Run(TStartPreviewJob job) {
   options.BestQuality = job.BestQuality;
   options.NeededSize = job.Needed;
   options.Cancel = &cancel_;
+  // Started while the window thread has its last bit of the start to do before it only waits for
+  // the one-shot: the machine's count of busy threads includes that thread at this moment, which
+  // would keep this decode to one core for the whole wait.
+  options.OnlyWithSpareCore = false;
   TJpegDecodeInfo info;
   TPixelBuffer picture;
   if (LoadJpegScaled(path, picture, options, &info) && !cancel_)

@@ -538,13 +538,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
   const bool wasShown = startupCompleted_ && isVisible();
   hide();
   {
+    // The folder and the window's place reach the key file in one write.
+    const platform::TRegistryBatch batch(platform::Registry::Current());
     const QString folder = CurrentFolder();
     SaveOpenPath(platform::Registry::Current(), folder.toStdString(), [](const std::string& f) {
       return platform::IsOnRemovableVolume(QString::fromStdString(f));
     });
+    // A window that never got its place (ended before the start finished) keeps the old Winpos.
+    if (wasShown) SaveWindowPosition();
   }
-  // A window that never got its place (ended before the start finished) keeps the old Winpos.
-  if (wasShown) SaveWindowPosition();
   if (browser_) browser_->Shutdown();
   TFormHelp::Instance()->close();
   event->accept();
