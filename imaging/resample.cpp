@@ -723,44 +723,65 @@ ORV_AVX2_FUNCTION inline __m256i WholeHalfAvx2(__m256i e0, __m256i e1) {
   return _mm256_add_epi16(_mm256_srli_epi16(e0, 7), _mm256_srli_epi16(e1, 7));
 }
 
-// The run's output rows over the part's n columns from source rows upper and lower, eight pixels
-// a step, the last step masked.
-ORV_AVX2_FUNCTION void BlendRunAvx2(const uint32_t* upper, const uint32_t* lower, int32_t width,
-                                    const TPartPlan& plan, const TRowRun& run, int32_t n) {
-  __m256i cu[TRowRun::kMost], cl[TRowRun::kMost];
-  for (int32_t r = 0; r < run.Count; ++r) {
-    cu[r] = _mm256_set1_epi16(short(4 * run.Near[r]));
-    cl[r] = _mm256_set1_epi16(short(4 * (128 - run.Near[r])));
+// The rows of a run from the expansions u of its upper and d of its lower source row at columns
+// k .. k + 7 (mask for the last, short step).
+ORV_AVX2_FUNCTION inline void BlendRowsAvx2(const __m256i* u, const __m256i* d, const __m256i* cu,
+                                            const __m256i* cl, const int32_t* near, uint32_t* const* out,
+                                            int32_t rows, int32_t k, bool whole, __m256i mask) {
+  for (int32_t r = 0; r < rows; ++r) {
+    // A row on a source row (weight 128 for it, 0 for the other) takes its two terms alone, each
+    // (value * a) * 512 >> 16, a shift.
+    const __m256i px =
+        near[r] == 128 ? _mm256_packus_epi16(WholeHalfAvx2(u[0], u[2]), WholeHalfAvx2(u[1], u[3]))
+        : near[r] == 0 ? _mm256_packus_epi16(WholeHalfAvx2(d[0], d[2]), WholeHalfAvx2(d[1], d[3]))
+                       : _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], cu[r], cl[r]),
+                                             BlendHalfAvx2(u[1], u[3], d[1], d[3], cu[r], cl[r]));
+    if (whole)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[r] + k), px);
+    else
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(out[r] + k), mask, px);
   }
+}
+
+// The output rows of two runs over the part's n columns, eight pixels a step, the last step
+// masked: the first run from source rows upper and middle, the second (which may be empty) from
+// middle and lower. The middle row's expansion serves both runs, so each source row is expanded
+// about once and a half instead of twice.
+ORV_AVX2_FUNCTION void BlendRunsAvx2(const uint32_t* upper, const uint32_t* middle, const uint32_t* lower,
+                                     int32_t width, const TPartPlan& plan, const TRowRun& first,
+                                     const TRowRun& second, int32_t n) {
   // Local copies: the stores below could otherwise alias them for the compiler.
-  const int32_t rows = run.Count;
-  uint32_t* out[TRowRun::kMost];
-  int32_t near[TRowRun::kMost];
-  std::copy_n(run.Out, rows, out);
-  std::copy_n(run.Near, rows, near);
+  constexpr int32_t kMost = TRowRun::kMost;
+  const int32_t rows[2] = {first.Count, second.Count};
+  __m256i cu[2][kMost], cl[2][kMost];
+  uint32_t* out[2][kMost];
+  int32_t near[2][kMost];
+  for (int32_t i = 0; i < 2; ++i) {
+    const TRowRun& run = i == 0 ? first : second;
+    for (int32_t r = 0; r < rows[i]; ++r) {
+      cu[i][r] = _mm256_set1_epi16(short(4 * run.Near[r]));
+      cl[i][r] = _mm256_set1_epi16(short(4 * (128 - run.Near[r])));
+      out[i][r] = run.Out[r];
+      near[i][r] = run.Near[r];
+    }
+  }
   const __m256i count = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int32_t k = 0, g = 0; k < n; k += 8, ++g) {
-    __m256i u[4], d[4];
+    __m256i u[4], m[4], d[4];
     ExpandGroupAvx2(upper, width, plan, g, u);
-    if (lower == upper)
-      std::copy_n(u, 4, d);
+    if (middle == upper)
+      std::copy_n(u, 4, m);
     else
-      ExpandGroupAvx2(lower, width, plan, g, d);
+      ExpandGroupAvx2(middle, width, plan, g, m);
     const bool whole = k + 8 <= n;
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), count);
-    for (int32_t r = 0; r < rows; ++r) {
-      // A row on a source row (weight 128 for it, 0 for the other) takes its two terms alone, each
-      // (value * a) * 512 >> 16, a shift.
-      const __m256i px =
-          near[r] == 128 ? _mm256_packus_epi16(WholeHalfAvx2(u[0], u[2]), WholeHalfAvx2(u[1], u[3]))
-          : near[r] == 0 ? _mm256_packus_epi16(WholeHalfAvx2(d[0], d[2]), WholeHalfAvx2(d[1], d[3]))
-                         : _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], cu[r], cl[r]),
-                                               BlendHalfAvx2(u[1], u[3], d[1], d[3], cu[r], cl[r]));
-      if (whole)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[r] + k), px);
-      else
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(out[r] + k), mask, px);
-    }
+    BlendRowsAvx2(u, m, cu[0], cl[0], near[0], out[0], rows[0], k, whole, mask);
+    if (rows[1] == 0) continue;
+    if (lower == middle)
+      std::copy_n(m, 4, d);
+    else
+      ExpandGroupAvx2(lower, width, plan, g, d);
+    BlendRowsAvx2(m, d, cu[1], cl[1], near[1], out[1], rows[1], k, whole, mask);
   }
 }
 
@@ -987,13 +1008,22 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
           for (int32_t j = j0; j < j1;) {
             const TRowRun run = runFrom(j, j1);
             const PartColumn& r = rows[j - 1];
-            prefetchBelow(r.Right);
             const uint32_t* upper = PixelRow(source, r.Left);
             const uint32_t* lower = PixelRow(source, r.Right);
-            if (plan.Form == PartForm::Avx512)
+            if (plan.Form == PartForm::Avx512) {
+              prefetchBelow(r.Right);
               BlendRunAvx512(upper, lower, W, plan, run, w);
-            else
-              BlendRunAvx2(upper, lower, W, plan, run, w);
+              continue;
+            }
+            // The next run too where it reads on from this run's lower row.
+            TRowRun next;
+            int32_t below = r.Right;
+            if (j < j1 && rows[j].Left == r.Right) {
+              next = runFrom(j, j1);
+              below = rows[j - 1].Right;
+            }
+            prefetchBelow(below);
+            BlendRunsAvx2(upper, lower, PixelRow(source, below), W, plan, run, next, w);
           }
         },
         kBandPixels);
