@@ -723,24 +723,56 @@ ORV_AVX2_FUNCTION inline __m256i WholeHalfAvx2(__m256i e0, __m256i e1) {
   return _mm256_add_epi16(_mm256_srli_epi16(e0, 7), _mm256_srli_epi16(e1, 7));
 }
 
-// The rows of a run from the expansions u of its upper and d of its lower source row at columns
-// k .. k + 7 (mask for the last, short step).
-ORV_AVX2_FUNCTION inline void BlendRowsAvx2(const __m256i* u, const __m256i* d, const __m256i* cu,
-                                            const __m256i* cl, const int32_t* near, uint32_t* const* out,
-                                            int32_t rows, int32_t k, bool whole, __m256i mask) {
-  for (int32_t r = 0; r < rows; ++r) {
-    // A row on a source row (weight 128 for it, 0 for the other) takes its two terms alone, each
-    // (value * a) * 512 >> 16, a shift.
-    const __m256i px =
-        near[r] == 128 ? _mm256_packus_epi16(WholeHalfAvx2(u[0], u[2]), WholeHalfAvx2(u[1], u[3]))
-        : near[r] == 0 ? _mm256_packus_epi16(WholeHalfAvx2(d[0], d[2]), WholeHalfAvx2(d[1], d[3]))
-                       : _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], cu[r], cl[r]),
-                                             BlendHalfAvx2(u[1], u[3], d[1], d[3], cu[r], cl[r]));
-    if (whole)
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[r] + k), px);
-    else
-      _mm256_maskstore_epi32(reinterpret_cast<int*>(out[r] + k), mask, px);
+// A run's output rows sorted by kind for the vector loops: first the rows on the upper source row
+// (weight 128 for it), then those on the lower one (weight 0), then the rows that blend both with
+// their broadcast row weights, so that the loop over a group's rows asks nothing per row.
+struct TSortedRunAvx2 {
+  int32_t OnUpper = 0, OnLower = 0, Count = 0;
+  uint32_t* Out[TRowRun::kMost];
+  __m256i Cu[TRowRun::kMost], Cl[TRowRun::kMost];
+};
+
+ORV_AVX2_FUNCTION inline void SortRunAvx2(const TRowRun& run, TSortedRunAvx2& sorted) {
+  sorted.Count = run.Count;
+  int32_t at = 0;
+  for (int32_t r = 0; r < run.Count; ++r)
+    if (run.Near[r] == 128) sorted.Out[at++] = run.Out[r];
+  sorted.OnUpper = at;
+  for (int32_t r = 0; r < run.Count; ++r)
+    if (run.Near[r] == 0) sorted.Out[at++] = run.Out[r];
+  sorted.OnLower = at - sorted.OnUpper;
+  for (int32_t r = 0; r < run.Count; ++r)
+    if (run.Near[r] != 128 && run.Near[r] != 0) {
+      sorted.Cu[at] = _mm256_set1_epi16(short(4 * run.Near[r]));
+      sorted.Cl[at] = _mm256_set1_epi16(short(4 * (128 - run.Near[r])));
+      sorted.Out[at++] = run.Out[r];
+    }
+}
+
+ORV_AVX2_FUNCTION inline void StoreStepAvx2(uint32_t* out, bool whole, __m256i mask, __m256i px) {
+  if (whole)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+  else
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), mask, px);
+}
+
+// Eight pixels at column k of every row of a run from the expansions u of its upper and d of its
+// lower source row (stored through mask where the step is cut short).
+ORV_AVX2_FUNCTION inline void BlendRowsAvx2(const __m256i* u, const __m256i* d, const TSortedRunAvx2& run,
+                                            int32_t k, bool whole, __m256i mask) {
+  int32_t r = 0;
+  // A row on a source row takes its two terms alone, each (value * a) * 512 >> 16, a shift.
+  if (run.OnUpper > 0) {
+    const __m256i px = _mm256_packus_epi16(WholeHalfAvx2(u[0], u[2]), WholeHalfAvx2(u[1], u[3]));
+    for (; r < run.OnUpper; ++r) StoreStepAvx2(run.Out[r] + k, whole, mask, px);
   }
+  if (run.OnLower > 0) {
+    const __m256i px = _mm256_packus_epi16(WholeHalfAvx2(d[0], d[2]), WholeHalfAvx2(d[1], d[3]));
+    for (; r < run.OnUpper + run.OnLower; ++r) StoreStepAvx2(run.Out[r] + k, whole, mask, px);
+  }
+  for (; r < run.Count; ++r)
+    StoreStepAvx2(run.Out[r] + k, whole, mask, _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], run.Cu[r], run.Cl[r]),
+                                          BlendHalfAvx2(u[1], u[3], d[1], d[3], run.Cu[r], run.Cl[r])));
 }
 
 // The output rows of two runs over the part's n columns, eight pixels a step, the last step
@@ -751,20 +783,9 @@ ORV_AVX2_FUNCTION void BlendRunsAvx2(const uint32_t* upper, const uint32_t* midd
                                      int32_t width, const TPartPlan& plan, const TRowRun& first,
                                      const TRowRun& second, int32_t n) {
   // Local copies: the stores below could otherwise alias them for the compiler.
-  constexpr int32_t kMost = TRowRun::kMost;
-  const int32_t rows[2] = {first.Count, second.Count};
-  __m256i cu[2][kMost], cl[2][kMost];
-  uint32_t* out[2][kMost];
-  int32_t near[2][kMost];
-  for (int32_t i = 0; i < 2; ++i) {
-    const TRowRun& run = i == 0 ? first : second;
-    for (int32_t r = 0; r < rows[i]; ++r) {
-      cu[i][r] = _mm256_set1_epi16(short(4 * run.Near[r]));
-      cl[i][r] = _mm256_set1_epi16(short(4 * (128 - run.Near[r])));
-      out[i][r] = run.Out[r];
-      near[i][r] = run.Near[r];
-    }
-  }
+  TSortedRunAvx2 runs[2];
+  SortRunAvx2(first, runs[0]);
+  SortRunAvx2(second, runs[1]);
   const __m256i count = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int32_t k = 0, g = 0; k < n; k += 8, ++g) {
     __m256i u[4], m[4], d[4];
@@ -775,13 +796,13 @@ ORV_AVX2_FUNCTION void BlendRunsAvx2(const uint32_t* upper, const uint32_t* midd
       ExpandGroupAvx2(middle, width, plan, g, m);
     const bool whole = k + 8 <= n;
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), count);
-    BlendRowsAvx2(u, m, cu[0], cl[0], near[0], out[0], rows[0], k, whole, mask);
-    if (rows[1] == 0) continue;
+    BlendRowsAvx2(u, m, runs[0], k, whole, mask);
+    if (runs[1].Count == 0) continue;
     if (lower == middle)
       std::copy_n(m, 4, d);
     else
       ExpandGroupAvx2(lower, width, plan, g, d);
-    BlendRowsAvx2(m, d, cu[1], cl[1], near[1], out[1], rows[1], k, whole, mask);
+    BlendRowsAvx2(m, d, runs[1], k, whole, mask);
   }
 }
 
@@ -902,7 +923,9 @@ void BlendPartRows(PartForm form, const int16_t* upper, const int16_t* lower, co
       }
       const int32_t rows = run.Count;
       uint32_t* out[TRowRun::kMost];
+      int32_t near[TRowRun::kMost];
       std::copy_n(run.Out, rows, out);
+      std::copy_n(run.Near, rows, near);
       const __m128i* u = reinterpret_cast<const __m128i*>(upper);
       const __m128i* d = reinterpret_cast<const __m128i*>(lower);
       for (; k + 4 <= n; k += 4, u += 4, d += 4) {
@@ -915,8 +938,15 @@ void BlendPartRows(PartForm form, const int16_t* upper, const int16_t* lower, co
             return _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(a0, cu[r]), _mm_mulhi_epu16(a1, cu[r])),
                                  _mm_add_epi16(_mm_mulhi_epu16(b0, cl[r]), _mm_mulhi_epu16(b1, cl[r])));
           };
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out[r] + k),
-                           _mm_packus_epi16(half(u0, u2, d0, d2), half(u1, u3, d1, d3)));
+          // A row on a source row (weight 128 for it, 0 for the other) takes its two terms alone,
+          // each (value * a) * 512 >> 16, a shift.
+          auto on = [](__m128i e0, __m128i e1) {
+            return _mm_add_epi16(_mm_srli_epi16(e0, 7), _mm_srli_epi16(e1, 7));
+          };
+          const __m128i px = near[r] == 128 ? _mm_packus_epi16(on(u0, u2), on(u1, u3))
+                             : near[r] == 0 ? _mm_packus_epi16(on(d0, d2), on(d1, d3))
+                                            : _mm_packus_epi16(half(u0, u2, d0, d2), half(u1, u3, d1, d3));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out[r] + k), px);
         }
       }
       break;
