@@ -923,9 +923,7 @@ void BlendPartRows(PartForm form, const int16_t* upper, const int16_t* lower, co
       }
       const int32_t rows = run.Count;
       uint32_t* out[TRowRun::kMost];
-      int32_t near[TRowRun::kMost];
       std::copy_n(run.Out, rows, out);
-      std::copy_n(run.Near, rows, near);
       const __m128i* u = reinterpret_cast<const __m128i*>(upper);
       const __m128i* d = reinterpret_cast<const __m128i*>(lower);
       for (; k + 4 <= n; k += 4, u += 4, d += 4) {
@@ -938,15 +936,8 @@ void BlendPartRows(PartForm form, const int16_t* upper, const int16_t* lower, co
             return _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(a0, cu[r]), _mm_mulhi_epu16(a1, cu[r])),
                                  _mm_add_epi16(_mm_mulhi_epu16(b0, cl[r]), _mm_mulhi_epu16(b1, cl[r])));
           };
-          // A row on a source row (weight 128 for it, 0 for the other) takes its two terms alone,
-          // each (value * a) * 512 >> 16, a shift.
-          auto on = [](__m128i e0, __m128i e1) {
-            return _mm_add_epi16(_mm_srli_epi16(e0, 7), _mm_srli_epi16(e1, 7));
-          };
-          const __m128i px = near[r] == 128 ? _mm_packus_epi16(on(u0, u2), on(u1, u3))
-                             : near[r] == 0 ? _mm_packus_epi16(on(d0, d2), on(d1, d3))
-                                            : _mm_packus_epi16(half(u0, u2, d0, d2), half(u1, u3, d1, d3));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out[r] + k), px);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out[r] + k),
+                           _mm_packus_epi16(half(u0, u2, d0, d2), half(u1, u3, d1, d3)));
         }
       }
       break;
