@@ -683,8 +683,8 @@ struct TRowRun {
 
 #if ORV_AVX2
 // The AVX2 and AVX-512 forms expand a group of columns of both source rows in registers and blend
-// every output row of the run from them, so no expanded row is stored and read back: each source
-// row is expanded twice (for the runs above and below it), which costs less than the round trip.
+// every output row of the run from them, so no expanded row is stored and read back: a source row
+// is expanded again for each pass that reads it, which costs less than the round trip.
 
 // The eight source pixels from base on, fewer (the rest zero) where the row ends before them.
 ORV_AVX2_FUNCTION inline __m256i LoadGroup(const uint32_t* row, int32_t width, int32_t base) {
@@ -695,14 +695,25 @@ ORV_AVX2_FUNCTION inline __m256i LoadGroup(const uint32_t* row, int32_t width, i
   return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
 }
 
+// A plan's tables as plain pointers, taken once per pass: the stores of output pixels could
+// otherwise alias the vectors' own pointers for the compiler, which would load them again for
+// every group.
+struct TPlanTables {
+  const int32_t* Base;
+  const int32_t* Index;
+  const int16_t* Weights;
+  explicit TPlanTables(const TPartPlan& plan)
+      : Base(plan.Base.data()), Index(plan.Index.data()), Weights(plan.Weights.data()) {}
+};
+
 // Group g of eight columns expanded into its products e[0..3] (left low, left high, right low,
 // right high): one load of the group's source pixels, one permute each to its left and right
 // pixels in slot order, a widening to 16-bit lanes and the multiply by the weights.
-ORV_AVX2_FUNCTION inline void ExpandGroupAvx2(const uint32_t* row, int32_t width, const TPartPlan& plan,
+ORV_AVX2_FUNCTION inline void ExpandGroupAvx2(const uint32_t* row, int32_t width, const TPlanTables& plan,
                                               int32_t g, __m256i* e) {
-  const __m256i v = LoadGroup(row, width, plan.Base[size_t(g)]);
-  const __m256i* ix = reinterpret_cast<const __m256i*>(plan.Index.data() + size_t(g) * 16);
-  const __m256i* w = reinterpret_cast<const __m256i*>(plan.Weights.data() + size_t(g) * 64);
+  const __m256i v = LoadGroup(row, width, plan.Base[g]);
+  const __m256i* ix = reinterpret_cast<const __m256i*>(plan.Index + size_t(g) * 16);
+  const __m256i* w = reinterpret_cast<const __m256i*>(plan.Weights + size_t(g) * 64);
   const __m256i pl = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix));
   const __m256i pr = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix + 1));
   e[0] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pl)), _mm256_loadu_si256(w));
@@ -786,14 +797,15 @@ ORV_AVX2_FUNCTION void BlendRunsAvx2(const uint32_t* upper, const uint32_t* midd
   TSortedRunAvx2 runs[2];
   SortRunAvx2(first, runs[0]);
   SortRunAvx2(second, runs[1]);
+  const TPlanTables tables(plan);
   const __m256i count = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int32_t k = 0, g = 0; k < n; k += 8, ++g) {
     __m256i u[4], m[4], d[4];
-    ExpandGroupAvx2(upper, width, plan, g, u);
+    ExpandGroupAvx2(upper, width, tables, g, u);
     if (middle == upper)
       std::copy_n(u, 4, m);
     else
-      ExpandGroupAvx2(middle, width, plan, g, m);
+      ExpandGroupAvx2(middle, width, tables, g, m);
     const bool whole = k + 8 <= n;
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), count);
     BlendRowsAvx2(u, m, runs[0], k, whole, mask);
@@ -801,7 +813,7 @@ ORV_AVX2_FUNCTION void BlendRunsAvx2(const uint32_t* upper, const uint32_t* midd
     if (lower == middle)
       std::copy_n(m, 4, d);
     else
-      ExpandGroupAvx2(lower, width, plan, g, d);
+      ExpandGroupAvx2(lower, width, tables, g, d);
     BlendRowsAvx2(m, d, runs[1], k, whole, mask);
   }
 }
