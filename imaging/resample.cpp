@@ -825,14 +825,14 @@ ORV_AVX2_FUNCTION void BlendRunsAvx2(const uint32_t* upper, const uint32_t* midd
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 // As the AVX2 form, sixteen columns a group.
-ORV_AVX512BW_FUNCTION inline void ExpandGroupAvx512(const uint32_t* row, int32_t width, const TPartPlan& plan,
+ORV_AVX512BW_FUNCTION inline void ExpandGroupAvx512(const uint32_t* row, int32_t width, const TPlanTables& plan,
                                                     int32_t g, __m512i* e) {
-  const int32_t base = plan.Base[size_t(g)], have = width - base;
+  const int32_t base = plan.Base[g], have = width - base;
   const __m512i v = have >= 16
                         ? _mm512_loadu_si512(row + base)
                         : _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << have) - 1), row + base);
-  const int32_t* ix = plan.Index.data() + size_t(g) * 32;
-  const int16_t* w = plan.Weights.data() + size_t(g) * 128;
+  const int32_t* ix = plan.Index + size_t(g) * 32;
+  const int16_t* w = plan.Weights + size_t(g) * 128;
   const __m512i pl = _mm512_permutexvar_epi32(_mm512_loadu_si512(ix), v);
   const __m512i pr = _mm512_permutexvar_epi32(_mm512_loadu_si512(ix + 16), v);
   e[0] = _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(pl)), _mm512_loadu_si512(w));
@@ -865,13 +865,14 @@ ORV_AVX512BW_FUNCTION void BlendRunAvx512(const uint32_t* upper, const uint32_t*
   int32_t near[TRowRun::kMost];
   std::copy_n(run.Out, rows, out);
   std::copy_n(run.Near, rows, near);
+  const TPlanTables tables(plan);
   for (int32_t k = 0, g = 0; k < n; k += 16, ++g) {
     __m512i u[4], d[4];
-    ExpandGroupAvx512(upper, width, plan, g, u);
+    ExpandGroupAvx512(upper, width, tables, g, u);
     if (lower == upper)
       std::copy_n(u, 4, d);
     else
-      ExpandGroupAvx512(lower, width, plan, g, d);
+      ExpandGroupAvx512(lower, width, tables, g, d);
     const __mmask16 mask = k + 16 <= n ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (n - k)) - 1);
     for (int32_t r = 0; r < rows; ++r) {
       const __m512i px =
