@@ -1302,6 +1302,8 @@ bool EnlargePartInto(const TPixelBuffer& source, int32_t f, int32_t left, int32_
           DoubleRowPair(source, x, cw, sourceRow, rightEdge, sourceRow == H - 1, fast, pair.data(),
                         pair.data() + size_t(cw) * 2);
           made = sourceRow;
+          // The row the next pair adds, fetched while this pair's rows are copied out.
+          if (sourceRow + 2 < H) PrefetchPixels(PixelRow(source, sourceRow + 2), x, x + cw - 1);
         }
         std::memcpy(PixelRow(target, targetY + j) + targetX,
                     pair.data() + size_t(row % 2) * cw * 2 + (left - 2 * x), size_t(w) * 4);
