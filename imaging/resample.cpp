@@ -782,8 +782,9 @@ ORV_AVX2_FUNCTION inline void BlendRowsAvx2(const __m256i* u, const __m256i* d, 
     for (; r < run.OnUpper + run.OnLower; ++r) StoreStepAvx2(run.Out[r] + k, whole, mask, px);
   }
   for (; r < run.Count; ++r)
-    StoreStepAvx2(run.Out[r] + k, whole, mask, _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], run.Cu[r], run.Cl[r]),
-                                          BlendHalfAvx2(u[1], u[3], d[1], d[3], run.Cu[r], run.Cl[r])));
+    StoreStepAvx2(run.Out[r] + k, whole, mask,
+                  _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], run.Cu[r], run.Cl[r]),
+                                      BlendHalfAvx2(u[1], u[3], d[1], d[3], run.Cu[r], run.Cl[r])));
 }
 
 // The output rows of two runs over the part's n columns, eight pixels a step, the last step
@@ -825,8 +826,8 @@ ORV_AVX2_FUNCTION void BlendRunsAvx2(const uint32_t* upper, const uint32_t* midd
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 // As the AVX2 form, sixteen columns a group.
-ORV_AVX512BW_FUNCTION inline void ExpandGroupAvx512(const uint32_t* row, int32_t width, const TPlanTables& plan,
-                                                    int32_t g, __m512i* e) {
+ORV_AVX512BW_FUNCTION inline void ExpandGroupAvx512(const uint32_t* row, int32_t width,
+                                                    const TPlanTables& plan, int32_t g, __m512i* e) {
   const int32_t base = plan.Base[g], have = width - base;
   const __m512i v = have >= 16
                         ? _mm512_loadu_si512(row + base)
