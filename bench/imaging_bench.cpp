@@ -9,6 +9,7 @@
 #include "bench/bench_pictures.h"
 #include "imaging/pixel_buffer.h"
 #include "imaging/resample.h"
+#include "imaging/row_bands.h"
 #include "imaging/shading.h"
 
 namespace {
@@ -146,6 +147,45 @@ void BM_EnlargeTo(benchmark::State& state) {
   Bytes(state, int64_t{3841} * 2161 * 4);
 }
 BENCHMARK(BM_EnlargeTo)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// A whole frame of the picture box at a whole zoom factor on one thread, in each form: the part
+// at (1001, 503) of the 6000 x 4000 picture enlarged by the factor, written into a 1920 x 1080
+// display, beside a memcpy of the display buffer (BM_FrameCopy). Args: form, factor, smooth.
+constexpr int kFrameW = 1920, kFrameH = 1080;
+TPixelBuffer& FrameDisplay() {
+  static TPixelBuffer p = MakeBenchPicture(kFrameW, kFrameH);
+  return p;
+}
+
+void BM_FrameCopy(benchmark::State& state) {
+  static TPixelBuffer other = MakeBenchPicture(kFrameW, kFrameH);
+  for (auto _ : state) {
+    std::memcpy(other.Pixels, FrameDisplay().Pixels, size_t(kFrameW) * kFrameH * 4);
+    benchmark::ClobberMemory();
+  }
+  Bytes(state, int64_t{kFrameW} * kFrameH * 4);
+}
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMicrosecond);
+
+void BM_EnlargePartFrame(benchmark::State& state) {
+  SetPath(state);
+  const int f = int(state.range(1));
+  const bool smooth = state.range(2) != 0;
+  SetRowBandThreads(1);
+  for (auto _ : state) {
+    if (smooth)
+      EnlargePartInto(Big(), f, 1001, 503, kFrameW, kFrameH, FrameDisplay(), 0, 0);
+    else
+      ReplicatePartInto(Big(), f, 1001, 503, kFrameW, kFrameH, FrameDisplay(), 0, 0);
+    benchmark::ClobberMemory();
+  }
+  SetRowBandThreads(0);
+  Bytes(state, int64_t{kFrameW} * kFrameH * 4);
+}
+BENCHMARK(BM_EnlargePartFrame)
+    ->ArgsProduct({{0, 1, 2, 3}, {2, 3, 4}, {1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {4}, {0}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_CornerGradient(benchmark::State& state) {
   for (auto _ : state) {

@@ -683,8 +683,8 @@ struct TRowRun {
 
 #if ORV_AVX2
 // The AVX2 and AVX-512 forms expand a group of columns of both source rows in registers and blend
-// every output row of the run from them, so no expanded row is stored and read back: each source
-// row is expanded twice (for the runs above and below it), which costs less than the round trip.
+// every output row of the run from them, so no expanded row is stored and read back: a source row
+// is expanded again for each pass that reads it, which costs less than the round trip.
 
 // The eight source pixels from base on, fewer (the rest zero) where the row ends before them.
 ORV_AVX2_FUNCTION inline __m256i LoadGroup(const uint32_t* row, int32_t width, int32_t base) {
@@ -695,14 +695,25 @@ ORV_AVX2_FUNCTION inline __m256i LoadGroup(const uint32_t* row, int32_t width, i
   return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
 }
 
+// A plan's tables as plain pointers, taken once per pass: the stores of output pixels could
+// otherwise alias the vectors' own pointers for the compiler, which would load them again for
+// every group.
+struct TPlanTables {
+  const int32_t* Base;
+  const int32_t* Index;
+  const int16_t* Weights;
+  explicit TPlanTables(const TPartPlan& plan)
+      : Base(plan.Base.data()), Index(plan.Index.data()), Weights(plan.Weights.data()) {}
+};
+
 // Group g of eight columns expanded into its products e[0..3] (left low, left high, right low,
 // right high): one load of the group's source pixels, one permute each to its left and right
 // pixels in slot order, a widening to 16-bit lanes and the multiply by the weights.
-ORV_AVX2_FUNCTION inline void ExpandGroupAvx2(const uint32_t* row, int32_t width, const TPartPlan& plan,
+ORV_AVX2_FUNCTION inline void ExpandGroupAvx2(const uint32_t* row, int32_t width, const TPlanTables& plan,
                                               int32_t g, __m256i* e) {
-  const __m256i v = LoadGroup(row, width, plan.Base[size_t(g)]);
-  const __m256i* ix = reinterpret_cast<const __m256i*>(plan.Index.data() + size_t(g) * 16);
-  const __m256i* w = reinterpret_cast<const __m256i*>(plan.Weights.data() + size_t(g) * 64);
+  const __m256i v = LoadGroup(row, width, plan.Base[g]);
+  const __m256i* ix = reinterpret_cast<const __m256i*>(plan.Index + size_t(g) * 16);
+  const __m256i* w = reinterpret_cast<const __m256i*>(plan.Weights + size_t(g) * 64);
   const __m256i pl = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix));
   const __m256i pr = _mm256_permutevar8x32_epi32(v, _mm256_loadu_si256(ix + 1));
   e[0] = _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pl)), _mm256_loadu_si256(w));
@@ -723,44 +734,88 @@ ORV_AVX2_FUNCTION inline __m256i WholeHalfAvx2(__m256i e0, __m256i e1) {
   return _mm256_add_epi16(_mm256_srli_epi16(e0, 7), _mm256_srli_epi16(e1, 7));
 }
 
-// The run's output rows over the part's n columns from source rows upper and lower, eight pixels
-// a step, the last step masked.
-ORV_AVX2_FUNCTION void BlendRunAvx2(const uint32_t* upper, const uint32_t* lower, int32_t width,
-                                    const TPartPlan& plan, const TRowRun& run, int32_t n) {
-  __m256i cu[TRowRun::kMost], cl[TRowRun::kMost];
-  for (int32_t r = 0; r < run.Count; ++r) {
-    cu[r] = _mm256_set1_epi16(short(4 * run.Near[r]));
-    cl[r] = _mm256_set1_epi16(short(4 * (128 - run.Near[r])));
+// A run's output rows sorted by kind for the vector loops: first the rows on the upper source row
+// (weight 128 for it), then those on the lower one (weight 0), then the rows that blend both with
+// their broadcast row weights, so that the loop over a group's rows asks nothing per row.
+struct TSortedRunAvx2 {
+  int32_t OnUpper = 0, OnLower = 0, Count = 0;
+  uint32_t* Out[TRowRun::kMost];
+  __m256i Cu[TRowRun::kMost], Cl[TRowRun::kMost];
+};
+
+ORV_AVX2_FUNCTION inline void SortRunAvx2(const TRowRun& run, TSortedRunAvx2& sorted) {
+  sorted.Count = run.Count;
+  int32_t at = 0;
+  for (int32_t r = 0; r < run.Count; ++r)
+    if (run.Near[r] == 128) sorted.Out[at++] = run.Out[r];
+  sorted.OnUpper = at;
+  for (int32_t r = 0; r < run.Count; ++r)
+    if (run.Near[r] == 0) sorted.Out[at++] = run.Out[r];
+  sorted.OnLower = at - sorted.OnUpper;
+  for (int32_t r = 0; r < run.Count; ++r)
+    if (run.Near[r] != 128 && run.Near[r] != 0) {
+      sorted.Cu[at] = _mm256_set1_epi16(short(4 * run.Near[r]));
+      sorted.Cl[at] = _mm256_set1_epi16(short(4 * (128 - run.Near[r])));
+      sorted.Out[at++] = run.Out[r];
+    }
+}
+
+ORV_AVX2_FUNCTION inline void StoreStepAvx2(uint32_t* out, bool whole, __m256i mask, __m256i px) {
+  if (whole)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+  else
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), mask, px);
+}
+
+// Eight pixels at column k of every row of a run from the expansions u of its upper and d of its
+// lower source row (stored through mask where the step is cut short).
+ORV_AVX2_FUNCTION inline void BlendRowsAvx2(const __m256i* u, const __m256i* d, const TSortedRunAvx2& run,
+                                            int32_t k, bool whole, __m256i mask) {
+  int32_t r = 0;
+  // A row on a source row takes its two terms alone, each (value * a) * 512 >> 16, a shift.
+  if (run.OnUpper > 0) {
+    const __m256i px = _mm256_packus_epi16(WholeHalfAvx2(u[0], u[2]), WholeHalfAvx2(u[1], u[3]));
+    for (; r < run.OnUpper; ++r) StoreStepAvx2(run.Out[r] + k, whole, mask, px);
   }
+  if (run.OnLower > 0) {
+    const __m256i px = _mm256_packus_epi16(WholeHalfAvx2(d[0], d[2]), WholeHalfAvx2(d[1], d[3]));
+    for (; r < run.OnUpper + run.OnLower; ++r) StoreStepAvx2(run.Out[r] + k, whole, mask, px);
+  }
+  for (; r < run.Count; ++r)
+    StoreStepAvx2(run.Out[r] + k, whole, mask,
+                  _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], run.Cu[r], run.Cl[r]),
+                                      BlendHalfAvx2(u[1], u[3], d[1], d[3], run.Cu[r], run.Cl[r])));
+}
+
+// The output rows of two runs over the part's n columns, eight pixels a step, the last step
+// masked: the first run from source rows upper and middle, the second (which may be empty) from
+// middle and lower. The middle row's expansion serves both runs, so each source row is expanded
+// about once and a half instead of twice.
+ORV_AVX2_FUNCTION void BlendRunsAvx2(const uint32_t* upper, const uint32_t* middle, const uint32_t* lower,
+                                     int32_t width, const TPartPlan& plan, const TRowRun& first,
+                                     const TRowRun& second, int32_t n) {
   // Local copies: the stores below could otherwise alias them for the compiler.
-  const int32_t rows = run.Count;
-  uint32_t* out[TRowRun::kMost];
-  int32_t near[TRowRun::kMost];
-  std::copy_n(run.Out, rows, out);
-  std::copy_n(run.Near, rows, near);
+  TSortedRunAvx2 runs[2];
+  SortRunAvx2(first, runs[0]);
+  SortRunAvx2(second, runs[1]);
+  const TPlanTables tables(plan);
   const __m256i count = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (int32_t k = 0, g = 0; k < n; k += 8, ++g) {
-    __m256i u[4], d[4];
-    ExpandGroupAvx2(upper, width, plan, g, u);
-    if (lower == upper)
-      std::copy_n(u, 4, d);
+    __m256i u[4], m[4], d[4];
+    ExpandGroupAvx2(upper, width, tables, g, u);
+    if (middle == upper)
+      std::copy_n(u, 4, m);
     else
-      ExpandGroupAvx2(lower, width, plan, g, d);
+      ExpandGroupAvx2(middle, width, tables, g, m);
     const bool whole = k + 8 <= n;
     const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - k), count);
-    for (int32_t r = 0; r < rows; ++r) {
-      // A row on a source row (weight 128 for it, 0 for the other) takes its two terms alone, each
-      // (value * a) * 512 >> 16, a shift.
-      const __m256i px =
-          near[r] == 128 ? _mm256_packus_epi16(WholeHalfAvx2(u[0], u[2]), WholeHalfAvx2(u[1], u[3]))
-          : near[r] == 0 ? _mm256_packus_epi16(WholeHalfAvx2(d[0], d[2]), WholeHalfAvx2(d[1], d[3]))
-                         : _mm256_packus_epi16(BlendHalfAvx2(u[0], u[2], d[0], d[2], cu[r], cl[r]),
-                                               BlendHalfAvx2(u[1], u[3], d[1], d[3], cu[r], cl[r]));
-      if (whole)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[r] + k), px);
-      else
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(out[r] + k), mask, px);
-    }
+    BlendRowsAvx2(u, m, runs[0], k, whole, mask);
+    if (runs[1].Count == 0) continue;
+    if (lower == middle)
+      std::copy_n(m, 4, d);
+    else
+      ExpandGroupAvx2(lower, width, tables, g, d);
+    BlendRowsAvx2(m, d, runs[1], k, whole, mask);
   }
 }
 
@@ -771,14 +826,14 @@ ORV_AVX2_FUNCTION void BlendRunAvx2(const uint32_t* upper, const uint32_t* lower
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 // As the AVX2 form, sixteen columns a group.
-ORV_AVX512BW_FUNCTION inline void ExpandGroupAvx512(const uint32_t* row, int32_t width, const TPartPlan& plan,
-                                                    int32_t g, __m512i* e) {
-  const int32_t base = plan.Base[size_t(g)], have = width - base;
+ORV_AVX512BW_FUNCTION inline void ExpandGroupAvx512(const uint32_t* row, int32_t width,
+                                                    const TPlanTables& plan, int32_t g, __m512i* e) {
+  const int32_t base = plan.Base[g], have = width - base;
   const __m512i v = have >= 16
                         ? _mm512_loadu_si512(row + base)
                         : _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << have) - 1), row + base);
-  const int32_t* ix = plan.Index.data() + size_t(g) * 32;
-  const int16_t* w = plan.Weights.data() + size_t(g) * 128;
+  const int32_t* ix = plan.Index + size_t(g) * 32;
+  const int16_t* w = plan.Weights + size_t(g) * 128;
   const __m512i pl = _mm512_permutexvar_epi32(_mm512_loadu_si512(ix), v);
   const __m512i pr = _mm512_permutexvar_epi32(_mm512_loadu_si512(ix + 16), v);
   e[0] = _mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm512_castsi512_si256(pl)), _mm512_loadu_si512(w));
@@ -811,13 +866,14 @@ ORV_AVX512BW_FUNCTION void BlendRunAvx512(const uint32_t* upper, const uint32_t*
   int32_t near[TRowRun::kMost];
   std::copy_n(run.Out, rows, out);
   std::copy_n(run.Near, rows, near);
+  const TPlanTables tables(plan);
   for (int32_t k = 0, g = 0; k < n; k += 16, ++g) {
     __m512i u[4], d[4];
-    ExpandGroupAvx512(upper, width, plan, g, u);
+    ExpandGroupAvx512(upper, width, tables, g, u);
     if (lower == upper)
       std::copy_n(u, 4, d);
     else
-      ExpandGroupAvx512(lower, width, plan, g, d);
+      ExpandGroupAvx512(lower, width, tables, g, d);
     const __mmask16 mask = k + 16 <= n ? __mmask16(0xFFFF) : static_cast<__mmask16>((1u << (n - k)) - 1);
     for (int32_t r = 0; r < rows; ++r) {
       const __m512i px =
@@ -987,13 +1043,22 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
           for (int32_t j = j0; j < j1;) {
             const TRowRun run = runFrom(j, j1);
             const PartColumn& r = rows[j - 1];
-            prefetchBelow(r.Right);
             const uint32_t* upper = PixelRow(source, r.Left);
             const uint32_t* lower = PixelRow(source, r.Right);
-            if (plan.Form == PartForm::Avx512)
+            if (plan.Form == PartForm::Avx512) {
+              prefetchBelow(r.Right);
               BlendRunAvx512(upper, lower, W, plan, run, w);
-            else
-              BlendRunAvx2(upper, lower, W, plan, run, w);
+              continue;
+            }
+            // The next run too where it reads on from this run's lower row.
+            TRowRun next;
+            int32_t below = r.Right;
+            if (j < j1 && rows[j].Left == r.Right) {
+              next = runFrom(j, j1);
+              below = rows[j - 1].Right;
+            }
+            prefetchBelow(below);
+            BlendRunsAvx2(upper, lower, PixelRow(source, below), W, plan, run, next, w);
           }
         },
         kBandPixels);
@@ -1238,6 +1303,8 @@ bool EnlargePartInto(const TPixelBuffer& source, int32_t f, int32_t left, int32_
           DoubleRowPair(source, x, cw, sourceRow, rightEdge, sourceRow == H - 1, fast, pair.data(),
                         pair.data() + size_t(cw) * 2);
           made = sourceRow;
+          // The row the next pair adds, fetched while this pair's rows are copied out.
+          if (sourceRow + 2 < H) PrefetchPixels(PixelRow(source, sourceRow + 2), x, x + cw - 1);
         }
         std::memcpy(PixelRow(target, targetY + j) + targetX,
                     pair.data() + size_t(row % 2) * cw * 2 + (left - 2 * x), size_t(w) * 4);

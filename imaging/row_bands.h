@@ -1,14 +1,17 @@
 // Splitting whole-picture work into bands of rows run on worker threads.
 //
 // RunInRowBands(rows, work, fn) calls fn(begin, end) for consecutive bands that together cover the
-// rows 0..rows-1 exactly once, each band on its own thread and the first on the calling thread,
-// and returns when all have finished. The bands touch disjoint rows, so an operation whose every
-// output row depends only on the input gives the same bytes however the rows are split.
+// rows 0..rows-1 exactly once, and returns when all have finished. The calling thread and worker
+// threads kept from call to call take the bands one at a time, so a band runs on whichever thread
+// comes first: a worker that has not woken by the time the caller took the last band takes none
+// and is not waited for. The bands touch disjoint rows, so an operation whose every output row
+// depends only on the input gives the same bytes however the rows are split. A call made while
+// another runs (on another thread or from inside a band) runs all its bands on its own thread.
 //
-// Threads are only started for work worth it: work is the number of pixels the whole call handles,
-// and a band gets at least kRowBandMinimumWork of it; smaller work (or a machine with one core)
-// runs as a single band on the calling thread. When a thread cannot be started its band runs on the
-// calling thread instead.
+// Bands are only made for work worth it: work is the number of pixels the whole call handles, and
+// a band gets at least kRowBandMinimumWork of it; smaller work (or a machine with one core) runs as
+// a single band on the calling thread. When a worker cannot be started the others and the caller
+// take its bands.
 #pragma once
 
 #include <cstdint>

@@ -62,4 +62,33 @@ TEST(RowBands, SmallWorkRunsOnTheCallingThread) {
   EXPECT_EQ(calls, 1);
 }
 
+// Calls made at once from several threads, and calls from inside a band, share the kept workers
+// or run on their own thread: every call still handles each of its rows exactly once.
+TEST(RowBands, ConcurrentAndNestedCallsHandleEveryRowOnce) {
+  SetRowBandThreads(3);
+  std::atomic<int> bad{0};
+  const auto calls = [&](int seed) {
+    for (int i = 0; i < 300; ++i) {
+      const int32_t rows = 1 + (seed * 7919 + i * 31) % 200;
+      std::vector<std::atomic<int>> hits(static_cast<size_t>(rows));
+      RunInRowBands(rows, uint64_t(rows) * kRowBandMinimumWork, [&](int32_t begin, int32_t end) {
+        for (int32_t r = begin; r < end; ++r) ++hits[static_cast<size_t>(r)];
+        if (i % 5 != 0) return;
+        std::vector<std::atomic<int>> inner(50);
+        RunInRowBands(50, 50 * kRowBandMinimumWork, [&](int32_t b, int32_t e) {
+          for (int32_t r = b; r < e; ++r) ++inner[static_cast<size_t>(r)];
+        });
+        for (const auto& h : inner) bad += h.load() != 1;
+      });
+      for (const auto& h : hits) bad += h.load() != 1;
+    }
+  };
+  std::vector<std::thread> others;
+  for (int t = 1; t <= 3; ++t) others.emplace_back(calls, t);
+  calls(0);
+  for (std::thread& t : others) t.join();
+  EXPECT_EQ(bad.load(), 0);
+  SetRowBandThreads(0);
+}
+
 }  // namespace
