@@ -147,8 +147,9 @@ bool LoadPicture(const std::string& fileName, TPixelBuffer& buffer) {
 }
 
 bool LoadPictureForView(const std::string& fileName, TPixelBuffer& buffer, const TNeededSize& needed,
-                        int* scale, bool cacheReduced) {
+                        int* scale, bool cacheReduced, bool* fromCache) {
   if (scale) *scale = 1;
+  if (fromCache) *fromCache = false;
   const int type = PictureTypeIndex(fileName);
   if (!needed || type != kJpegType || ImageType(type).Plugin != kBuiltInPlugin || !FileExists(fileName))
     return LoadPicture(fileName, buffer);
@@ -168,6 +169,7 @@ bool LoadPictureForView(const std::string& fileName, TPixelBuffer& buffer, const
     g_lastInfo.Height = trueH;
     g_lastInfo.Depth = depth;
     if (scale) *scale = got;
+    if (fromCache) *fromCache = true;
     return true;
   }
 

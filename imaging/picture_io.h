@@ -73,9 +73,10 @@ bool LoadPicture(const std::string& fileName, TPixelBuffer& buffer);
 // in full. LastPictureInfo() still reports the true size, depth and type. `scale` receives the
 // reduction of the buffer (1 for a full picture); reduced pictures are cached under their scale
 // and never given to LoadPicture, unless `cacheReduced` is false: a caller that decodes the full
-// picture straight after (the viewer) would only pay for a copy that holds budget.
+// picture straight after (the viewer) would only pay for a copy that holds budget. `fromCache`
+// tells whether the picture came from the cache rather than from the file.
 bool LoadPictureForView(const std::string& fileName, TPixelBuffer& buffer, const TNeededSize& needed,
-                        int* scale, bool cacheReduced = true);
+                        int* scale, bool cacheReduced = true, bool* fromCache = nullptr);
 
 // Full decoding without process-wide state, for a worker thread: true for the types that allows
 // (built-in JPEG), which DecodePictureFile then decodes with the given quality, polling `cancel`.

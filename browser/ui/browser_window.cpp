@@ -796,10 +796,13 @@ void TBrowser::PreviewFocused() {
   SetJpegBestQuality(true);
   TPixelBuffer pic;
   int scale = 1;
-  // The pane shows the picture reduced, so a JPEG is decoded only as large as the pane needs.
+  bool fromCache = false;
+  // The pane shows the picture reduced, so a JPEG is decoded only as large as the pane needs. A
+  // reduced picture goes into the cache after the pane has it (below): its copy is no part of the
+  // wait.
   LoadPictureForView(
       S(path), pic, [this](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) { PreviewNeed(w, h, nw, nh); },
-      &scale);
+      &scale, false, &fromCache);
   if (pic.Empty()) return;
   const TPictureInfo& info = LastPictureInfo();
   if (info.Error == TLoadError::PixelLimit) {
@@ -819,6 +822,12 @@ void TBrowser::PreviewFocused() {
   previewedFile_ = path;
   form_->Img1->SetPicture(preview_, true);
   form_->UpdateTitle();
+  if (scale != 1 && !fromCache) {
+    QTimer::singleShot(0, this, [this, path, scale, depth = info.Depth, w = info.Width, h = info.Height] {
+      if (previewShown_ && previewedFile_ == path && previewScale_ == scale && !preview_.Empty())
+        PictureCache().InsertScaled(S(path), preview_, depth, scale, w, h);
+    });
+  }
   if (info.Error == TLoadError::PixelLimit) return;
   brwsfil& e = list_.Entries[static_cast<size_t>(row)];
   e.Details = PictureSizeText(info.Width, info.Height, info.Depth, info.TypeName);

@@ -403,6 +403,35 @@ TEST_F(BrowserTest, AStartOnAFolderDecodesItsFirstPicturesPreviewAheadAndShowsIt
   EXPECT_NEAR(static_cast<int>(centre >> 16 & 0xFF), 0x33, 3);
 }
 
+TEST_F(BrowserTest, AReducedPreviewGoesIntoTheCacheOnceShownAndServesTheNextSelection) {
+  WriteJpegPicture(tree_ / "photos/wide.jpg", 3200, 2400, 0x00336699);
+  PictureCache().Clear();
+  form_->resize(900, 600);
+  browser_->GoToFolder(Folder("photos"));
+  FocusList();
+  const std::string path = (Folder("photos") + "wide.jpg").toStdString();
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("wide.jpg"), 0));
+  ASSERT_TRUE(form_->Img1->HasPicture());
+  const int scale = browser_->PreviewScale();
+  ASSERT_GT(scale, 1);
+  EXPECT_TRUE(Eventually([&] { return orvtest::CachedViewScale(path) == scale; }));
+  // Away and back: the pane takes the cached picture instead of decoding again. The file's bytes
+  // are wiped under the same size and time, so only the cache still has the picture.
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("b.bmp"), 0));
+  const auto file = tree_ / "photos/wide.jpg";
+  const auto time = std::filesystem::last_write_time(file);
+  const auto size = std::filesystem::file_size(file);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(size, '\0');
+  std::filesystem::last_write_time(file, time);
+  form_->ListView->setCurrentIndex(browser_->Model().index(RowOf("wide.jpg"), 0));
+  EXPECT_EQ(browser_->PreviewScale(), scale);
+  const TPixelBuffer& shown = form_->Img1->Picture();
+  ASSERT_EQ(shown.Width, 3200u / static_cast<uint32_t>(scale));
+  const uint32_t centre = PixelRow(shown, shown.Height / 2)[shown.Width / 2];
+  EXPECT_NEAR(static_cast<int>(centre & 0xFF), 0x99, 3);
+  EXPECT_NEAR(static_cast<int>(centre >> 16 & 0xFF), 0x33, 3);
+}
+
 TEST_F(BrowserTest, ResizingThePaneKeepsTheTitlesZoomTrue) {
   WritePicture(tree_ / "photos/big.bmp", 2000, 1000);
   browser_->GoToFolder(Folder("photos"));
