@@ -528,3 +528,9 @@ std::vector<TVolume> SystemVolumes() {
   return {TVolume{"/", "Local disk", TVolumeKind::Fixed}};
 #endif
 }
+
+void ListFolderAsShown(FileList& list, const std::string& path) {
+  ListFolder(list, path);
+  FilterList(list);
+  SortList(list);
+}

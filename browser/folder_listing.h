@@ -121,6 +121,8 @@ bool RefreshFolder(FileList& list);
 void SortList(FileList& list);
 // Unless ShowAllFiles is on, removes the files of no known kind.
 void FilterList(FileList& list);
+// Lists a folder as the browser shows it: ListFolder, then FilterList and SortList.
+void ListFolderAsShown(FileList& list, const std::string& path);
 
 std::string EntryPath(const FileList& list, int index);
 bool EntryIsFolder(const FileList& list, int index);

@@ -1,6 +1,5 @@
 #include "browser/start_preview.h"
 
-#include "browser/folder_listing.h"
 #include "imaging/picture_cache.h"
 #include "imaging/picture_io.h"
 #include "imaging/picture_types.h"
@@ -46,14 +45,9 @@ void TStartPreview::Run(TStartPreviewJob job) {
     std::atomic<bool>& running;
     ~TDone() { running = false; }
   } done{running_};
-  FileList list;
-  list.SortKey = job.SortKey;
-  list.Descending = job.Descending ? 1 : 0;
-  list.ShowAllFiles = job.ShowAllFiles;
-  ListFolder(list, job.Folder);
+  FileList& list = job.Listing;
+  ListFolderAsShown(list, job.Folder);
   if (cancel_ || list.Folder.empty()) return;
-  FilterList(list);
-  SortList(list);
   std::string path;
   for (int i = 0; i < static_cast<int>(list.Entries.size()); ++i) {
     if (EntryIsFolder(list, i) || !IsPictureFile(list.Entries[static_cast<size_t>(i)].Sr.Name)) continue;

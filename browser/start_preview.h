@@ -25,13 +25,12 @@
 #include <string>
 #include <thread>
 
+#include "browser/folder_listing.h"
 #include "imaging/jpeg_codec.h"
 
 struct TStartPreviewJob {
   std::string Folder;  // ends with a separator
-  uint8_t SortKey = 0;
-  bool Descending = false;
-  bool ShowAllFiles = false;
+  FileList Listing;    // empty, with the sort and filter settings the browser lists by
   TNeededSize Needed;  // called on the worker thread: must not touch windows
   bool BestQuality = true;
 };

@@ -70,61 +70,45 @@ bool Registry::EndBatch() {
 }
 
 std::string Registry::ReadString(const std::string& key, const std::string& name) {
-  QString file = KeyFile(key);
-  if (file.isEmpty()) return {};
-  if (QSettings* open = BatchFile(file, false)) {
-    const QVariant v = open->value(ValueKey(name));
-    if (!v.isValid() || v.typeId() == QMetaType::QByteArray) return {};
-    return v.toString().toStdString();
-  }
-  if (!QFileInfo::exists(file)) return {};
-  QSettings s(file, QSettings::IniFormat);
-  QVariant v = s.value(ValueKey(name));
+  const QVariant v = Value(KeyFile(key), name);
   if (!v.isValid() || v.typeId() == QMetaType::QByteArray) return {};
   return v.toString().toStdString();
 }
 
 bool Registry::WriteString(const std::string& key, const std::string& name, const std::string& value) {
-  QString file = KeyFile(key);
-  if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).absolutePath())) return false;
-  if (QSettings* open = BatchFile(file, true)) {
-    open->setValue(ValueKey(name), QString::fromStdString(value));
-    return open->status() == QSettings::NoError;
-  }
-  QSettings s(file, QSettings::IniFormat);
-  s.setValue(ValueKey(name), QString::fromStdString(value));
-  s.sync();
-  return s.status() == QSettings::NoError;
+  return Store(KeyFile(key), name, QString::fromStdString(value));
 }
 
 bool Registry::ReadBinary(const std::string& key, const std::string& name, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  QString file = KeyFile(key);
-  if (file.isEmpty()) return false;
-  QVariant v;
-  if (QSettings* open = BatchFile(file, false)) {
-    v = open->value(ValueKey(name));
-  } else {
-    if (!QFileInfo::exists(file)) return false;
-    v = QSettings(file, QSettings::IniFormat).value(ValueKey(name));
-  }
+  const QVariant v = Value(KeyFile(key), name);
   if (!v.isValid() || v.typeId() != QMetaType::QByteArray) return false;
-  QByteArray data = v.toByteArray();
+  const QByteArray data = v.toByteArray();
   bytes.assign(data.begin(), data.end());
   return true;
 }
 
 bool Registry::WriteBinary(const std::string& key, const std::string& name,
                            const std::vector<uint8_t>& bytes) {
-  QString file = KeyFile(key);
+  return Store(KeyFile(key), name,
+               QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+}
+
+QVariant Registry::Value(const QString& file, const std::string& name) {
+  if (file.isEmpty()) return {};
+  if (QSettings* open = BatchFile(file, false)) return open->value(ValueKey(name));
+  if (!QFileInfo::exists(file)) return {};
+  return QSettings(file, QSettings::IniFormat).value(ValueKey(name));
+}
+
+bool Registry::Store(const QString& file, const std::string& name, const QVariant& value) {
   if (file.isEmpty() || !QDir().mkpath(QFileInfo(file).absolutePath())) return false;
-  const QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   if (QSettings* open = BatchFile(file, true)) {
-    open->setValue(ValueKey(name), data);
+    open->setValue(ValueKey(name), value);
     return open->status() == QSettings::NoError;
   }
   QSettings s(file, QSettings::IniFormat);
-  s.setValue(ValueKey(name), data);
+  s.setValue(ValueKey(name), value);
   s.sync();
   return s.status() == QSettings::NoError;
 }

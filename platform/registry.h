@@ -13,6 +13,7 @@
 #include "platform/registry_access.h"
 
 class QSettings;
+class QVariant;
 
 namespace platform {
 
@@ -48,6 +49,10 @@ class Registry : public RegistryAccess {
 
  private:
   QSettings* BatchFile(const QString& file, bool create);
+  // A value of the key file (invalid when missing), and a value stored into it: through the
+  // batch's open file within a batch, else straight from and to the disk.
+  QVariant Value(const QString& file, const std::string& name);
+  bool Store(const QString& file, const std::string& name, const QVariant& value);
 
   int batchDepth_ = 0;
   std::map<QString, std::unique_ptr<QSettings>> batch_;

@@ -424,11 +424,8 @@ void TForm1::PrepareStart() {
   // list's width, so the preview pane gets the rest of the window's width (and less than its height).
   const QSize screen = platform::ScreenRect().size();
   QSize window = size();
-  if (const std::optional<TWinpos> pos = ReadWinpos(platform::Registry::Current())) {
-    window = pos->Maximised() ? screen
-                              : QSize(std::max(pos->Right - pos->Left, minimumWidth()),
-                                      std::max(pos->Bottom - pos->Top, minimumHeight()));
-  }
+  if (const std::optional<TWinpos> pos = ReadWinpos(platform::Registry::Current()))
+    window = pos->Maximised() ? screen : StoredSize(*pos);
   window = window.boundedTo(screen);
   const int list = Splitter1->sizes().value(0, 0);
   const QSize pane(std::max(window.width() - list, window.width() / 2), window.height());
@@ -492,13 +489,16 @@ void TForm1::AddTimTimer() {
   emit StartupFinished();
 }
 
+QSize TForm1::StoredSize(const TWinpos& pos) const {
+  return QSize(std::max(pos.Right - pos.Left, minimumWidth()),
+               std::max(pos.Bottom - pos.Top, minimumHeight()));
+}
+
 void TForm1::RestoreWindowPosition() {
   const QRect screen = platform::ScreenRect();
   const std::optional<TWinpos> pos = ReadWinpos(platform::Registry::Current());
   if (pos) {
-    const int width = std::max(pos->Right - pos->Left, minimumWidth());
-    const int height = std::max(pos->Bottom - pos->Top, minimumHeight());
-    setGeometry(pos->Left, pos->Top, width, height);
+    setGeometry(QRect(QPoint(pos->Left, pos->Top), StoredSize(*pos)));
     show();
     if (pos->Maximised()) showMaximized();
   } else {

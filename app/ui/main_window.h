@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "services/settings.h"
 #include "services/ui/main_frame.h"
 
 class QAction;
@@ -99,6 +100,8 @@ class TForm1 : public TMainFrame {
   // The start's target from the command line or, without one, the folder of the last run.
   TCommandLine::Kind StartTarget(const TCommandLine& commandLine, QString& target) const;
   void PrepareStart();
+  // The size a stored window position gives the window (no smaller than its minimum).
+  QSize StoredSize(const TWinpos& pos) const;
   void RestoreWindowPosition();
   void SaveWindowPosition();
   void ShowAbout();

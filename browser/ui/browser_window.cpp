@@ -53,6 +53,14 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
+// The settings a listing sorts and filters by.
+void TakeListingSettings(FileList& list) {
+  const TSettings& s = Settings();
+  list.SortKey = static_cast<uint8_t>(std::clamp(s.SortKey, 0, 3));
+  list.Descending = s.SortDescending ? 1 : 0;
+  list.ShowAllFiles = s.ShowAllFiles != 0;
+}
+
 QColor WindowsColour(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 // The progress window of a long picture collection: shown once the walk has taken 2.5 s, updated
@@ -485,12 +493,9 @@ bool TBrowser::FocusEntry(const QString& filePath) {
 }
 
 void TBrowser::PrepareStart(const QString& folder, QSize pane) {
-  const TSettings& s = Settings();
   TStartPreviewJob job;
   job.Folder = S(folder);
-  job.SortKey = static_cast<uint8_t>(std::clamp(s.SortKey, 0, 3));
-  job.Descending = s.SortDescending != 0;
-  job.ShowAllFiles = s.ShowAllFiles != 0;
+  TakeListingSettings(job.Listing);
   // The pane is not laid out before the window shows: it is taken as large as the frame expects
   // it, so that the picture comes out at least as large as the pane will need.
   TDisplayLayoutInput box = PreviewBox();
@@ -550,14 +555,9 @@ void TBrowser::GoToFolder(const QString& folder) {
   moving_ = true;
   form_->Tim1->stop();
   const std::string previous = list_.Folder;
-  const TSettings& s = Settings();
-  list_.SortKey = static_cast<uint8_t>(std::clamp(s.SortKey, 0, 3));
-  list_.Descending = s.SortDescending ? 1 : 0;
-  list_.ShowAllFiles = s.ShowAllFiles != 0;
-  ListFolder(list_, S(folder));
+  TakeListingSettings(list_);
+  ListFolderAsShown(list_, S(folder));
   WatchFolder();
-  FilterList(list_);
-  SortList(list_);
   for (auto& e : list_.Entries) e.Selected = 0;
   model_->Reset();
 

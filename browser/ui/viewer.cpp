@@ -811,12 +811,15 @@ void TFormPrev::closeEvent(QCloseEvent* event) {
 
 bool TFormPrev::eventFilter(QObject* watched, QEvent* event) {
   // Keys reach the window first even when the display box has the focus.
-  // The reduced picture's first paint lets the full decode start, after that paint is done.
-  if (watched == Img->viewport() && event->type() == QEvent::Paint && job_ && !job_->Worker.joinable())
-    QMetaObject::invokeMethod(
-        this, [this, generation = generation_] { LaunchFull(generation); }, Qt::QueuedConnection);
-  if (watched == Img->viewport() && event->type() == QEvent::Paint && screenSaverPending_)
-    QMetaObject::invokeMethod(this, &TFormPrev::HoldScreenSaver, Qt::QueuedConnection);
+  // The reduced picture's first paint lets the full decode start, and the screen saver be held
+  // off, after that paint is done.
+  if (watched == Img->viewport() && event->type() == QEvent::Paint) {
+    if (job_ && !job_->Worker.joinable())
+      QMetaObject::invokeMethod(
+          this, [this, generation = generation_] { LaunchFull(generation); }, Qt::QueuedConnection);
+    if (screenSaverPending_)
+      QMetaObject::invokeMethod(this, &TFormPrev::HoldScreenSaver, Qt::QueuedConnection);
+  }
   if (watched == Img && event->type() == QEvent::Paint) {
     const QRegion around = static_cast<QPaintEvent*>(event)->region() - Img->viewport()->geometry();
     if (!around.isEmpty()) {

@@ -47,8 +47,8 @@ class StartPreview : public ::testing::Test {
   TStartPreviewJob Job(uint8_t sortKey = kSortByName, bool descending = false) {
     TStartPreviewJob job;
     job.Folder = folder_;
-    job.SortKey = sortKey;
-    job.Descending = descending;
+    job.Listing.SortKey = sortKey;
+    job.Listing.Descending = descending ? 1 : 0;
     job.Needed = SmallPane();
     return job;
   }
