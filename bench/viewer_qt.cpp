@@ -148,8 +148,9 @@ int Open(const char* file, int width, int height) {
     v.Img->viewport()->removeEventFilter(&seen);
     t1 = Clock::now();
     if (qEnvironmentVariableIsSet("VIEWERBENCH_VERBOSE"))
-      std::printf("to runner %.6f activate %.6f show %.6f paint %.6f\n", Seconds(t0, tr), Seconds(tr, ta),
-                  Seconds(ta, ts), Seconds(ts, t1));
+      std::printf("to runner %.6f activate %.6f show %.6f paint %.6f (clicked at %.6f)\n", Seconds(t0, tr),
+                  Seconds(tr, ta), Seconds(ta, ts), Seconds(ts, t1),
+                  std::chrono::duration<double>(t0.time_since_epoch()).count());
     painted = seen.Painted && v.Img->HasPicture();
     if (qEnvironmentVariableIsSet("VIEWERBENCH_VERBOSE"))
       std::printf("first frame %.6f from %ux%u, full pending %d, %d event loop turns\n", Seconds(t0, t1),
