@@ -12,7 +12,9 @@
 #                              against gm identify -ping over the same files; and the same as
 #                              whole runs (details_2000_jpegs_whole_run)
 #   startup_first_preview      the program's start on a folder until its first preview is painted,
-#                              whole run against minwindow, the smallest Qt window program
+#                              from the process's start to the paint, against minwindow (the
+#                              smallest Qt window program) from its start to its first paint; and
+#                              the same as whole runs, exit included (startup_first_preview_whole_run)
 # The first three compare the work itself: ours is timed by browserbench inside its run, the
 # peer's is its run on the real input less its run on a tiny one (a 16 x 16 JPEG, one 640 x 480
 # file for gm), which takes its own start-up away. The other two compare whole runs.
@@ -92,10 +94,21 @@ def wall(cmd):
         raise RuntimeError("%s failed: %s" % (" ".join(cmd), p.stderr.decode(errors="replace").strip()[-300:]))
     return t1 - t0, p.stderr.decode(errors="replace")
 
+def to_paint(cmd):
+    # From the process's start to the paint it reports ("painted-at SECONDS", CLOCK_MONOTONIC).
+    t0 = time.clock_gettime(time.CLOCK_MONOTONIC)
+    _, err = wall(cmd)
+    m = re.search(r"painted-at ([0-9.]+)", err)
+    if not m:
+        raise RuntimeError("%s printed no paint time" % " ".join(cmd))
+    return float(m.group(1)) - t0
+
 def measure(side):
     kind = side["kind"]
     if kind == "process":
         return wall(side["cmd"])[0]
+    if kind == "paint":
+        return to_paint(side["cmd"])
     if kind == "compute":
         _, err = wall(side["cmd"])
         m = re.search(r"compute ([0-9.]+)", err)
@@ -149,6 +162,9 @@ q() { python3 -c 'import json,sys; print(json.dumps(sys.argv[1:]))' "$@"; }
       "{\"kind\": \"process\", \"cmd\": $(q sh -c 'gm identify -ping "$0"/*.jpg >/dev/null' "$W/many")}"
   else echo "browser_peers: details_2000_jpegs skipped: gm not installed" >&2; fi
   add startup_first_preview minwindow \
+    "{\"kind\": \"paint\", \"cmd\": $(q "$bb" startup "$W/sel")}" \
+    "{\"kind\": \"paint\", \"cmd\": $(q "$minwin")}"
+  add startup_first_preview_whole_run minwindow \
     "{\"kind\": \"process\", \"cmd\": $(q "$bb" startup "$W/sel")}" \
     "{\"kind\": \"process\", \"cmd\": $(q "$minwin")}"
   echo "]"

@@ -64,6 +64,13 @@ void Stage(const char* name) {
     std::printf("at %s %.6f\n", name, std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
 }
 
+// Marks a stage when it goes out of scope: the end of main's parts, in the reverse order of their
+// declarations.
+struct TStageOnExit {
+  const char* Name;
+  ~TStageOnExit() { Stage(Name); }
+};
+
 void Wait(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
@@ -121,6 +128,9 @@ struct TBench {
   ~TBench() {
     DeleteAllCollEntries();
     UnloadPlugins();
+    Stage("plug-ins-unloaded");
+    form.reset();
+    Stage("window-freed");
   }
   int RowOf(const QString& name) const {
     for (int i = 0; i < browser->Model().rowCount(); ++i)
@@ -225,6 +235,7 @@ int Startup(const char* folder) {
   const bool verbose = qEnvironmentVariableIsSet("BROWSERBENCH_VERBOSE");
   if (verbose) std::printf("window %.6f\n", Seconds(t0, t1));
   bool painted = false;
+  Clock::time_point paintedAt;
   // The start lists the folder with its first entry ("..") focused; the first picture is then
   // selected, as the user's first key press would, and its preview painted.
   QObject::connect(b.form.get(), &TForm1::StartupFinished, b.form.get(), [&] {
@@ -240,6 +251,7 @@ int Startup(const char* folder) {
     if (b.form->Img1->HasPicture()) {
       b.form->Img1->viewport()->repaint();
       painted = true;
+      paintedAt = Clock::now();
     }
     if (verbose)
       std::printf("preview %.6f scale %d pane %dx%d\n", Seconds(t2, Clock::now()), b.browser->PreviewScale(),
@@ -249,10 +261,14 @@ int Startup(const char* folder) {
   });
   QTimer::singleShot(20000, [] { QCoreApplication::quit(); });
   QCoreApplication::exec();
+  Stage("loop-ended");
   if (!painted) {
     std::fprintf(stderr, "browserbench: no preview after the start\n");
     return 1;
   }
+  // When the preview was painted, on the steady clock (CLOCK_MONOTONIC): a driver that noted the
+  // clock when it started the process has the time from the process's start to the preview.
+  std::fprintf(stderr, "painted-at %.6f\n", std::chrono::duration<double>(paintedAt.time_since_epoch()).count());
   return 0;
 }
 
@@ -260,13 +276,16 @@ int Startup(const char* folder) {
 
 int main(int argc, char** argv) {
   Stage("main");
+  const TStageOnExit fontsGone{"fonts-gone"};
   const TFontWarmUp fonts;
+  const TStageOnExit appGone{"app-gone"};
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   Stage("application");
   QApplication::setApplicationName("Orvane");
   InstallGeneralReader();
   InstallProgramStyle();
+  const TStageOnExit homeGone{"home-gone"};
   QTemporaryDir home;
   platform::Registry::SetRootForTesting(home.path() + "/registry");
   // The language files live beside the program in bin/.
@@ -280,6 +299,10 @@ int main(int argc, char** argv) {
   if (!std::strcmp(mode, "select") && argc == 4) return Select(argv[2], argv[3]);
   if (!std::strcmp(mode, "next") && argc == 4) return Next(argv[2], std::max(1, std::atoi(argv[3])));
   if (!std::strcmp(mode, "details") && argc == 3) return Details(argv[2]);
-  if (!std::strcmp(mode, "startup") && argc == 3) return Startup(argv[2]);
+  if (!std::strcmp(mode, "startup") && argc == 3) {
+    const int rc = Startup(argv[2]);
+    Stage("bench-done");
+    return rc;
+  }
   return Usage();
 }

@@ -6,12 +6,25 @@
 
 TStartPreview::~TStartPreview() {
   cancel_ = true;
-  if (worker_.joinable()) worker_.join();
+  Join();
+  ReleaseHeld();
+}
+
+void TStartPreview::Join() {
+  if (!worker_.joinable()) return;
+  worker_.join();
+  held_ = Chosen();  // what it may have left held in the cache
+}
+
+void TStartPreview::ReleaseHeld() {
+  if (!held_.empty()) PictureCache().Release(held_);
+  held_.clear();
 }
 
 void TStartPreview::Start(TStartPreviewJob job) {
   cancel_ = true;
-  if (worker_.joinable()) worker_.join();
+  Join();
+  ReleaseHeld();
   {
     std::lock_guard lock(mutex_);
     chosen_.clear();
@@ -22,18 +35,18 @@ void TStartPreview::Start(TStartPreviewJob job) {
 }
 
 void TStartPreview::Settle(const std::string& fileName) {
-  if (!worker_.joinable()) return;
-  if (running_ && Chosen() == fileName) {
-    worker_.join();
-    return;
+  if (worker_.joinable()) {
+    const std::string chosen = Chosen();
+    if (running_ && chosen != fileName)
+      cancel_ = true;  // it ends on its own; a later Settle, Start or the destructor joins it
+    else
+      Join();
   }
-  cancel_ = true;
-  if (!running_) worker_.join();
+  // A held picture waits for the first view after the worker ends, if it is of its file.
+  if (held_ != fileName) ReleaseHeld();
 }
 
-void TStartPreview::Wait() {
-  if (worker_.joinable()) worker_.join();
-}
+void TStartPreview::Wait() { Join(); }
 
 std::string TStartPreview::Chosen() const {
   std::lock_guard lock(mutex_);
@@ -69,7 +82,9 @@ void TStartPreview::Run(TStartPreviewJob job) {
   options.OnlyWithSpareCore = false;
   TJpegDecodeInfo info;
   TPixelBuffer picture;
+  // Held, the picture goes into the cache without a copy, and the view that settles on it takes
+  // it out without one (FetchForView).
   if (LoadJpegScaled(path, picture, options, &info) && !cancel_)
-    PictureCache().InsertScaled(path, picture, info.Depth, info.Scale, info.TrueWidth, info.TrueHeight);
+    PictureCache().InsertHeld(path, picture, info.Depth, info.Scale, info.TrueWidth, info.TrueHeight);
   FreePixelBuffer(picture);
 }

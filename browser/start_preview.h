@@ -10,14 +10,16 @@
 //
 // The worker lists the folder as the browser does (filter and sort from the same settings) and
 // takes its first picture; when that is a JPEG (a type that decodes off the UI thread), it
-// decodes it reduced to `Needed` and puts the result into the cache as an ordinary entry, under
-// the cache's usual rules and budget. Nothing else is decoded: a first picture of another type
-// ends the job, since the user sees that one first.
+// decodes it reduced to `Needed` and puts the result into the cache as a held entry (no copy,
+// counted against the budget, dropped first), which the view of that file takes without a copy.
+// Nothing else is decoded: a first picture of another type ends the job, since the user sees that
+// one first.
 //
 // Settle(path) waits for the worker when it is decoding that very file (waiting costs less than
 // decoding it again beside it) and otherwise cancels it, so that it takes no processor time from
-// what the user asked for. The destructor cancels and joins. All members are called from one
-// thread.
+// what the user asked for. A held picture is for the first view after the worker ends: Settle for
+// any other file, a new Start and the destructor make it an ordinary cache entry. The destructor
+// cancels and joins. All members are called from one thread.
 #pragma once
 
 #include <atomic>
@@ -52,9 +54,12 @@ class TStartPreview {
 
  private:
   void Run(TStartPreviewJob job);
+  void Join();
+  void ReleaseHeld();
 
   mutable std::mutex mutex_;
   std::string chosen_;
+  std::string held_;  // the file whose picture the worker may have left held (UI thread only)
   std::atomic<bool> cancel_{false};
   std::atomic<bool> running_{false};
   std::thread worker_;

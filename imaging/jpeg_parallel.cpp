@@ -579,7 +579,10 @@ int SplitKindOf(const jpeg_decompress_struct* cinfo) {
 
 bool TScratchBlock::Allocate(size_t size) noexcept {
   Release();
-  if (size >= kHugePage) {
+  // From a quarter of a huge page on, a block is a whole huge page or more: the decode writes it
+  // through, and one huge page faults in for far less than the 4 KB pages it replaces (each a
+  // costly exit on a virtual machine); kept in the pool, it is not paid again.
+  if (size >= kHugePage / 4) {
     const size_t wanted = (size + kHugePage - 1) / kHugePage * kHugePage;
     size_t mapped = 0, resident = 0;
     void* p = nullptr;

@@ -83,7 +83,8 @@ bool TPictureCache::Fetch(const std::string& fileName, TPixelBuffer& out, int* d
 }
 
 bool TPictureCache::FetchForView(const std::string& fileName, const TScaleAllowed& allowed, TPixelBuffer& out,
-                                 int* depth, int* scale, uint32_t* trueWidth, uint32_t* trueHeight) {
+                                 int* depth, int* scale, uint32_t* trueWidth, uint32_t* trueHeight, bool* taken) {
+  if (taken) *taken = false;
   std::lock_guard lock(mutex_);
   FindValid(fileName, 1, false);  // drops stale pictures of the file
   const std::string key = CacheKey(fileName);
@@ -95,12 +96,19 @@ bool TPictureCache::FetchForView(const std::string& fileName, const TScaleAllowe
     if (best == entries_.end() || it->Scale > best->Scale) best = it;
   }
   if (best == entries_.end()) return false;
-  if (!DuplicateBuffer(best->Picture, out)) return false;
+  const bool take = best->Held && best->Scale != 1;
+  if (take)
+    out = best->Picture;
+  else if (!DuplicateBuffer(best->Picture, out))
+    return false;
   if (depth) *depth = best->Depth;
   if (scale) *scale = best->Scale;
   if (trueWidth) *trueWidth = best->TrueWidth;
   if (trueHeight) *trueHeight = best->TrueHeight;
-  if (best != entries_.begin()) {
+  if (take) {
+    entries_.erase(best);
+    if (taken) *taken = true;
+  } else if (best != entries_.begin()) {
     TCacheEntry entry = std::move(*best);
     entries_.erase(best);
     entries_.push_front(std::move(entry));
@@ -205,18 +213,20 @@ void TPictureCache::InsertScaled(const std::string& fileName, const TPixelBuffer
   InsertLocked(std::move(entry));
 }
 
-bool TPictureCache::InsertHeld(const std::string& fileName, TPixelBuffer& picture, int depth) {
+bool TPictureCache::InsertHeld(const std::string& fileName, TPixelBuffer& picture, int depth, int scale,
+                               uint32_t trueWidth, uint32_t trueHeight) {
   TCacheEntry entry;
   if (fileName.empty() || picture.Empty() || picture.Width == 0 || picture.Height == 0 ||
-      !FileStamp(fileName, entry.Time, entry.Size)) {
+      (scale != 1 && scale != 2 && scale != 4 && scale != 8) || !FileStamp(fileName, entry.Time, entry.Size)) {
     FreePixelBuffer(picture);
     picture = TPixelBuffer{};
     return false;
   }
   entry.Name = CacheKey(fileName);
   entry.Depth = depth;
-  entry.TrueWidth = picture.Width;
-  entry.TrueHeight = picture.Height;
+  entry.Scale = scale;
+  entry.TrueWidth = scale == 1 ? picture.Width : trueWidth;
+  entry.TrueHeight = scale == 1 ? picture.Height : trueHeight;
   entry.Held = true;
   entry.Picture = picture;  // taken over
   picture = TPixelBuffer{};
@@ -233,6 +243,15 @@ bool TPictureCache::Take(const std::string& fileName, TPixelBuffer& out, int* de
   if (depth) *depth = it->Depth;
   entries_.erase(it);
   return true;
+}
+
+int TPictureCache::CachedScale(const std::string& fileName, int largest) const {
+  std::lock_guard lock(mutex_);
+  const std::string key = CacheKey(fileName);
+  int best = 0;
+  for (const auto& e : entries_)
+    if (e.Name == key && e.Scale <= largest) best = std::max(best, e.Scale);
+  return best;
 }
 
 bool TPictureCache::IsHeld(const std::string& fileName) const {

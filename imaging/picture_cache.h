@@ -10,8 +10,9 @@
 //
 // Reduced pictures (decoded at 1/2, 1/4 or 1/8 of their size for a preview) are kept beside full
 // ones under the same name with their Scale; Fetch only ever gives full pictures, FetchForView
-// also reduced ones that are large enough. Held entries are pictures decoded ahead by the
-// prefetch worker: they stay outside the bounds until taken (Take, without copying) or released.
+// also reduced ones that are large enough. Held entries are pictures decoded ahead (full ones by
+// the viewer's prefetch worker, a reduced one by the start's preview): they stay outside the
+// bounds until taken without copying (Take; FetchForView for a reduced one) or released.
 //
 // Over all of that lies one memory budget (SetBudget), which also counts the pictures a window
 // shows from outside the cache (SetShownBytes: the viewer's picture, a reduced one at its own
@@ -73,13 +74,18 @@ class TPictureCache {
   void InsertScaled(const std::string& fileName, const TPixelBuffer& picture, int depth, int scale,
                     uint32_t trueWidth, uint32_t trueHeight);
   // Like Fetch, but also accepts a reduced entry whose scale is at most allowed(true size); of
-  // several, the smallest good one. Gives its scale and the true size.
+  // several, the smallest good one. Gives its scale and the true size. A held reduced picture (a
+  // preview decoded ahead for this very view) is moved out instead of copied, and its entry
+  // dropped: `*taken` tells (the cache no longer has it then). Held full pictures are copied and
+  // stay held for Take.
   bool FetchForView(const std::string& fileName, const TScaleAllowed& allowed, TPixelBuffer& out, int* depth,
-                    int* scale, uint32_t* trueWidth, uint32_t* trueHeight);
+                    int* scale, uint32_t* trueWidth, uint32_t* trueHeight, bool* taken = nullptr);
 
-  // Takes over a full picture decoded ahead (no copy) as a held entry at the front. False (and
-  // the picture freed) when the file cannot be examined.
-  bool InsertHeld(const std::string& fileName, TPixelBuffer& picture, int depth);
+  // Takes over a picture decoded ahead (no copy) as a held entry at the front: a full one, or one
+  // reduced by `scale` from the true size given. False (and the picture freed) when the file cannot
+  // be examined or the scale is not 1, 2, 4 or 8.
+  bool InsertHeld(const std::string& fileName, TPixelBuffer& picture, int depth, int scale = 1,
+                  uint32_t trueWidth = 0, uint32_t trueHeight = 0);
   // Moves a held picture of this file out (no copy) and drops its entry; false when there is
   // none or its file has changed since.
   bool Take(const std::string& fileName, TPixelBuffer& out, int* depth = nullptr);
@@ -93,6 +99,11 @@ class TPictureCache {
   // Bytes of pictures shown from outside the cache, counted against the budget; trims at once.
   void SetShownBytes(uint64_t bytes);
   uint64_t ShownBytes() const;
+
+  // The most reduced picture of the file the cache has (held ones included) whose scale is at most
+  // `largest`: its scale (1 full, 2, 4 or 8), 0 when there is none. Nothing is copied, moved or
+  // dropped, and the file is not examined.
+  int CachedScale(const std::string& fileName, int largest) const;
 
   size_t Count() const;
   uint64_t TotalBytes() const;

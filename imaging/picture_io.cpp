@@ -164,12 +164,13 @@ bool LoadPictureForView(const std::string& fileName, TPixelBuffer& buffer, const
   };
   int depth = 0, got = 1;
   uint32_t trueW = 0, trueH = 0;
-  if (PictureCache().FetchForView(fileName, allowed, buffer, &depth, &got, &trueW, &trueH)) {
+  bool taken = false;
+  if (PictureCache().FetchForView(fileName, allowed, buffer, &depth, &got, &trueW, &trueH, &taken)) {
     g_lastInfo.Width = trueW;
     g_lastInfo.Height = trueH;
     g_lastInfo.Depth = depth;
     if (scale) *scale = got;
-    if (fromCache) *fromCache = true;
+    if (fromCache) *fromCache = !taken;
     return true;
   }
 

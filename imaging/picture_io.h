@@ -74,7 +74,8 @@ bool LoadPicture(const std::string& fileName, TPixelBuffer& buffer);
 // reduction of the buffer (1 for a full picture); reduced pictures are cached under their scale
 // and never given to LoadPicture, unless `cacheReduced` is false: a caller that decodes the full
 // picture straight after (the viewer) would only pay for a copy that holds budget. `fromCache`
-// tells whether the picture came from the cache rather than from the file.
+// tells whether the cache still has the picture given: false for one decoded from the file, and
+// for a preview decoded ahead that the cache held for this view and handed over without a copy.
 bool LoadPictureForView(const std::string& fileName, TPixelBuffer& buffer, const TNeededSize& needed,
                         int* scale, bool cacheReduced = true, bool* fromCache = nullptr);
 

@@ -24,7 +24,10 @@ struct alignas(16) Header {
 static_assert(sizeof(Header) % 16 == 0);
 
 constexpr uint32_t kMagic = 0x4F52564Du;
-constexpr size_t kMapThreshold = size_t{2} << 20;  // 2 MB, one huge page
+// From 1 MB on, a block is mapped: one huge page costs less to fault in and clear than the 256 or
+// more small pages it replaces (on a virtual machine whose first touch of a small page costs
+// microseconds, by far), for at most as much memory again as the block holds.
+constexpr size_t kMapThreshold = size_t{1} << 20;
 constexpr size_t kHugePage = kHugePageBytes;
 
 std::atomic<size_t> g_inUse{0};
@@ -91,9 +94,11 @@ void* AllocZeroedBlock(size_t size) {
     const size_t want = size + sizeof(Header);
     // Only whole huge pages of the mapping get them; a tail short of one faults in 4 KB pages,
     // each dearer than clearing a whole huge page (on virtual machines by far). So the mapping
-    // ends on a huge page where the unused part is at most a quarter of the block.
+    // ends on a huge page where the unused part is at most a quarter of the block, and a block
+    // under one huge page gets one whole.
     const size_t whole = (want + kHugePage - 1) & ~(kHugePage - 1);
-    const size_t length = whole - want <= want / 4 ? whole : (want + 4095) & ~size_t{4095};
+    const size_t length =
+        whole == kHugePage || whole - want <= want / 4 ? whole : (want + 4095) & ~size_t{4095};
     if (void* mapping = MapOnHugePages(length)) {
       const auto aligned = reinterpret_cast<uintptr_t>(mapping);
       auto* h = reinterpret_cast<Header*>(aligned);

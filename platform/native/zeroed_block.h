@@ -1,6 +1,6 @@
-// Zero-filled memory blocks for pictures. Large blocks are mapped straight from the system and
-// marked for transparent huge pages, so filling a 100 MB picture costs a few hundred page faults
-// instead of tens of thousands; small blocks come from the ordinary heap.
+// Zero-filled memory blocks for pictures. Blocks of 1 MB and more are mapped straight from the
+// system and marked for transparent huge pages, so filling a 100 MB picture costs a few hundred
+// page faults instead of tens of thousands; small blocks come from the ordinary heap.
 #pragma once
 
 #include <cstddef>

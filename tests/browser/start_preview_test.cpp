@@ -9,6 +9,7 @@
 #include "browser/folder_listing.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/picture_cache.h"
+#include "imaging/picture_io.h"
 #include "tests/common/test_pictures.h"
 #include "tests/common/test_support.h"
 
@@ -84,6 +85,37 @@ TEST_F(StartPreview, SettlingOnTheChosenFileWaitsForItsDecode) {
     while (ahead.Chosen().empty()) std::this_thread::yield();
     ahead.Settle(folder_ + "c.jpg");
     EXPECT_EQ(CachedViewScale(folder_ + "c.jpg"), 4);
+    EXPECT_TRUE(PictureCache().IsHeld(folder_ + "c.jpg"));
+  }
+}
+
+TEST_F(StartPreview, ThePictureWaitsHeldForItsViewAndIsAnOrdinaryEntryOnceTheUserLooksElsewhere) {
+  WriteJpeg(folder_ + "c.jpg", 1);
+  WriteJpeg(folder_ + "d.jpg", 2);
+  const std::string c = folder_ + "c.jpg";
+  for (const bool otherFirst : {true, false}) {
+    PictureCache().Clear();
+    TStartPreview ahead;
+    ahead.Start(Job());
+    ahead.Wait();
+    ASSERT_TRUE(PictureCache().IsHeld(c));
+    if (otherFirst) {
+      // Another file is looked at first: the picture stays in the cache, under its usual rules.
+      ahead.Settle(folder_ + "d.jpg");
+      EXPECT_FALSE(PictureCache().IsHeld(c));
+      EXPECT_EQ(CachedViewScale(c), 4);
+    } else {
+      // Its own view takes it over without a copy; nothing stays behind held.
+      ahead.Settle(c);
+      TPixelBuffer pic;
+      int scale = 0;
+      bool fromCache = true;
+      ASSERT_TRUE(LoadPictureForView(c, pic, SmallPane(), &scale, false, &fromCache));
+      EXPECT_EQ(scale, 4);
+      EXPECT_FALSE(fromCache);
+      EXPECT_EQ(CachedViewScale(c), 0);
+      FreePixelBuffer(pic);
+    }
   }
 }
 

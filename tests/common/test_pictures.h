@@ -23,16 +23,7 @@ inline TPixelBuffer MakePatternPicture(int w, int h) {
 }
 
 // The scale of the picture of `path` in the picture cache that a view taking any reduction would
-// get (1 full, 2, 4 or 8 reduced); 0 when the cache holds none.
-inline int CachedViewScale(const std::string& path) {
-  TPixelBuffer out;
-  int depth = 0, scale = 0;
-  uint32_t w = 0, h = 0;
-  if (!PictureCache().FetchForView(
-          path, [](uint32_t, uint32_t) { return 8; }, out, &depth, &scale, &w, &h))
-    return 0;
-  FreePixelBuffer(out);
-  return scale;
-}
+// get (1 full, 2, 4 or 8 reduced); 0 when the cache holds none. Looking takes nothing out.
+inline int CachedViewScale(const std::string& path) { return PictureCache().CachedScale(path, 8); }
 
 }  // namespace orvtest

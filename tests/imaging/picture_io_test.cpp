@@ -550,3 +550,45 @@ TEST_F(PictureIo, HeldEntriesStayOutsideTheBoundsUntilTakenOrReleased) {
   EXPECT_FALSE(cache.InsertHeld((dir / "none").string(), p, 24));
   EXPECT_TRUE(p.Empty());
 }
+
+TEST_F(PictureIo, AHeldReducedPictureIsHandedToItsViewWithoutACopyAndAHeldFullOneStaysHeld) {
+  orvtest::TempDir dir;
+  TPictureCache cache;
+  const std::string reduced = (dir / "r.jpg").string(), full = (dir / "f.jpg").string();
+  for (const auto& f : {reduced, full}) orvtest::WriteBytes(f, {1, 2, 3});
+  TPixelBuffer p;
+  ASSERT_TRUE(AllocPixelBuffer(p, 750, 500, 0));
+  const void* pixels = p.Pixels;
+  ASSERT_TRUE(cache.InsertHeld(reduced, p, 24, 8, 6000, 4000));
+  EXPECT_EQ(cache.CachedScale(reduced, 8), 8);
+  EXPECT_EQ(cache.CachedScale(reduced, 4), 0);  // looking takes nothing out
+  ASSERT_TRUE(AllocPixelBuffer(p, 40, 30, 0));
+  ASSERT_TRUE(cache.InsertHeld(full, p, 24));
+  // A scale other than 1, 2, 4 or 8 is refused and its pixels freed.
+  ASSERT_TRUE(AllocPixelBuffer(p, 8, 8, 0));
+  EXPECT_FALSE(cache.InsertHeld(reduced, p, 24, 3, 24, 24));
+  EXPECT_TRUE(p.Empty());
+
+  const TScaleAllowed any = [](uint32_t, uint32_t) { return 8; };
+  TPixelBuffer out;
+  int depth = 0, scale = 0;
+  uint32_t w = 0, h = 0;
+  bool taken = false;
+  ASSERT_TRUE(cache.FetchForView(reduced, any, out, &depth, &scale, &w, &h, &taken));
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(static_cast<const void*>(out.Pixels), pixels);
+  EXPECT_EQ(scale, 8);
+  EXPECT_EQ(w, 6000u);
+  EXPECT_EQ(h, 4000u);
+  FreePixelBuffer(out);
+  EXPECT_EQ(cache.CachedScale(reduced, 8), 0);
+  EXPECT_FALSE(cache.FetchForView(reduced, any, out, &depth, &scale, &w, &h, &taken));
+
+  // The full one is the prefetch's: the view gets a copy, the held picture stays for Take.
+  ASSERT_TRUE(cache.FetchForView(full, any, out, &depth, &scale, &w, &h, &taken));
+  EXPECT_FALSE(taken);
+  FreePixelBuffer(out);
+  EXPECT_TRUE(cache.IsHeld(full));
+  ASSERT_TRUE(cache.Take(full, out));
+  FreePixelBuffer(out);
+}

@@ -31,7 +31,8 @@ void MappingOf(const void* address, uintptr_t& start, uintptr_t& end) {
 }  // namespace
 
 // A large block is a mapping of its own starting on a huge page. It ends on one too where the unused
-// part is at most a quarter of the block: a tail short of a huge page faults in 4 KB pages.
+// part is at most a quarter of the block, or the block is under one huge page: a tail short of a
+// huge page faults in 4 KB pages.
 TEST(ZeroedBlock, LargeBlocksLieOnWholeHugePagesWhereLittleIsWasted) {
   struct Case {
     size_t Size;
@@ -42,6 +43,8 @@ TEST(ZeroedBlock, LargeBlocksLieOnWholeHugePagesWhereLittleIsWasted) {
       {8073216, true},     // a 1920 x 1051 display
       {24000000, true},    // 3000 x 2000 pixels
       {2200000, false},    // rounding up would nearly double it
+      {1500000, true},     // 750 x 500 pixels (a 1/8 preview of 24 MP): one huge page
+      {size_t{1} << 20, true},  // the smallest block that is mapped
       {size_t{4} << 20, false},  // the header alone goes past 4 MB: 2 MB more would waste half
   };
   for (const Case& c : cases) {
