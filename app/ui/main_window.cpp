@@ -548,7 +548,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (wasShown) SaveWindowPosition();
   }
   if (browser_) browser_->Shutdown();
-  TFormHelp::Instance()->close();
+  TFormHelp::CloseIfOpen();
   event->accept();
   QCoreApplication::quit();
 }

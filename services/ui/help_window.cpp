@@ -11,13 +11,24 @@
 
 #include "services/ui/window_services.h"
 
-TFormHelp* TFormHelp::Instance() {
+namespace {
+QPointer<TFormHelp>& HelpForm() {
   static QPointer<TFormHelp> form;
+  return form;
+}
+}  // namespace
+
+TFormHelp* TFormHelp::Instance() {
+  QPointer<TFormHelp>& form = HelpForm();
   if (form.isNull()) {
     form = new TFormHelp();
     form->setAttribute(Qt::WA_DeleteOnClose, false);
   }
   return form;
+}
+
+void TFormHelp::CloseIfOpen() {
+  if (TFormHelp* form = HelpForm()) form->close();
 }
 
 TFormHelp::TFormHelp(QWidget* parent) : QDialog(parent) {

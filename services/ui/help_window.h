@@ -12,6 +12,8 @@ class TFormHelp : public QDialog {
   Q_OBJECT
  public:
   static TFormHelp* Instance();
+  // Closes the window when it has been created; nothing otherwise (it is not made to be closed).
+  static void CloseIfOpen();
 
   // Shows help/<language>/<topic>.htm; false (and nothing shown) when no such page exists.
   bool ShowTopic(const QString& topic);

@@ -276,7 +276,9 @@ TEST_F(MainWindowTest, HelpPagesFollowTheInterfaceLanguage) {
   LanguageTable().LoadBytes("#11=Name\n");
   OpenHelp();
   EXPECT_TRUE(TFormHelp::Instance()->CurrentPage().endsWith("help/en/index.htm"));
-  TFormHelp::Instance()->close();
+  // Closing the program closes its help window.
+  f->close();
+  EXPECT_FALSE(TFormHelp::Instance()->isVisible());
 }
 
 TEST_F(MainWindowTest, EveryHelpTopicHasItsPageInBothLanguages) {
