@@ -193,10 +193,11 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : TMainFrame(parent), a
   LanguageTable().Clear();
   LoadLanguageFile((ProgramFolder() + "ORV_Russian.lng").toStdString());
   // A first start writes several defaults; they go to the key file together, in one write
-  // instead of one locked and synced write each.
+  // instead of one locked and synced write each, once the event loop runs: the start's one-shot
+  // waits then anyway, and the window is not built around a synced write. Reads see them at once.
+  startWrites_ = std::make_unique<platform::TRegistryBatch>(platform::Registry::Current());
   std::string chosen;
   {
-    const platform::TRegistryBatch defaults(platform::Registry::Current());
     SetDefaults();
     LoadSettings(platform::Registry::Current());
     {
@@ -231,6 +232,8 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : TMainFrame(parent), a
   UpdateTitle();
   AddTim->start();
   QTimer::singleShot(0, this, &TForm1::PrepareStart);
+  // After the look ahead has started, so that its worker decodes while this thread writes.
+  QTimer::singleShot(0, this, [this] { startWrites_.reset(); });
 }
 
 TForm1::~TForm1() {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/command_line.h"
+#include "platform/registry.h"
 #include "services/settings.h"
 #include "services/ui/main_frame.h"
 
@@ -111,6 +112,9 @@ class TForm1 : public TMainFrame {
   void UpdateCoolBar();
 
   QStringList args_;
+  // The start's registry writes (a first start's defaults), written together at the first turn of
+  // the event loop.
+  std::unique_ptr<platform::TRegistryBatch> startWrites_;
   std::function<bool(const QString&)> pluginRunner_;
   bool startupCompleted_ = false;
   bool closed_ = false;

@@ -138,6 +138,11 @@ TEST_F(MainWindowTest, ThePixelLimitComesFromTheSettingsAndIsWrittenOnTheFirstSt
   Start({});
   EXPECT_EQ(DecodedPixelLimit(), kDefaultDecodedPixelLimit);
   EXPECT_EQ(platform::Registry::Current().ReadString(kOrvaneKey, kPixelLimitValue), "178956970");
+  // In the key file itself once the start has run, not only in the running program's memory.
+  QFile keys(platform::Registry::KeyFile(kOrvaneKey));
+  ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(keys.readAll().contains("178956970"));
+  keys.close();
   platform::Registry::Current().WriteString(kOrvaneKey, kPixelLimitValue, "1000000");
   Start({});
   EXPECT_EQ(DecodedPixelLimit(), 1000000u);
