@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "imaging/row_bands.h"
@@ -1007,6 +1008,166 @@ void PrefetchPixels([[maybe_unused]] const uint32_t* row, [[maybe_unused]] int32
 #endif
 }
 
+// ---------------------------------------------------------------------------------------------
+// Whole factors 3 .. 8 by phases of the fast rule
+//
+// At a whole factor f the output columns f * i .. f * i + f - 1 all read source pixels i and i + 1:
+// column f * i is pixel i alone (its weight is 128 for i, or 0 for i - 1 and so 128 for i), and
+// column f * i + p (p > 0) reads i and i + 1 with weights a(p) and 128 - a(p), the same for every i
+// of the row. A term of the fast rule, (value * a) * (4 * c) >> 16, is also (value * c) * (4 * a)
+// >> 16, so an output row first multiplies its two source rows by their row weights (c and
+// 128 - c), as they come, and each phase then takes its four terms from those products of pixels i
+// and i + 1 with its own broadcast weights: the source pixels need no gathering into columns, and
+// column f * i costs two shifts instead of four multiplies. A step makes two source pixels' 2f
+// output pixels and puts them in order.
+
+// The phases' weights a(p) of a part, when every column of it follows the pattern above.
+struct TPhaseWeights {
+  int32_t Near[8] = {};
+};
+
+bool PhaseWeightsOf(int32_t f, int32_t width, int32_t left, const std::vector<PartColumn>& cols,
+                    TPhaseWeights& phases) {
+  if (f < 3 || f > 8) return false;
+  const std::vector<Tap> first = TapsFrom(width, int64_t{width} * f, 0, f);
+  for (int32_t p = 0; p < f; ++p) phases.Near[p] = first[size_t(p)].near;
+  for (size_t k = 0; k < cols.size(); ++k) {
+    const int32_t x = left + static_cast<int32_t>(k), i = x / f, p = x % f;
+    const PartColumn& c = cols[k];
+    const bool fits = p == 0 ? (c.Near == 128 && c.Left == i) || (c.Near == 0 && c.Right == i)
+                             : c.Left == i && c.Right == std::min(i + 1, width - 1) && c.Near == phases.Near[p];
+    if (!fits) return false;
+  }
+  return true;
+}
+
+#if ORV_SSE2
+// [a's pixel ha, b's pixel hb] of two vectors of two pixels in 16-bit lanes.
+template <int Ha, int Hb>
+inline __m128i PickPixels(__m128i a, __m128i b) {
+  if constexpr (Ha == 0 && Hb == 0) return _mm_unpacklo_epi64(a, b);
+  if constexpr (Ha == 1 && Hb == 1) return _mm_unpackhi_epi64(a, b);
+  if constexpr (Ha == 0 && Hb == 1)
+    return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(b), _mm_castsi128_pd(a)));
+  return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+}
+
+// Output pixels 2m and 2m + 1 of a step: pixel k is phase k % F of the step's source pixel k / F.
+template <int F, int M>
+inline __m128i StepPair(const __m128i* s) {
+  return PickPixels<(2 * M) / F, (2 * M + 1) / F>(s[(2 * M) % F], s[(2 * M + 1) % F]);
+}
+
+// The 2F pixels of a step from its phases s, in order.
+template <int F, size_t... M>
+inline void StoreStep(const __m128i* s, uint32_t* out, std::index_sequence<M...>) {
+  const __m128i v[F] = {StepPair<F, int(M)>(s)...};
+  for (int m = 0; m + 2 <= F; m += 2)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * m), _mm_packus_epi16(v[m], v[m + 1]));
+  if constexpr (F % 2 == 1)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * (F - 1)), _mm_packus_epi16(v[F - 1], v[F - 1]));
+}
+
+// One output row's weights: the row weight of the upper source row (c) and of the lower one
+// (128 - c), and per phase 4 * a(p) and 4 * (128 - a(p)).
+struct TPhaseRowSse2 {
+  __m128i Cu, Cl;
+  __m128i A[8], B[8];
+};
+
+// The 2F output pixels of source pixels i and i + 1 from the upper row u and the lower row d, each
+// read at pixels i .. i + 2; Both false for a row on one source row (u, with weight 128).
+template <int F, bool Both>
+inline void PhaseStepSse2(const uint32_t* u, const uint32_t* d, const TPhaseRowSse2& w, uint32_t* out) {
+  const __m128i z = _mm_setzero_si128();
+  auto widen = [&](const uint32_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), z);
+  };
+  // Products of pixels i, i + 1 (p0) and i + 1, i + 2 (p1) with the row weight.
+  const __m128i pu0 = Both ? _mm_mullo_epi16(widen(u), w.Cu) : _mm_slli_epi16(widen(u), 7);
+  const __m128i pu1 = Both ? _mm_mullo_epi16(widen(u + 1), w.Cu) : _mm_slli_epi16(widen(u + 1), 7);
+  __m128i s[F];
+  if constexpr (Both) {
+    const __m128i pd0 = _mm_mullo_epi16(widen(d), w.Cl), pd1 = _mm_mullo_epi16(widen(d + 1), w.Cl);
+    s[0] = _mm_add_epi16(_mm_srli_epi16(pu0, 7), _mm_srli_epi16(pd0, 7));
+    for (int p = 1; p < F; ++p)
+      s[p] = _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(pu0, w.A[p]), _mm_mulhi_epu16(pu1, w.B[p])),
+                           _mm_add_epi16(_mm_mulhi_epu16(pd0, w.A[p]), _mm_mulhi_epu16(pd1, w.B[p])));
+  } else {
+    s[0] = _mm_srli_epi16(pu0, 7);
+    for (int p = 1; p < F; ++p)
+      s[p] = _mm_add_epi16(_mm_mulhi_epu16(pu0, w.A[p]), _mm_mulhi_epu16(pu1, w.B[p]));
+  }
+  StoreStep<F>(s, out, std::make_index_sequence<size_t(F)>());
+}
+
+// Output columns left .. left + n - 1 of one row from source rows u and d (width pixels): whole
+// steps straight into out, the steps cut by the part's ends or reading past the row's end through
+// copies.
+template <int F, bool Both>
+void PhaseRowSse2(const uint32_t* u, const uint32_t* d, int32_t width, const TPhaseRowSse2& w, int32_t left,
+                  int32_t n, uint32_t* out) {
+  const int32_t end = left + n;
+  auto edgeStep = [&](int32_t i) {
+    uint32_t su[4], sd[4], px[2 * F];
+    for (int32_t k = 0; k < 4; ++k) {
+      su[k] = u[std::min(i + k, width - 1)];
+      sd[k] = d[std::min(i + k, width - 1)];
+    }
+    PhaseStepSse2<F, Both>(su, sd, w, px);
+    const int32_t from = std::max(F * i, left), to = std::min(F * i + 2 * F, end);
+    std::copy(px + (from - F * i), px + (to - F * i), out + (from - left));
+  };
+  int32_t i = left / F;
+  if (F * i < left) {
+    edgeStep(i);
+    i += 2;
+  }
+  for (; F * i + 2 * F <= end && i + 3 <= width; i += 2)
+    PhaseStepSse2<F, Both>(u + i, d + i, w, out + (F * i - left));
+  for (; F * i < end; i += 2) edgeStep(i);
+}
+
+template <int F>
+void PhaseRowsSse2(const TPixelBuffer& source, const TPhaseWeights& phases, const std::vector<PartColumn>& rows,
+                   int32_t left, int32_t w, TPixelBuffer& target, int32_t targetX, int32_t targetY, int32_t j0,
+                   int32_t j1) {
+  const int32_t width = static_cast<int32_t>(source.Width);
+  TPhaseRowSse2 weights;
+  for (int32_t p = 0; p < F; ++p) {
+    weights.A[p] = _mm_set1_epi16(short(4 * phases.Near[p]));
+    weights.B[p] = _mm_set1_epi16(short(4 * (128 - phases.Near[p])));
+  }
+  for (int32_t j = j0; j < j1; ++j) {
+    const PartColumn& r = rows[size_t(j)];
+    uint32_t* out = PixelRow(target, targetY + j) + targetX;
+    if (r.Near == 128 || r.Near == 0) {
+      const uint32_t* u = PixelRow(source, r.Near == 128 ? r.Left : r.Right);
+      PhaseRowSse2<F, false>(u, u, width, weights, left, w, out);
+      continue;
+    }
+    weights.Cu = _mm_set1_epi16(short(r.Near));
+    weights.Cl = _mm_set1_epi16(short(128 - r.Near));
+    PhaseRowSse2<F, true>(PixelRow(source, r.Left), PixelRow(source, r.Right), width, weights, left, w, out);
+  }
+}
+
+// Rows j0 .. j1 - 1 of the part by phases; false for a factor without a kernel here.
+bool PhaseRowsSse2For(int32_t f, const TPixelBuffer& source, const TPhaseWeights& phases,
+                      const std::vector<PartColumn>& rows, int32_t left, int32_t w, TPixelBuffer& target,
+                      int32_t targetX, int32_t targetY, int32_t j0, int32_t j1) {
+  switch (f) {
+    case 3: PhaseRowsSse2<3>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    case 4: PhaseRowsSse2<4>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    case 5: PhaseRowsSse2<5>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    case 6: PhaseRowsSse2<6>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    case 7: PhaseRowsSse2<7>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    case 8: PhaseRowsSse2<8>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    default: return false;
+  }
+}
+#endif
+
 bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w,
                          int32_t h, TPixelBuffer& target, int32_t targetX, int32_t targetY) {
   const int32_t W = static_cast<int32_t>(source.Width), H = static_cast<int32_t>(source.Height);
@@ -1015,12 +1176,22 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
   const bool fast = FastPathAvailable();
   TPartPlan plan;
   if (fast) plan = PlanPart(cols);
+  constexpr uint64_t kBandPixels = uint64_t{1} << 18;
+  const uint64_t work = uint64_t(w) * uint64_t(h);
+#if ORV_SSE2
+  TPhaseWeights phases;
+  if (fast && plan.Form == PartForm::Sse2 && PhaseWeightsOf(f, W, left, cols, phases)) {
+    RunInRowBands(
+        h, work,
+        [&](int32_t j0, int32_t j1) { PhaseRowsSse2For(f, source, phases, rows, left, w, target, targetX, targetY, j0, j1); },
+        kBandPixels);
+    return true;
+  }
+#endif
   // Bands of output rows on worker threads for large parts. In each, the output rows that read the
   // same pair of source rows (a run) are made together, so the pair's expansions serve all of them
   // and the rows are written from left to right. The next source row is fetched while a run is made.
   // A band is worth a thread from about a quarter of a megapixel (a few hundred microseconds).
-  constexpr uint64_t kBandPixels = uint64_t{1} << 18;
-  const uint64_t work = uint64_t(w) * uint64_t(h);
   const auto runFrom = [&](int32_t& j, int32_t j1) {
     TRowRun run;
     for (; j < j1 && run.Count < TRowRun::kMost && rows[j].Left == rows[j - run.Count].Left &&
