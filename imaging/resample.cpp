@@ -1075,35 +1075,41 @@ struct TPhaseRowSse2 {
   __m128i A[8], B[8];
 };
 
-// The 2F output pixels of source pixels i and i + 1 from the upper row u and the lower row d, each
-// read at pixels i .. i + 2; Both false for a row on one source row (u, with weight 128).
+// Pixels i, i + 1 of a row in 16-bit lanes times the row weight c (times 128 for a row alone).
+template <bool Both>
+inline __m128i RowProducts(const uint32_t* p, __m128i c) {
+  const __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+  return Both ? _mm_mullo_epi16(v, c) : _mm_slli_epi16(v, 7);
+}
+
+// Pixels i + 1, i + 2 from the products of i, i + 1 (p) and of i + 2, i + 3 (q).
+inline __m128i NextPixels(__m128i p, __m128i q) {
+  return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(p), _mm_castsi128_pd(q), 1));
+}
+
+// The 2F output pixels of source pixels i and i + 1 from the products of the upper row's pixels
+// i, i + 1 (u0) and i + 1, i + 2 (u1), and the lower row's likewise; Both false for a row on one
+// source row (u, times 128).
 template <int F, bool Both>
-inline void PhaseStepSse2(const uint32_t* u, const uint32_t* d, const TPhaseRowSse2& w, uint32_t* out) {
-  const __m128i z = _mm_setzero_si128();
-  auto widen = [&](const uint32_t* p) {
-    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), z);
-  };
-  // Products of pixels i, i + 1 (p0) and i + 1, i + 2 (p1) with the row weight.
-  const __m128i pu0 = Both ? _mm_mullo_epi16(widen(u), w.Cu) : _mm_slli_epi16(widen(u), 7);
-  const __m128i pu1 = Both ? _mm_mullo_epi16(widen(u + 1), w.Cu) : _mm_slli_epi16(widen(u + 1), 7);
+inline void PhaseStepSse2(__m128i u0, __m128i u1, __m128i d0, __m128i d1, const TPhaseRowSse2& w,
+                          uint32_t* out) {
   __m128i s[F];
   if constexpr (Both) {
-    const __m128i pd0 = _mm_mullo_epi16(widen(d), w.Cl), pd1 = _mm_mullo_epi16(widen(d + 1), w.Cl);
-    s[0] = _mm_add_epi16(_mm_srli_epi16(pu0, 7), _mm_srli_epi16(pd0, 7));
+    s[0] = _mm_add_epi16(_mm_srli_epi16(u0, 7), _mm_srli_epi16(d0, 7));
     for (int p = 1; p < F; ++p)
-      s[p] = _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(pu0, w.A[p]), _mm_mulhi_epu16(pu1, w.B[p])),
-                           _mm_add_epi16(_mm_mulhi_epu16(pd0, w.A[p]), _mm_mulhi_epu16(pd1, w.B[p])));
+      s[p] = _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(u0, w.A[p]), _mm_mulhi_epu16(u1, w.B[p])),
+                           _mm_add_epi16(_mm_mulhi_epu16(d0, w.A[p]), _mm_mulhi_epu16(d1, w.B[p])));
   } else {
-    s[0] = _mm_srli_epi16(pu0, 7);
+    s[0] = _mm_srli_epi16(u0, 7);
     for (int p = 1; p < F; ++p)
-      s[p] = _mm_add_epi16(_mm_mulhi_epu16(pu0, w.A[p]), _mm_mulhi_epu16(pu1, w.B[p]));
+      s[p] = _mm_add_epi16(_mm_mulhi_epu16(u0, w.A[p]), _mm_mulhi_epu16(u1, w.B[p]));
   }
   StoreStep<F>(s, out, std::make_index_sequence<size_t(F)>());
 }
 
 // Output columns left .. left + n - 1 of one row from source rows u and d (width pixels): whole
-// steps straight into out, the steps cut by the part's ends or reading past the row's end through
-// copies.
+// steps straight into out, each step's products of pixels i + 2, i + 3 serving the next one; the
+// steps cut by the part's ends or reading past the row's end through copies.
 template <int F, bool Both>
 void PhaseRowSse2(const uint32_t* u, const uint32_t* d, int32_t width, const TPhaseRowSse2& w, int32_t left,
                   int32_t n, uint32_t* out) {
@@ -1114,7 +1120,8 @@ void PhaseRowSse2(const uint32_t* u, const uint32_t* d, int32_t width, const TPh
       su[k] = u[std::min(i + k, width - 1)];
       sd[k] = d[std::min(i + k, width - 1)];
     }
-    PhaseStepSse2<F, Both>(su, sd, w, px);
+    PhaseStepSse2<F, Both>(RowProducts<Both>(su, w.Cu), RowProducts<Both>(su + 1, w.Cu),
+                           RowProducts<Both>(sd, w.Cl), RowProducts<Both>(sd + 1, w.Cl), w, px);
     const int32_t from = std::max(F * i, left), to = std::min(F * i + 2 * F, end);
     std::copy(px + (from - F * i), px + (to - F * i), out + (from - left));
   };
@@ -1123,8 +1130,15 @@ void PhaseRowSse2(const uint32_t* u, const uint32_t* d, int32_t width, const TPh
     edgeStep(i);
     i += 2;
   }
-  for (; F * i + 2 * F <= end && i + 3 <= width; i += 2)
-    PhaseStepSse2<F, Both>(u + i, d + i, w, out + (F * i - left));
+  if (F * i + 2 * F <= end && i + 4 <= width) {
+    __m128i u0 = RowProducts<Both>(u + i, w.Cu), d0 = Both ? RowProducts<Both>(d + i, w.Cl) : u0;
+    for (; F * i + 2 * F <= end && i + 4 <= width; i += 2) {
+      const __m128i u2 = RowProducts<Both>(u + i + 2, w.Cu), d2 = Both ? RowProducts<Both>(d + i + 2, w.Cl) : u2;
+      PhaseStepSse2<F, Both>(u0, NextPixels(u0, u2), d0, NextPixels(d0, d2), w, out + (F * i - left));
+      u0 = u2;
+      d0 = d2;
+    }
+  }
   for (; F * i < end; i += 2) edgeStep(i);
 }
 
@@ -1168,6 +1182,133 @@ bool PhaseRowsSse2For(int32_t f, const TPixelBuffer& source, const TPhaseWeights
 }
 #endif
 
+#if ORV_AVX2
+// As the SSE2 form, four source pixels a step: each 128-bit lane of a vector holds the two source
+// pixels of one SSE2 step, i, i + 1 below and i + 2, i + 3 above, so a step writes 4F pixels, the
+// lower lane's 2F and then the upper lane's.
+template <int Ha, int Hb>
+ORV_AVX2_FUNCTION inline __m256i PickPixelsAvx2(__m256i a, __m256i b) {
+  if constexpr (Ha == 0 && Hb == 0) return _mm256_unpacklo_epi64(a, b);
+  if constexpr (Ha == 1 && Hb == 1) return _mm256_unpackhi_epi64(a, b);
+  if constexpr (Ha == 0 && Hb == 1) return _mm256_blend_epi32(a, b, 0xCC);
+  return _mm256_castpd_si256(_mm256_shuffle_pd(_mm256_castsi256_pd(a), _mm256_castsi256_pd(b), 5));
+}
+
+template <int F, int M>
+ORV_AVX2_FUNCTION inline __m256i StepPairAvx2(const __m256i* s) {
+  return PickPixelsAvx2<(2 * M) / F, (2 * M + 1) / F>(s[(2 * M) % F], s[(2 * M + 1) % F]);
+}
+
+template <int F, size_t... M>
+ORV_AVX2_FUNCTION inline void StoreStepAvx2(const __m256i* s, uint32_t* out, std::index_sequence<M...>) {
+  const __m256i v[F] = {StepPairAvx2<F, int(M)>(s)...};
+  for (int m = 0; m + 2 <= F; m += 2) {
+    const __m256i px = _mm256_packus_epi16(v[m], v[m + 1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * m), _mm256_castsi256_si128(px));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * F + 2 * m), _mm256_extracti128_si256(px, 1));
+  }
+  if constexpr (F % 2 == 1) {
+    const __m256i px = _mm256_packus_epi16(v[F - 1], v[F - 1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * (F - 1)), _mm256_castsi256_si128(px));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * F - 2), _mm256_extracti128_si256(px, 1));
+  }
+}
+
+struct TPhaseRowAvx2 {
+  __m256i Cu, Cl;
+  __m256i A[8], B[8];
+};
+
+// Pixels i .. i + 3 of a row in 16-bit lanes times the row weight (times 128 for a row alone).
+template <bool Both>
+ORV_AVX2_FUNCTION inline __m256i RowProductsAvx2(const uint32_t* p, __m256i c) {
+  const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  return Both ? _mm256_mullo_epi16(v, c) : _mm256_slli_epi16(v, 7);
+}
+
+// The 4F output pixels of source pixels i .. i + 3, each row read at pixels i .. i + 4.
+template <int F, bool Both>
+ORV_AVX2_FUNCTION inline void PhaseStepAvx2(const uint32_t* u, const uint32_t* d, const TPhaseRowAvx2& w,
+                                            uint32_t* out) {
+  const __m256i u0 = RowProductsAvx2<Both>(u, w.Cu), u1 = RowProductsAvx2<Both>(u + 1, w.Cu);
+  __m256i s[F];
+  if constexpr (Both) {
+    const __m256i d0 = RowProductsAvx2<Both>(d, w.Cl), d1 = RowProductsAvx2<Both>(d + 1, w.Cl);
+    s[0] = _mm256_add_epi16(_mm256_srli_epi16(u0, 7), _mm256_srli_epi16(d0, 7));
+    for (int p = 1; p < F; ++p)
+      s[p] = _mm256_add_epi16(
+          _mm256_add_epi16(_mm256_mulhi_epu16(u0, w.A[p]), _mm256_mulhi_epu16(u1, w.B[p])),
+          _mm256_add_epi16(_mm256_mulhi_epu16(d0, w.A[p]), _mm256_mulhi_epu16(d1, w.B[p])));
+  } else {
+    s[0] = _mm256_srli_epi16(u0, 7);
+    for (int p = 1; p < F; ++p)
+      s[p] = _mm256_add_epi16(_mm256_mulhi_epu16(u0, w.A[p]), _mm256_mulhi_epu16(u1, w.B[p]));
+  }
+  StoreStepAvx2<F>(s, out, std::make_index_sequence<size_t(F)>());
+}
+
+template <int F, bool Both>
+ORV_AVX2_FUNCTION void PhaseRowAvx2(const uint32_t* u, const uint32_t* d, int32_t width, const TPhaseRowAvx2& w,
+                                    int32_t left, int32_t n, uint32_t* out) {
+  const int32_t end = left + n;
+  auto edgeStep = [&](int32_t i) ORV_AVX2_FUNCTION {
+    uint32_t su[5], sd[5], px[4 * F];
+    for (int32_t k = 0; k < 5; ++k) {
+      su[k] = u[std::min(i + k, width - 1)];
+      sd[k] = d[std::min(i + k, width - 1)];
+    }
+    PhaseStepAvx2<F, Both>(su, sd, w, px);
+    const int32_t from = std::max(F * i, left), to = std::min(F * i + 4 * F, end);
+    std::copy(px + (from - F * i), px + (to - F * i), out + (from - left));
+  };
+  int32_t i = left / F;
+  if (F * i < left) {
+    edgeStep(i);
+    i += 4;
+  }
+  for (; F * i + 4 * F <= end && i + 5 <= width; i += 4) PhaseStepAvx2<F, Both>(u + i, d + i, w, out + (F * i - left));
+  for (; F * i < end; i += 4) edgeStep(i);
+}
+
+template <int F>
+ORV_AVX2_FUNCTION void PhaseRowsAvx2(const TPixelBuffer& source, const TPhaseWeights& phases,
+                                     const std::vector<PartColumn>& rows, int32_t left, int32_t w,
+                                     TPixelBuffer& target, int32_t targetX, int32_t targetY, int32_t j0, int32_t j1) {
+  const int32_t width = static_cast<int32_t>(source.Width);
+  TPhaseRowAvx2 weights;
+  for (int32_t p = 0; p < F; ++p) {
+    weights.A[p] = _mm256_set1_epi16(short(4 * phases.Near[p]));
+    weights.B[p] = _mm256_set1_epi16(short(4 * (128 - phases.Near[p])));
+  }
+  for (int32_t j = j0; j < j1; ++j) {
+    const PartColumn& r = rows[size_t(j)];
+    uint32_t* out = PixelRow(target, targetY + j) + targetX;
+    if (r.Near == 128 || r.Near == 0) {
+      const uint32_t* u = PixelRow(source, r.Near == 128 ? r.Left : r.Right);
+      PhaseRowAvx2<F, false>(u, u, width, weights, left, w, out);
+      continue;
+    }
+    weights.Cu = _mm256_set1_epi16(short(r.Near));
+    weights.Cl = _mm256_set1_epi16(short(128 - r.Near));
+    PhaseRowAvx2<F, true>(PixelRow(source, r.Left), PixelRow(source, r.Right), width, weights, left, w, out);
+  }
+}
+
+bool PhaseRowsAvx2For(int32_t f, const TPixelBuffer& source, const TPhaseWeights& phases,
+                      const std::vector<PartColumn>& rows, int32_t left, int32_t w, TPixelBuffer& target,
+                      int32_t targetX, int32_t targetY, int32_t j0, int32_t j1) {
+  switch (f) {
+    case 3: PhaseRowsAvx2<3>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    case 4: PhaseRowsAvx2<4>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    case 5: PhaseRowsAvx2<5>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    case 6: PhaseRowsAvx2<6>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    case 7: PhaseRowsAvx2<7>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    case 8: PhaseRowsAvx2<8>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
+    default: return false;
+  }
+}
+#endif
+
 bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w,
                          int32_t h, TPixelBuffer& target, int32_t targetX, int32_t targetY) {
   const int32_t W = static_cast<int32_t>(source.Width), H = static_cast<int32_t>(source.Height);
@@ -1184,6 +1325,15 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
     RunInRowBands(
         h, work,
         [&](int32_t j0, int32_t j1) { PhaseRowsSse2For(f, source, phases, rows, left, w, target, targetX, targetY, j0, j1); },
+        kBandPixels);
+    return true;
+  }
+#endif
+#if ORV_AVX2
+  if (fast && plan.Form == PartForm::Avx2 && PhaseWeightsOf(f, W, left, cols, phases)) {
+    RunInRowBands(
+        h, work,
+        [&](int32_t j0, int32_t j1) { PhaseRowsAvx2For(f, source, phases, rows, left, w, target, targetX, targetY, j0, j1); },
         kBandPixels);
     return true;
   }
