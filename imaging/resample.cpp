@@ -1058,14 +1058,19 @@ inline __m128i StepPair(const __m128i* s) {
   return PickPixels<(2 * M) / F, (2 * M + 1) / F>(s[(2 * M) % F], s[(2 * M + 1) % F]);
 }
 
-// The 2F pixels of a step from its phases s, in order.
+// A step's 2F pixels from its phases s, in order, as F vectors of two pixels.
 template <int F, size_t... M>
-inline void StoreStep(const __m128i* s, uint32_t* out, std::index_sequence<M...>) {
-  const __m128i v[F] = {StepPair<F, int(M)>(s)...};
-  for (int m = 0; m + 2 <= F; m += 2)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * m), _mm_packus_epi16(v[m], v[m + 1]));
-  if constexpr (F % 2 == 1)
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * (F - 1)), _mm_packus_epi16(v[F - 1], v[F - 1]));
+inline void OrderStep(const __m128i* s, __m128i* v, std::index_sequence<M...>) {
+  ((v[M] = StepPair<F, int(M)>(s)), ...);
+}
+
+// N pixels in 16-bit lanes, two a vector, packed and stored from out on.
+template <int N>
+inline void StorePixels(const __m128i* v, uint32_t* out) {
+  for (int m = 0; m + 4 <= N; m += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), _mm_packus_epi16(v[m / 2], v[m / 2 + 1]));
+  if constexpr (N % 4 == 2)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + N - 2), _mm_packus_epi16(v[N / 2 - 1], v[N / 2 - 1]));
 }
 
 // One output row's weights: the row weight of the upper source row (c) and of the lower one
@@ -1092,7 +1097,7 @@ inline __m128i NextPixels(__m128i p, __m128i q) {
 // source row (u, times 128).
 template <int F, bool Both>
 inline void PhaseStepSse2(__m128i u0, __m128i u1, __m128i d0, __m128i d1, const TPhaseRowSse2& w,
-                          uint32_t* out) {
+                          __m128i* v) {
   __m128i s[F];
   if constexpr (Both) {
     s[0] = _mm_add_epi16(_mm_srli_epi16(u0, 7), _mm_srli_epi16(d0, 7));
@@ -1104,16 +1109,18 @@ inline void PhaseStepSse2(__m128i u0, __m128i u1, __m128i d0, __m128i d1, const 
     for (int p = 1; p < F; ++p)
       s[p] = _mm_add_epi16(_mm_mulhi_epu16(u0, w.A[p]), _mm_mulhi_epu16(u1, w.B[p]));
   }
-  StoreStep<F>(s, out, std::make_index_sequence<size_t(F)>());
+  OrderStep<F>(s, v, std::make_index_sequence<size_t(F)>());
 }
 
 // Output columns left .. left + n - 1 of one row from source rows u and d (width pixels): whole
-// steps straight into out, each step's products of pixels i + 2, i + 3 serving the next one; the
-// steps cut by the part's ends or reading past the row's end through copies.
+// steps straight into out, each step's products of pixels i + 2, i + 3 serving the next one, two
+// steps at a time for an odd F (whole vectors of four pixels to store); the steps cut by the part's
+// ends or reading past the row's end through copies.
 template <int F, bool Both>
 void PhaseRowSse2(const uint32_t* u, const uint32_t* d, int32_t width, const TPhaseRowSse2& w, int32_t left,
                   int32_t n, uint32_t* out) {
   const int32_t end = left + n;
+  __m128i v[2 * F];
   auto edgeStep = [&](int32_t i) {
     uint32_t su[4], sd[4], px[2 * F];
     for (int32_t k = 0; k < 4; ++k) {
@@ -1121,7 +1128,8 @@ void PhaseRowSse2(const uint32_t* u, const uint32_t* d, int32_t width, const TPh
       sd[k] = d[std::min(i + k, width - 1)];
     }
     PhaseStepSse2<F, Both>(RowProducts<Both>(su, w.Cu), RowProducts<Both>(su + 1, w.Cu),
-                           RowProducts<Both>(sd, w.Cl), RowProducts<Both>(sd + 1, w.Cl), w, px);
+                           RowProducts<Both>(sd, w.Cl), RowProducts<Both>(sd + 1, w.Cl), w, v);
+    StorePixels<2 * F>(v, px);
     const int32_t from = std::max(F * i, left), to = std::min(F * i + 2 * F, end);
     std::copy(px + (from - F * i), px + (to - F * i), out + (from - left));
   };
@@ -1132,9 +1140,20 @@ void PhaseRowSse2(const uint32_t* u, const uint32_t* d, int32_t width, const TPh
   }
   if (F * i + 2 * F <= end && i + 4 <= width) {
     __m128i u0 = RowProducts<Both>(u + i, w.Cu), d0 = Both ? RowProducts<Both>(d + i, w.Cl) : u0;
+    if constexpr (F % 2 == 1)
+      for (; F * i + 4 * F <= end && i + 6 <= width; i += 4) {
+        const __m128i u2 = RowProducts<Both>(u + i + 2, w.Cu), d2 = Both ? RowProducts<Both>(d + i + 2, w.Cl) : u2;
+        const __m128i u4 = RowProducts<Both>(u + i + 4, w.Cu), d4 = Both ? RowProducts<Both>(d + i + 4, w.Cl) : u4;
+        PhaseStepSse2<F, Both>(u0, NextPixels(u0, u2), d0, NextPixels(d0, d2), w, v);
+        PhaseStepSse2<F, Both>(u2, NextPixels(u2, u4), d2, NextPixels(d2, d4), w, v + F);
+        StorePixels<4 * F>(v, out + (F * i - left));
+        u0 = u4;
+        d0 = d4;
+      }
     for (; F * i + 2 * F <= end && i + 4 <= width; i += 2) {
       const __m128i u2 = RowProducts<Both>(u + i + 2, w.Cu), d2 = Both ? RowProducts<Both>(d + i + 2, w.Cl) : u2;
-      PhaseStepSse2<F, Both>(u0, NextPixels(u0, u2), d0, NextPixels(d0, d2), w, out + (F * i - left));
+      PhaseStepSse2<F, Both>(u0, NextPixels(u0, u2), d0, NextPixels(d0, d2), w, v);
+      StorePixels<2 * F>(v, out + (F * i - left));
       u0 = u2;
       d0 = d2;
     }
