@@ -1034,8 +1034,9 @@ bool PhaseWeightsOf(int32_t f, int32_t width, int32_t left, const std::vector<Pa
   for (size_t k = 0; k < cols.size(); ++k) {
     const int32_t x = left + static_cast<int32_t>(k), i = x / f, p = x % f;
     const PartColumn& c = cols[k];
-    const bool fits = p == 0 ? (c.Near == 128 && c.Left == i) || (c.Near == 0 && c.Right == i)
-                             : c.Left == i && c.Right == std::min(i + 1, width - 1) && c.Near == phases.Near[p];
+    const bool fits = p == 0
+                          ? (c.Near == 128 && c.Left == i) || (c.Near == 0 && c.Right == i)
+                          : c.Left == i && c.Right == std::min(i + 1, width - 1) && c.Near == phases.Near[p];
     if (!fits) return false;
   }
   return true;
@@ -1083,7 +1084,8 @@ struct TPhaseRowSse2 {
 // Pixels i, i + 1 of a row in 16-bit lanes times the row weight c (times 128 for a row alone).
 template <bool Both>
 inline __m128i RowProducts(const uint32_t* p, __m128i c) {
-  const __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+  const __m128i v =
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
   return Both ? _mm_mullo_epi16(v, c) : _mm_slli_epi16(v, 7);
 }
 
@@ -1142,8 +1144,10 @@ void PhaseRowSse2(const uint32_t* u, const uint32_t* d, int32_t width, const TPh
     __m128i u0 = RowProducts<Both>(u + i, w.Cu), d0 = Both ? RowProducts<Both>(d + i, w.Cl) : u0;
     if constexpr (F % 2 == 1)
       for (; F * i + 4 * F <= end && i + 6 <= width; i += 4) {
-        const __m128i u2 = RowProducts<Both>(u + i + 2, w.Cu), d2 = Both ? RowProducts<Both>(d + i + 2, w.Cl) : u2;
-        const __m128i u4 = RowProducts<Both>(u + i + 4, w.Cu), d4 = Both ? RowProducts<Both>(d + i + 4, w.Cl) : u4;
+        const __m128i u2 = RowProducts<Both>(u + i + 2, w.Cu),
+                      d2 = Both ? RowProducts<Both>(d + i + 2, w.Cl) : u2;
+        const __m128i u4 = RowProducts<Both>(u + i + 4, w.Cu),
+                      d4 = Both ? RowProducts<Both>(d + i + 4, w.Cl) : u4;
         PhaseStepSse2<F, Both>(u0, NextPixels(u0, u2), d0, NextPixels(d0, d2), w, v);
         PhaseStepSse2<F, Both>(u2, NextPixels(u2, u4), d2, NextPixels(d2, d4), w, v + F);
         StorePixels<4 * F>(v, out + (F * i - left));
@@ -1151,7 +1155,8 @@ void PhaseRowSse2(const uint32_t* u, const uint32_t* d, int32_t width, const TPh
         d0 = d4;
       }
     for (; F * i + 2 * F <= end && i + 4 <= width; i += 2) {
-      const __m128i u2 = RowProducts<Both>(u + i + 2, w.Cu), d2 = Both ? RowProducts<Both>(d + i + 2, w.Cl) : u2;
+      const __m128i u2 = RowProducts<Both>(u + i + 2, w.Cu),
+                    d2 = Both ? RowProducts<Both>(d + i + 2, w.Cl) : u2;
       PhaseStepSse2<F, Both>(u0, NextPixels(u0, u2), d0, NextPixels(d0, d2), w, v);
       StorePixels<2 * F>(v, out + (F * i - left));
       u0 = u2;
@@ -1162,9 +1167,9 @@ void PhaseRowSse2(const uint32_t* u, const uint32_t* d, int32_t width, const TPh
 }
 
 template <int F>
-void PhaseRowsSse2(const TPixelBuffer& source, const TPhaseWeights& phases, const std::vector<PartColumn>& rows,
-                   int32_t left, int32_t w, TPixelBuffer& target, int32_t targetX, int32_t targetY, int32_t j0,
-                   int32_t j1) {
+void PhaseRowsSse2(const TPixelBuffer& source, const TPhaseWeights& phases,
+                   const std::vector<PartColumn>& rows, int32_t left, int32_t w, TPixelBuffer& target,
+                   int32_t targetX, int32_t targetY, int32_t j0, int32_t j1) {
   const int32_t width = static_cast<int32_t>(source.Width);
   TPhaseRowSse2 weights;
   for (int32_t p = 0; p < F; ++p) {
@@ -1185,20 +1190,11 @@ void PhaseRowsSse2(const TPixelBuffer& source, const TPhaseWeights& phases, cons
   }
 }
 
-// Rows j0 .. j1 - 1 of the part by phases; false for a factor without a kernel here.
-bool PhaseRowsSse2For(int32_t f, const TPixelBuffer& source, const TPhaseWeights& phases,
-                      const std::vector<PartColumn>& rows, int32_t left, int32_t w, TPixelBuffer& target,
-                      int32_t targetX, int32_t targetY, int32_t j0, int32_t j1) {
-  switch (f) {
-    case 3: PhaseRowsSse2<3>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    case 4: PhaseRowsSse2<4>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    case 5: PhaseRowsSse2<5>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    case 6: PhaseRowsSse2<6>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    case 7: PhaseRowsSse2<7>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    case 8: PhaseRowsSse2<8>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    default: return false;
-  }
-}
+// The kernels by factor, from 3 on.
+using TPhaseRows = void (*)(const TPixelBuffer&, const TPhaseWeights&, const std::vector<PartColumn>&,
+                            int32_t, int32_t, TPixelBuffer&, int32_t, int32_t, int32_t, int32_t);
+constexpr TPhaseRows kPhaseRowsSse2[] = {PhaseRowsSse2<3>, PhaseRowsSse2<4>, PhaseRowsSse2<5>,
+                                         PhaseRowsSse2<6>, PhaseRowsSse2<7>, PhaseRowsSse2<8>};
 #endif
 
 #if ORV_AVX2
@@ -1255,9 +1251,9 @@ ORV_AVX2_FUNCTION inline void PhaseStepAvx2(const uint32_t* u, const uint32_t* d
     const __m256i d0 = RowProductsAvx2<Both>(d, w.Cl), d1 = RowProductsAvx2<Both>(d + 1, w.Cl);
     s[0] = _mm256_add_epi16(_mm256_srli_epi16(u0, 7), _mm256_srli_epi16(d0, 7));
     for (int p = 1; p < F; ++p)
-      s[p] = _mm256_add_epi16(
-          _mm256_add_epi16(_mm256_mulhi_epu16(u0, w.A[p]), _mm256_mulhi_epu16(u1, w.B[p])),
-          _mm256_add_epi16(_mm256_mulhi_epu16(d0, w.A[p]), _mm256_mulhi_epu16(d1, w.B[p])));
+      s[p] =
+          _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(u0, w.A[p]), _mm256_mulhi_epu16(u1, w.B[p])),
+                           _mm256_add_epi16(_mm256_mulhi_epu16(d0, w.A[p]), _mm256_mulhi_epu16(d1, w.B[p])));
   } else {
     s[0] = _mm256_srli_epi16(u0, 7);
     for (int p = 1; p < F; ++p)
@@ -1267,8 +1263,8 @@ ORV_AVX2_FUNCTION inline void PhaseStepAvx2(const uint32_t* u, const uint32_t* d
 }
 
 template <int F, bool Both>
-ORV_AVX2_FUNCTION void PhaseRowAvx2(const uint32_t* u, const uint32_t* d, int32_t width, const TPhaseRowAvx2& w,
-                                    int32_t left, int32_t n, uint32_t* out) {
+ORV_AVX2_FUNCTION void PhaseRowAvx2(const uint32_t* u, const uint32_t* d, int32_t width,
+                                    const TPhaseRowAvx2& w, int32_t left, int32_t n, uint32_t* out) {
   const int32_t end = left + n;
   auto edgeStep = [&](int32_t i) ORV_AVX2_FUNCTION {
     uint32_t su[5], sd[5], px[4 * F];
@@ -1285,14 +1281,16 @@ ORV_AVX2_FUNCTION void PhaseRowAvx2(const uint32_t* u, const uint32_t* d, int32_
     edgeStep(i);
     i += 4;
   }
-  for (; F * i + 4 * F <= end && i + 5 <= width; i += 4) PhaseStepAvx2<F, Both>(u + i, d + i, w, out + (F * i - left));
+  for (; F * i + 4 * F <= end && i + 5 <= width; i += 4)
+    PhaseStepAvx2<F, Both>(u + i, d + i, w, out + (F * i - left));
   for (; F * i < end; i += 4) edgeStep(i);
 }
 
 template <int F>
 ORV_AVX2_FUNCTION void PhaseRowsAvx2(const TPixelBuffer& source, const TPhaseWeights& phases,
                                      const std::vector<PartColumn>& rows, int32_t left, int32_t w,
-                                     TPixelBuffer& target, int32_t targetX, int32_t targetY, int32_t j0, int32_t j1) {
+                                     TPixelBuffer& target, int32_t targetX, int32_t targetY, int32_t j0,
+                                     int32_t j1) {
   const int32_t width = static_cast<int32_t>(source.Width);
   TPhaseRowAvx2 weights;
   for (int32_t p = 0; p < F; ++p) {
@@ -1313,19 +1311,8 @@ ORV_AVX2_FUNCTION void PhaseRowsAvx2(const TPixelBuffer& source, const TPhaseWei
   }
 }
 
-bool PhaseRowsAvx2For(int32_t f, const TPixelBuffer& source, const TPhaseWeights& phases,
-                      const std::vector<PartColumn>& rows, int32_t left, int32_t w, TPixelBuffer& target,
-                      int32_t targetX, int32_t targetY, int32_t j0, int32_t j1) {
-  switch (f) {
-    case 3: PhaseRowsAvx2<3>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    case 4: PhaseRowsAvx2<4>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    case 5: PhaseRowsAvx2<5>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    case 6: PhaseRowsAvx2<6>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    case 7: PhaseRowsAvx2<7>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    case 8: PhaseRowsAvx2<8>(source, phases, rows, left, w, target, targetX, targetY, j0, j1); return true;
-    default: return false;
-  }
-}
+constexpr TPhaseRows kPhaseRowsAvx2[] = {PhaseRowsAvx2<3>, PhaseRowsAvx2<4>, PhaseRowsAvx2<5>,
+                                         PhaseRowsAvx2<6>, PhaseRowsAvx2<7>, PhaseRowsAvx2<8>};
 #endif
 
 bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w,
@@ -1343,7 +1330,9 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
   if (fast && plan.Form == PartForm::Sse2 && PhaseWeightsOf(f, W, left, cols, phases)) {
     RunInRowBands(
         h, work,
-        [&](int32_t j0, int32_t j1) { PhaseRowsSse2For(f, source, phases, rows, left, w, target, targetX, targetY, j0, j1); },
+        [&](int32_t j0, int32_t j1) {
+          kPhaseRowsSse2[f - 3](source, phases, rows, left, w, target, targetX, targetY, j0, j1);
+        },
         kBandPixels);
     return true;
   }
@@ -1352,7 +1341,9 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
   if (fast && plan.Form == PartForm::Avx2 && PhaseWeightsOf(f, W, left, cols, phases)) {
     RunInRowBands(
         h, work,
-        [&](int32_t j0, int32_t j1) { PhaseRowsAvx2For(f, source, phases, rows, left, w, target, targetX, targetY, j0, j1); },
+        [&](int32_t j0, int32_t j1) {
+          kPhaseRowsAvx2[f - 3](source, phases, rows, left, w, target, targetX, targetY, j0, j1);
+        },
         kBandPixels);
     return true;
   }

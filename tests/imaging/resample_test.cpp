@@ -371,10 +371,11 @@ TEST(ResampleSmoothParts, WidePicturesAtSmallFactorsMatchTheWholeEnlargementInEv
         SetRowBandThreads(form % 2 == 0 ? 3 : 0);
         for (int part = 0; part < 4; ++part) {
           // From a column at every phase, to the far edge or a random end.
-          const int left = (part * 7 + std::uniform_int_distribution<int>(0, sw * f / 2)(rng) / f * f + part) %
-                           (sw * f);
+          const int left =
+              (part * 7 + std::uniform_int_distribution<int>(0, sw * f / 2)(rng) / f * f + part) % (sw * f);
           const int top = std::uniform_int_distribution<int>(0, sh * f - 1)(rng);
-          const int w = part % 2 == 0 ? sw * f - left : std::uniform_int_distribution<int>(1, sw * f - left)(rng);
+          const int w =
+              part % 2 == 0 ? sw * f - left : std::uniform_int_distribution<int>(1, sw * f - left)(rng);
           const int h = sh * f - top;
           TPixelBuffer target;
           ASSERT_TRUE(AllocPixelBuffer(target, w + 3, h + 1, 0));
