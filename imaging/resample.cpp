@@ -1321,33 +1321,28 @@ bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, in
   const std::vector<PartColumn> cols = PartColumns(W, int64_t{W} * f, left, w);
   const std::vector<PartColumn> rows = PartColumns(H, int64_t{H} * f, top, h);
   const bool fast = FastPathAvailable();
-  TPartPlan plan;
-  if (fast) plan = PlanPart(cols);
   constexpr uint64_t kBandPixels = uint64_t{1} << 18;
   const uint64_t work = uint64_t(w) * uint64_t(h);
 #if ORV_SSE2
+  // The forms below AVX-512 by phases where the part allows (the AVX-512 kernel below is faster).
   TPhaseWeights phases;
-  if (fast && plan.Form == PartForm::Sse2 && PhaseWeightsOf(f, W, left, cols, phases)) {
-    RunInRowBands(
-        h, work,
-        [&](int32_t j0, int32_t j1) {
-          kPhaseRowsSse2[f - 3](source, phases, rows, left, w, target, targetX, targetY, j0, j1);
-        },
-        kBandPixels);
-    return true;
-  }
-#endif
+  if (fast && !(ORV_AVX2 && Avx512Available()) && PhaseWeightsOf(f, W, left, cols, phases)) {
 #if ORV_AVX2
-  if (fast && plan.Form == PartForm::Avx2 && PhaseWeightsOf(f, W, left, cols, phases)) {
+    const TPhaseRows kernel = Avx2Available() ? kPhaseRowsAvx2[f - 3] : kPhaseRowsSse2[f - 3];
+#else
+    const TPhaseRows kernel = kPhaseRowsSse2[f - 3];
+#endif
     RunInRowBands(
         h, work,
         [&](int32_t j0, int32_t j1) {
-          kPhaseRowsAvx2[f - 3](source, phases, rows, left, w, target, targetX, targetY, j0, j1);
+          kernel(source, phases, rows, left, w, target, targetX, targetY, j0, j1);
         },
         kBandPixels);
     return true;
   }
 #endif
+  TPartPlan plan;
+  if (fast) plan = PlanPart(cols);
   // Bands of output rows on worker threads for large parts. In each, the output rows that read the
   // same pair of source rows (a run) are made together, so the pair's expansions serve all of them
   // and the rows are written from left to right. The next source row is fetched while a run is made.
