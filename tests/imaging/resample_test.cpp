@@ -349,7 +349,7 @@ TEST(ResampleSmoothParts, EveryFactorInEveryFormMatchesTheWholeEnlargement) {
 }
 
 // Wide pictures at the small factors a picture box zooms by, in every form: many steps of the
-// vector kernels per row, parts starting at every phase of a factor and ending before, at and
+// vector kernels per row, parts starting at several phases of a factor and ending before, at and
 // past the source's last pixel (odd widths, so a step can straddle the right edge), with bands of
 // rows on threads; the part is the whole enlargement's bit for bit.
 TEST(ResampleSmoothParts, WidePicturesAtSmallFactorsMatchTheWholeEnlargementInEveryForm) {
@@ -370,9 +370,9 @@ TEST(ResampleSmoothParts, WidePicturesAtSmallFactorsMatchTheWholeEnlargementInEv
         SetAvx512Available(avx512 && form >= 3);
         SetRowBandThreads(form % 2 == 0 ? 3 : 0);
         for (int part = 0; part < 4; ++part) {
-          // From a column at every phase, to the far edge or a random end.
-          const int left =
-              (part * 7 + std::uniform_int_distribution<int>(0, sw * f / 2)(rng) / f * f + part) % (sw * f);
+          // From a column at a different phase each (the first, the last and two between), to the
+          // far edge or a random end.
+          const int left = std::uniform_int_distribution<int>(0, sw / 2)(rng) * f + part * (f - 1) / 3;
           const int top = std::uniform_int_distribution<int>(0, sh * f - 1)(rng);
           const int w =
               part % 2 == 0 ? sw * f - left : std::uniform_int_distribution<int>(1, sw * f - left)(rng);
