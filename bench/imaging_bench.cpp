@@ -183,7 +183,7 @@ void BM_EnlargePartFrame(benchmark::State& state) {
   Bytes(state, int64_t{kFrameW} * kFrameH * 4);
 }
 BENCHMARK(BM_EnlargePartFrame)
-    ->ArgsProduct({{0, 1, 2, 3}, {2, 3, 4}, {1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {2, 3, 4, 5}, {1}})
     ->ArgsProduct({{0, 1, 2, 3}, {4}, {0}})
     ->Unit(benchmark::kMicrosecond);
 

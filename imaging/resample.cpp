@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "imaging/row_bands.h"
@@ -1007,20 +1008,345 @@ void PrefetchPixels([[maybe_unused]] const uint32_t* row, [[maybe_unused]] int32
 #endif
 }
 
+// ---------------------------------------------------------------------------------------------
+// Whole factors 3 .. 8 by phases of the fast rule
+//
+// At a whole factor f the output columns f * i .. f * i + f - 1 all read source pixels i and i + 1:
+// column f * i is pixel i alone (its weight is 128 for i, or 0 for i - 1 and so 128 for i), and
+// column f * i + p (p > 0) reads i and i + 1 with weights a(p) and 128 - a(p), the same for every i
+// of the row. A term of the fast rule, (value * a) * (4 * c) >> 16, is also (value * c) * (4 * a)
+// >> 16, so an output row first multiplies its two source rows by their row weights (c and
+// 128 - c), as they come, and each phase then takes its four terms from those products of pixels i
+// and i + 1 with its own broadcast weights: the source pixels need no gathering into columns, and
+// column f * i costs two shifts instead of four multiplies. A step makes two source pixels' 2f
+// output pixels and puts them in order.
+
+// The phases' weights a(p) of a part, when every column of it follows the pattern above.
+struct TPhaseWeights {
+  int32_t Near[8] = {};
+};
+
+bool PhaseWeightsOf(int32_t f, int32_t width, int32_t left, const std::vector<PartColumn>& cols,
+                    TPhaseWeights& phases) {
+  if (f < 3 || f > 8) return false;
+  const std::vector<Tap> first = TapsFrom(width, int64_t{width} * f, 0, f);
+  for (int32_t p = 0; p < f; ++p) phases.Near[p] = first[size_t(p)].near;
+  for (size_t k = 0; k < cols.size(); ++k) {
+    const int32_t x = left + static_cast<int32_t>(k), i = x / f, p = x % f;
+    const PartColumn& c = cols[k];
+    const bool fits = p == 0
+                          ? (c.Near == 128 && c.Left == i) || (c.Near == 0 && c.Right == i)
+                          : c.Left == i && c.Right == std::min(i + 1, width - 1) && c.Near == phases.Near[p];
+    if (!fits) return false;
+  }
+  return true;
+}
+
+#if ORV_SSE2
+// [a's pixel ha, b's pixel hb] of two vectors of two pixels in 16-bit lanes.
+template <int Ha, int Hb>
+inline __m128i PickPixels(__m128i a, __m128i b) {
+  if constexpr (Ha == 0 && Hb == 0) return _mm_unpacklo_epi64(a, b);
+  if constexpr (Ha == 1 && Hb == 1) return _mm_unpackhi_epi64(a, b);
+  if constexpr (Ha == 0 && Hb == 1)
+    return _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(b), _mm_castsi128_pd(a)));
+  return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
+}
+
+// Output pixels 2m and 2m + 1 of a step: pixel k is phase k % F of the step's source pixel k / F.
+template <int F, int M>
+inline __m128i StepPair(const __m128i* s) {
+  return PickPixels<(2 * M) / F, (2 * M + 1) / F>(s[(2 * M) % F], s[(2 * M + 1) % F]);
+}
+
+// A step's 2F pixels from its phases s, in order, as F vectors of two pixels.
+template <int F, size_t... M>
+inline void OrderStep(const __m128i* s, __m128i* v, std::index_sequence<M...>) {
+  ((v[M] = StepPair<F, int(M)>(s)), ...);
+}
+
+// N pixels in 16-bit lanes, two a vector, packed and stored from out on.
+template <int N>
+inline void StorePixels(const __m128i* v, uint32_t* out) {
+  for (int m = 0; m + 4 <= N; m += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), _mm_packus_epi16(v[m / 2], v[m / 2 + 1]));
+  if constexpr (N % 4 == 2)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + N - 2), _mm_packus_epi16(v[N / 2 - 1], v[N / 2 - 1]));
+}
+
+// One output row's weights: the row weight of the upper source row (c) and of the lower one
+// (128 - c), and per phase 4 * a(p) and 4 * (128 - a(p)).
+struct TPhaseRowSse2 {
+  __m128i Cu, Cl;
+  __m128i A[8], B[8];
+};
+
+// Pixels i, i + 1 of a row in 16-bit lanes times the row weight c (times 128 for a row alone).
+template <bool Both>
+inline __m128i RowProducts(const uint32_t* p, __m128i c) {
+  const __m128i v =
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+  return Both ? _mm_mullo_epi16(v, c) : _mm_slli_epi16(v, 7);
+}
+
+// Pixels i + 1, i + 2 from the products of i, i + 1 (p) and of i + 2, i + 3 (q).
+inline __m128i NextPixels(__m128i p, __m128i q) {
+  return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(p), _mm_castsi128_pd(q), 1));
+}
+
+// The 2F output pixels of source pixels i and i + 1 from the products of the upper row's pixels
+// i, i + 1 (u0) and i + 1, i + 2 (u1), and the lower row's likewise; Both false for a row on one
+// source row (u, times 128).
+template <int F, bool Both>
+inline void PhaseStepSse2(__m128i u0, __m128i u1, __m128i d0, __m128i d1, const TPhaseRowSse2& w,
+                          __m128i* v) {
+  __m128i s[F];
+  if constexpr (Both) {
+    s[0] = _mm_add_epi16(_mm_srli_epi16(u0, 7), _mm_srli_epi16(d0, 7));
+    for (int p = 1; p < F; ++p)
+      s[p] = _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(u0, w.A[p]), _mm_mulhi_epu16(u1, w.B[p])),
+                           _mm_add_epi16(_mm_mulhi_epu16(d0, w.A[p]), _mm_mulhi_epu16(d1, w.B[p])));
+  } else {
+    s[0] = _mm_srli_epi16(u0, 7);
+    for (int p = 1; p < F; ++p)
+      s[p] = _mm_add_epi16(_mm_mulhi_epu16(u0, w.A[p]), _mm_mulhi_epu16(u1, w.B[p]));
+  }
+  OrderStep<F>(s, v, std::make_index_sequence<size_t(F)>());
+}
+
+// Output columns left .. left + n - 1 of one row from source rows u and d (width pixels): whole
+// steps straight into out, each step's products of pixels i + 2, i + 3 serving the next one, two
+// steps at a time for an odd F (whole vectors of four pixels to store); the steps cut by the part's
+// ends or reading past the row's end through copies.
+template <int F, bool Both>
+void PhaseRowSse2(const uint32_t* u, const uint32_t* d, int32_t width, const TPhaseRowSse2& w, int32_t left,
+                  int32_t n, uint32_t* out) {
+  const int32_t end = left + n;
+  __m128i v[2 * F];
+  auto edgeStep = [&](int32_t i) {
+    uint32_t su[4], sd[4], px[2 * F];
+    for (int32_t k = 0; k < 4; ++k) {
+      su[k] = u[std::min(i + k, width - 1)];
+      sd[k] = d[std::min(i + k, width - 1)];
+    }
+    PhaseStepSse2<F, Both>(RowProducts<Both>(su, w.Cu), RowProducts<Both>(su + 1, w.Cu),
+                           RowProducts<Both>(sd, w.Cl), RowProducts<Both>(sd + 1, w.Cl), w, v);
+    StorePixels<2 * F>(v, px);
+    const int32_t from = std::max(F * i, left), to = std::min(F * i + 2 * F, end);
+    std::copy(px + (from - F * i), px + (to - F * i), out + (from - left));
+  };
+  int32_t i = left / F;
+  if (F * i < left) {
+    edgeStep(i);
+    i += 2;
+  }
+  if (F * i + 2 * F <= end && i + 4 <= width) {
+    __m128i u0 = RowProducts<Both>(u + i, w.Cu), d0 = Both ? RowProducts<Both>(d + i, w.Cl) : u0;
+    if constexpr (F % 2 == 1)
+      for (; F * i + 4 * F <= end && i + 6 <= width; i += 4) {
+        const __m128i u2 = RowProducts<Both>(u + i + 2, w.Cu),
+                      d2 = Both ? RowProducts<Both>(d + i + 2, w.Cl) : u2;
+        const __m128i u4 = RowProducts<Both>(u + i + 4, w.Cu),
+                      d4 = Both ? RowProducts<Both>(d + i + 4, w.Cl) : u4;
+        PhaseStepSse2<F, Both>(u0, NextPixels(u0, u2), d0, NextPixels(d0, d2), w, v);
+        PhaseStepSse2<F, Both>(u2, NextPixels(u2, u4), d2, NextPixels(d2, d4), w, v + F);
+        StorePixels<4 * F>(v, out + (F * i - left));
+        u0 = u4;
+        d0 = d4;
+      }
+    for (; F * i + 2 * F <= end && i + 4 <= width; i += 2) {
+      const __m128i u2 = RowProducts<Both>(u + i + 2, w.Cu),
+                    d2 = Both ? RowProducts<Both>(d + i + 2, w.Cl) : u2;
+      PhaseStepSse2<F, Both>(u0, NextPixels(u0, u2), d0, NextPixels(d0, d2), w, v);
+      StorePixels<2 * F>(v, out + (F * i - left));
+      u0 = u2;
+      d0 = d2;
+    }
+  }
+  for (; F * i < end; i += 2) edgeStep(i);
+}
+
+template <int F>
+void PhaseRowsSse2(const TPixelBuffer& source, const TPhaseWeights& phases,
+                   const std::vector<PartColumn>& rows, int32_t left, int32_t w, TPixelBuffer& target,
+                   int32_t targetX, int32_t targetY, int32_t j0, int32_t j1) {
+  const int32_t width = static_cast<int32_t>(source.Width);
+  TPhaseRowSse2 weights;
+  for (int32_t p = 0; p < F; ++p) {
+    weights.A[p] = _mm_set1_epi16(short(4 * phases.Near[p]));
+    weights.B[p] = _mm_set1_epi16(short(4 * (128 - phases.Near[p])));
+  }
+  for (int32_t j = j0; j < j1; ++j) {
+    const PartColumn& r = rows[size_t(j)];
+    uint32_t* out = PixelRow(target, targetY + j) + targetX;
+    if (r.Near == 128 || r.Near == 0) {
+      const uint32_t* u = PixelRow(source, r.Near == 128 ? r.Left : r.Right);
+      PhaseRowSse2<F, false>(u, u, width, weights, left, w, out);
+      continue;
+    }
+    weights.Cu = _mm_set1_epi16(short(r.Near));
+    weights.Cl = _mm_set1_epi16(short(128 - r.Near));
+    PhaseRowSse2<F, true>(PixelRow(source, r.Left), PixelRow(source, r.Right), width, weights, left, w, out);
+  }
+}
+
+// The kernels by factor, from 3 on.
+using TPhaseRows = void (*)(const TPixelBuffer&, const TPhaseWeights&, const std::vector<PartColumn>&,
+                            int32_t, int32_t, TPixelBuffer&, int32_t, int32_t, int32_t, int32_t);
+constexpr TPhaseRows kPhaseRowsSse2[] = {PhaseRowsSse2<3>, PhaseRowsSse2<4>, PhaseRowsSse2<5>,
+                                         PhaseRowsSse2<6>, PhaseRowsSse2<7>, PhaseRowsSse2<8>};
+#endif
+
+#if ORV_AVX2
+// As the SSE2 form, four source pixels a step: each 128-bit lane of a vector holds the two source
+// pixels of one SSE2 step, i, i + 1 below and i + 2, i + 3 above, so a step writes 4F pixels, the
+// lower lane's 2F and then the upper lane's.
+template <int Ha, int Hb>
+ORV_AVX2_FUNCTION inline __m256i PickPixelsAvx2(__m256i a, __m256i b) {
+  if constexpr (Ha == 0 && Hb == 0) return _mm256_unpacklo_epi64(a, b);
+  if constexpr (Ha == 1 && Hb == 1) return _mm256_unpackhi_epi64(a, b);
+  if constexpr (Ha == 0 && Hb == 1) return _mm256_blend_epi32(a, b, 0xCC);
+  return _mm256_castpd_si256(_mm256_shuffle_pd(_mm256_castsi256_pd(a), _mm256_castsi256_pd(b), 5));
+}
+
+template <int F, int M>
+ORV_AVX2_FUNCTION inline __m256i StepPairAvx2(const __m256i* s) {
+  return PickPixelsAvx2<(2 * M) / F, (2 * M + 1) / F>(s[(2 * M) % F], s[(2 * M + 1) % F]);
+}
+
+template <int F, size_t... M>
+ORV_AVX2_FUNCTION inline void StoreStepAvx2(const __m256i* s, uint32_t* out, std::index_sequence<M...>) {
+  const __m256i v[F] = {StepPairAvx2<F, int(M)>(s)...};
+  for (int m = 0; m + 2 <= F; m += 2) {
+    const __m256i px = _mm256_packus_epi16(v[m], v[m + 1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * m), _mm256_castsi256_si128(px));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * F + 2 * m), _mm256_extracti128_si256(px, 1));
+  }
+  if constexpr (F % 2 == 1) {
+    const __m256i px = _mm256_packus_epi16(v[F - 1], v[F - 1]);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * (F - 1)), _mm256_castsi256_si128(px));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 4 * F - 2), _mm256_extracti128_si256(px, 1));
+  }
+}
+
+struct TPhaseRowAvx2 {
+  __m256i Cu, Cl;
+  __m256i A[8], B[8];
+};
+
+// Pixels i .. i + 3 of a row in 16-bit lanes times the row weight (times 128 for a row alone).
+template <bool Both>
+ORV_AVX2_FUNCTION inline __m256i RowProductsAvx2(const uint32_t* p, __m256i c) {
+  const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  return Both ? _mm256_mullo_epi16(v, c) : _mm256_slli_epi16(v, 7);
+}
+
+// The 4F output pixels of source pixels i .. i + 3, each row read at pixels i .. i + 4.
+template <int F, bool Both>
+ORV_AVX2_FUNCTION inline void PhaseStepAvx2(const uint32_t* u, const uint32_t* d, const TPhaseRowAvx2& w,
+                                            uint32_t* out) {
+  const __m256i u0 = RowProductsAvx2<Both>(u, w.Cu), u1 = RowProductsAvx2<Both>(u + 1, w.Cu);
+  __m256i s[F];
+  if constexpr (Both) {
+    const __m256i d0 = RowProductsAvx2<Both>(d, w.Cl), d1 = RowProductsAvx2<Both>(d + 1, w.Cl);
+    s[0] = _mm256_add_epi16(_mm256_srli_epi16(u0, 7), _mm256_srli_epi16(d0, 7));
+    for (int p = 1; p < F; ++p)
+      s[p] =
+          _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(u0, w.A[p]), _mm256_mulhi_epu16(u1, w.B[p])),
+                           _mm256_add_epi16(_mm256_mulhi_epu16(d0, w.A[p]), _mm256_mulhi_epu16(d1, w.B[p])));
+  } else {
+    s[0] = _mm256_srli_epi16(u0, 7);
+    for (int p = 1; p < F; ++p)
+      s[p] = _mm256_add_epi16(_mm256_mulhi_epu16(u0, w.A[p]), _mm256_mulhi_epu16(u1, w.B[p]));
+  }
+  StoreStepAvx2<F>(s, out, std::make_index_sequence<size_t(F)>());
+}
+
+template <int F, bool Both>
+ORV_AVX2_FUNCTION void PhaseRowAvx2(const uint32_t* u, const uint32_t* d, int32_t width,
+                                    const TPhaseRowAvx2& w, int32_t left, int32_t n, uint32_t* out) {
+  const int32_t end = left + n;
+  auto edgeStep = [&](int32_t i) ORV_AVX2_FUNCTION {
+    uint32_t su[5], sd[5], px[4 * F];
+    for (int32_t k = 0; k < 5; ++k) {
+      su[k] = u[std::min(i + k, width - 1)];
+      sd[k] = d[std::min(i + k, width - 1)];
+    }
+    PhaseStepAvx2<F, Both>(su, sd, w, px);
+    const int32_t from = std::max(F * i, left), to = std::min(F * i + 4 * F, end);
+    std::copy(px + (from - F * i), px + (to - F * i), out + (from - left));
+  };
+  int32_t i = left / F;
+  if (F * i < left) {
+    edgeStep(i);
+    i += 4;
+  }
+  for (; F * i + 4 * F <= end && i + 5 <= width; i += 4)
+    PhaseStepAvx2<F, Both>(u + i, d + i, w, out + (F * i - left));
+  for (; F * i < end; i += 4) edgeStep(i);
+}
+
+template <int F>
+ORV_AVX2_FUNCTION void PhaseRowsAvx2(const TPixelBuffer& source, const TPhaseWeights& phases,
+                                     const std::vector<PartColumn>& rows, int32_t left, int32_t w,
+                                     TPixelBuffer& target, int32_t targetX, int32_t targetY, int32_t j0,
+                                     int32_t j1) {
+  const int32_t width = static_cast<int32_t>(source.Width);
+  TPhaseRowAvx2 weights;
+  for (int32_t p = 0; p < F; ++p) {
+    weights.A[p] = _mm256_set1_epi16(short(4 * phases.Near[p]));
+    weights.B[p] = _mm256_set1_epi16(short(4 * (128 - phases.Near[p])));
+  }
+  for (int32_t j = j0; j < j1; ++j) {
+    const PartColumn& r = rows[size_t(j)];
+    uint32_t* out = PixelRow(target, targetY + j) + targetX;
+    if (r.Near == 128 || r.Near == 0) {
+      const uint32_t* u = PixelRow(source, r.Near == 128 ? r.Left : r.Right);
+      PhaseRowAvx2<F, false>(u, u, width, weights, left, w, out);
+      continue;
+    }
+    weights.Cu = _mm256_set1_epi16(short(r.Near));
+    weights.Cl = _mm256_set1_epi16(short(128 - r.Near));
+    PhaseRowAvx2<F, true>(PixelRow(source, r.Left), PixelRow(source, r.Right), width, weights, left, w, out);
+  }
+}
+
+constexpr TPhaseRows kPhaseRowsAvx2[] = {PhaseRowsAvx2<3>, PhaseRowsAvx2<4>, PhaseRowsAvx2<5>,
+                                         PhaseRowsAvx2<6>, PhaseRowsAvx2<7>, PhaseRowsAvx2<8>};
+#endif
+
 bool EnlargePartByFactor(const TPixelBuffer& source, int32_t f, int32_t left, int32_t top, int32_t w,
                          int32_t h, TPixelBuffer& target, int32_t targetX, int32_t targetY) {
   const int32_t W = static_cast<int32_t>(source.Width), H = static_cast<int32_t>(source.Height);
   const std::vector<PartColumn> cols = PartColumns(W, int64_t{W} * f, left, w);
   const std::vector<PartColumn> rows = PartColumns(H, int64_t{H} * f, top, h);
   const bool fast = FastPathAvailable();
+  constexpr uint64_t kBandPixels = uint64_t{1} << 18;
+  const uint64_t work = uint64_t(w) * uint64_t(h);
+#if ORV_SSE2
+  // The forms below AVX-512 by phases where the part allows (the AVX-512 kernel below is faster).
+  TPhaseWeights phases;
+  if (fast && !(ORV_AVX2 && Avx512Available()) && PhaseWeightsOf(f, W, left, cols, phases)) {
+#if ORV_AVX2
+    const TPhaseRows kernel = Avx2Available() ? kPhaseRowsAvx2[f - 3] : kPhaseRowsSse2[f - 3];
+#else
+    const TPhaseRows kernel = kPhaseRowsSse2[f - 3];
+#endif
+    RunInRowBands(
+        h, work,
+        [&](int32_t j0, int32_t j1) {
+          kernel(source, phases, rows, left, w, target, targetX, targetY, j0, j1);
+        },
+        kBandPixels);
+    return true;
+  }
+#endif
   TPartPlan plan;
   if (fast) plan = PlanPart(cols);
   // Bands of output rows on worker threads for large parts. In each, the output rows that read the
   // same pair of source rows (a run) are made together, so the pair's expansions serve all of them
   // and the rows are written from left to right. The next source row is fetched while a run is made.
   // A band is worth a thread from about a quarter of a megapixel (a few hundred microseconds).
-  constexpr uint64_t kBandPixels = uint64_t{1} << 18;
-  const uint64_t work = uint64_t(w) * uint64_t(h);
   const auto runFrom = [&](int32_t& j, int32_t j1) {
     TRowRun run;
     for (; j < j1 && run.Count < TRowRun::kMost && rows[j].Left == rows[j - run.Count].Left &&

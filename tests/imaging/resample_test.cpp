@@ -348,6 +348,63 @@ TEST(ResampleSmoothParts, EveryFactorInEveryFormMatchesTheWholeEnlargement) {
   SetRowBandThreads(0);
 }
 
+// Wide pictures at the small factors a picture box zooms by, in every form: many steps of the
+// vector kernels per row, parts starting at several phases of a factor and ending before, at and
+// past the source's last pixel (odd widths, so a step can straddle the right edge), with bands of
+// rows on threads; the part is the whole enlargement's bit for bit.
+TEST(ResampleSmoothParts, WidePicturesAtSmallFactorsMatchTheWholeEnlargementInEveryForm) {
+  std::mt19937 rng(43);
+  const bool fastPath = FastPathAvailable(), avx2 = Avx2Available(), avx512 = Avx512Available();
+  for (const int sw : {37, 101, 211}) {
+    const int sh = 7;
+    TPixelBuffer src = Random(sw, sh, rng);
+    for (int f = 2; f <= 8; ++f) {
+      TPixelBuffer whole[2];  // plain rule, fast rule
+      for (int fast = 0; fast < 2; ++fast) {
+        SetFastPathAvailable(fast == 1);
+        ASSERT_TRUE(EnlargeTo(0, 0, sw, sh, src, sw * f, sh * f, whole[fast]));
+      }
+      for (int form = 0; form < 4; ++form) {
+        SetFastPathAvailable(form >= 1);
+        SetAvx2Available(avx2 && form >= 2);
+        SetAvx512Available(avx512 && form >= 3);
+        SetRowBandThreads(form % 2 == 0 ? 3 : 0);
+        for (int part = 0; part < 4; ++part) {
+          // From a column at a different phase each (the first, the last and two between), to the
+          // far edge or a random end.
+          const int left = std::uniform_int_distribution<int>(0, sw / 2)(rng) * f + part * (f - 1) / 3;
+          const int top = std::uniform_int_distribution<int>(0, sh * f - 1)(rng);
+          const int w =
+              part % 2 == 0 ? sw * f - left : std::uniform_int_distribution<int>(1, sw * f - left)(rng);
+          const int h = sh * f - top;
+          TPixelBuffer target;
+          ASSERT_TRUE(AllocPixelBuffer(target, w + 3, h + 1, 0));
+          FillRect(0, 0, w + 3, target, 0x5A5A5A5Au, h + 1);
+          ASSERT_TRUE(EnlargePartInto(src, f, left, top, w, h, target, 1, 1));
+          int bad = 0;
+          for (int y = 0; y < h + 1; ++y)
+            for (int x = 0; x < w + 3; ++x) {
+              const bool inside = x >= 1 && y >= 1 && x < 1 + w;
+              const uint32_t want =
+                  inside ? PixelRow(whole[form >= 1], top + y - 1)[left + x - 1] : 0x5A5A5A5Au;
+              bad += PixelRow(target, y)[x] != want;
+            }
+          EXPECT_EQ(bad, 0) << "form " << form << " f " << f << " width " << sw << " part " << left << ","
+                            << top << " " << w << "x" << h;
+          FreePixelBuffer(target);
+        }
+      }
+      FreePixelBuffer(whole[0]);
+      FreePixelBuffer(whole[1]);
+    }
+    FreePixelBuffer(src);
+  }
+  SetFastPathAvailable(fastPath);
+  SetAvx2Available(avx2);
+  SetAvx512Available(avx512);
+  SetRowBandThreads(0);
+}
+
 // Parts of the enlargement by pixel replication in every form (plain, SSE2, AVX2, AVX-512 where
 // the processor runs them) for factors below, at and above the vector widths, at every phase of
 // the block grid: pixel x, y of the part is source pixel (left + x) / f, (top + y) / f, and the
