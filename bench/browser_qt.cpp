@@ -158,8 +158,9 @@ int Select(const char* folder, const char* name) {
   b.form->Img1->viewport()->repaint();
   const auto t1 = Clock::now();
   if (qEnvironmentVariableIsSet("BROWSERBENCH_VERBOSE"))
-    std::printf("selected %.6f paint %.6f scale %d pane %dx%d\n", Seconds(t0, tSelected), Seconds(tSelected, t1),
-                b.browser->PreviewScale(), b.form->Img1->viewport()->width(), b.form->Img1->viewport()->height());
+    std::printf("selected %.6f paint %.6f scale %d pane %dx%d (selected at %.6f)\n", Seconds(t0, tSelected),
+                Seconds(tSelected, t1), b.browser->PreviewScale(), b.form->Img1->viewport()->width(),
+                b.form->Img1->viewport()->height(), std::chrono::duration<double>(t0.time_since_epoch()).count());
   if (!b.form->Img1->HasPicture()) {
     std::fprintf(stderr, "browserbench: no preview\n");
     return 1;

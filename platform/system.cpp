@@ -75,23 +75,21 @@ QRect WorkArea() {
 
 void Beep() { QApplication::beep(); }
 
-bool IsOnCdVolume(const QString& folder) {
-  QStorageInfo info(folder);
-  if (!info.isValid()) return false;
+TVolumeKind VolumeKindOf(const QString& folder) {
+  const QStorageInfo info(folder);
+  if (!info.isValid()) return TVolumeKind::Fixed;
   const QByteArray type = info.fileSystemType().toLower();
-  return type == "iso9660" || type == "udf";
+  if (type == "iso9660" || type == "udf") return TVolumeKind::Cd;
+  const QString disk = BaseBlockDevice(QString::fromLocal8Bit(info.device()));
+  if (disk.isEmpty()) return TVolumeKind::Fixed;
+  QFile f("/sys/class/block/" + disk + "/removable");
+  if (!f.open(QIODevice::ReadOnly)) return TVolumeKind::Fixed;
+  return f.read(1) == "1" ? TVolumeKind::Removable : TVolumeKind::Fixed;
 }
 
-bool IsOnRemovableVolume(const QString& folder) {
-  QStorageInfo info(folder);
-  if (!info.isValid()) return false;
-  if (IsOnCdVolume(folder)) return false;  // optical drives are their own kind
-  QString disk = BaseBlockDevice(QString::fromLocal8Bit(info.device()));
-  if (disk.isEmpty()) return false;
-  QFile f("/sys/class/block/" + disk + "/removable");
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  return f.read(1) == "1";
-}
+bool IsOnCdVolume(const QString& folder) { return VolumeKindOf(folder) == TVolumeKind::Cd; }
+
+bool IsOnRemovableVolume(const QString& folder) { return VolumeKindOf(folder) == TVolumeKind::Removable; }
 
 bool SetCdDoor(bool open) {
 #ifdef __linux__

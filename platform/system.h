@@ -25,10 +25,13 @@ QRect WorkArea();
 
 void Beep();
 
-// True when `folder` lies on a removable medium (USB stick, card, floppy). Optical discs are
-// not counted here: IsOnCdVolume tells them apart, as the drive kinds of the list do.
+// The kind of medium `folder` lies on: an optical disc (iso9660 or udf), a removable medium (USB
+// stick, card, floppy; optical discs are their own kind, as the drive kinds of the list are), or
+// anything else (fixed, and folders that cannot be examined). One look at the mounts.
+enum class TVolumeKind { Fixed, Removable, Cd };
+TVolumeKind VolumeKindOf(const QString& folder);
+// VolumeKindOf(folder) is Removable, or Cd.
 bool IsOnRemovableVolume(const QString& folder);
-// True when `folder` lies on an optical disc (iso9660 or udf).
 bool IsOnCdVolume(const QString& folder);
 
 // Opens (open = true) or closes the door of the first optical drive. Does nothing and returns

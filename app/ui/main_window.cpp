@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -419,20 +420,27 @@ TCommandLine::Kind TForm1::StartTarget(const TCommandLine& commandLine, QString&
 }
 
 void TForm1::PrepareStart() {
+  if (!AddTim->isActive()) return;
   // The start's folder is known now, while the one-shot waits: the browser may look ahead into it.
-  if (!AddTim->isActive() || !browser_) return;
   QString target;
-  if (StartTarget(CommandLine(), target) != TCommandLine::Kind::Folder) return;
-  // The window shows at its stored size, or as it is, within the screen; the splitter keeps the
-  // list's width, so the preview pane gets the rest of the window's width (and less than its height).
-  const QSize screen = platform::ScreenRect().size();
-  QSize window = size();
-  if (const std::optional<TWinpos> pos = ReadWinpos(platform::Registry::Current()))
-    window = pos->Maximised() ? screen : StoredSize(*pos);
-  window = window.boundedTo(screen);
-  const int list = Splitter1->sizes().value(0, 0);
-  const QSize pane(std::max(window.width() - list, window.width() / 2), window.height());
-  browser_->PrepareStart(FolderWithSlash(QFileInfo(target).absoluteFilePath()), pane);
+  if (browser_ && StartTarget(CommandLine(), target) == TCommandLine::Kind::Folder) {
+    // The window shows at its stored size, or as it is, within the screen; the splitter keeps the
+    // list's width, so the preview pane gets the rest of the window's width (and less than its
+    // height).
+    const QSize screen = platform::ScreenRect().size();
+    QSize window = size();
+    if (const std::optional<TWinpos> pos = ReadWinpos(platform::Registry::Current()))
+      window = pos->Maximised() ? screen : StoredSize(*pos);
+    window = window.boundedTo(screen);
+    const int list = Splitter1->sizes().value(0, 0);
+    const QSize pane(std::max(window.width() - list, window.width() / 2), window.height());
+    browser_->PrepareStart(FolderWithSlash(QFileInfo(target).absoluteFilePath()), pane);
+  }
+  // The hidden window gets ready for its first show meanwhile: its native window, its widgets'
+  // style and its layout. Nothing is shown.
+  create();
+  ensurePolished();
+  if (layout()) layout()->activate();
 }
 
 void TForm1::AddTimTimer() {

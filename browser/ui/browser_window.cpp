@@ -840,9 +840,14 @@ void TBrowser::PreviewFocused() {
 bool TBrowser::DetailsAllowedHere() const {
   const TSettings& s = Settings();
   if (list_.Folder.empty()) return s.InfoOnFixed != 0;
-  const QString folder = Q(list_.Folder);
-  if (platform::IsOnCdVolume(folder)) return s.InfoOnCD != 0;
-  if (platform::IsOnRemovableVolume(folder)) return s.InfoOnRemovable != 0;
+  switch (platform::VolumeKindOf(Q(list_.Folder))) {
+    case platform::TVolumeKind::Cd:
+      return s.InfoOnCD != 0;
+    case platform::TVolumeKind::Removable:
+      return s.InfoOnRemovable != 0;
+    case platform::TVolumeKind::Fixed:
+      break;
+  }
   return s.InfoOnFixed != 0;
 }
 

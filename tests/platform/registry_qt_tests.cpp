@@ -113,6 +113,8 @@ TEST(PlatformSystem, VolumesOfOrdinaryFolders) {
   EXPECT_FALSE(platform::IsOnCdVolume(folder));
   EXPECT_TRUE(platform::VolumeRoot(folder).endsWith('/'));
   EXPECT_FALSE(platform::IsOnRemovableVolume(folder + "/no/such/folder/"));
+  EXPECT_EQ(platform::VolumeKindOf(folder), platform::TVolumeKind::Fixed);
+  EXPECT_EQ(platform::VolumeKindOf(folder + "/no/such/folder/"), platform::TVolumeKind::Fixed);
 }
 
 }  // namespace
