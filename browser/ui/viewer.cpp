@@ -338,18 +338,23 @@ void TFormPrev::Activate() {
   SizeStoreAhead();
   ApplySettings();
   ShowNumber(Current);
+  StartStoreHelper();
   if (fullScreen_.State != 0) setWindowState(windowState() | Qt::WindowFullScreen);
   Img->setFocus();
 }
 
 // The first frame paints the whole window into a backing store of fresh memory, whose pages cost
-// a fault each at their first touch. Sized before the picture is read, those pages are made
-// present by a helper thread while this one reads and decodes; showEvent finishes what is left.
+// a fault each at their first touch. The store is sized before the picture is read, and a helper
+// thread prepares its pages while this one decodes (StartStoreHelper); showEvent finishes what is
+// left (FinishStore).
 void TFormPrev::SizeStoreAhead() {
   FinishStore();
   if (isVisible() || fullScreen_.State != 0) return;  // full screen takes its size on show
   storeAhead_ = SizeBackingStoreAhead(this);
-  if (!storeAhead_) return;
+}
+
+void TFormPrev::StartStoreHelper() {
+  if (!storeAhead_ || storeHelper_.joinable()) return;
   try {
     storeHelper_ = std::thread([preparation = storeAhead_] {
       while (preparation->Step()) {
@@ -451,8 +456,12 @@ void TFormPrev::ShowNumber(int n) {
   ReleasePicture();
   Current = n;
   TViewerPicture reduced;
+  // The decoder asks for the size to cover once it has read the file and its header. From then on
+  // the store's helper thread takes no core from it: the decoder has chosen to use both (when it
+  // saw a spare one, which a helper already running would have taken) and starts on one.
   const TNeededSize needed = [this](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
     NeededSize(w, h, nw, nh);
+    StartStoreHelper();
   };
   if (Reduced && Reduced(n, needed, reduced)) {
     fileName_ = reduced.FileName;

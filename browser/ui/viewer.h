@@ -173,6 +173,7 @@ class TFormPrev : public QDialog {
   void ToggleLabel();
   void StopSlideshow();
   void SizeStoreAhead();
+  void StartStoreHelper();
   void FinishStore();
 
   TPixelBuffer picture_;
@@ -201,8 +202,8 @@ class TFormPrev : public QDialog {
   std::vector<std::pair<QToolButton*, std::function<QIcon()>>> pendingIcons_;
   int slideIcon_ = -1;
   // The preparation of the backing store's pages sized before the window shows (SizeStoreAhead)
-  // and the thread that runs it meanwhile; finished before anything paints into the store or it
-  // can change (FinishStore).
+  // and the thread that runs it meanwhile (StartStoreHelper); finished before anything paints into
+  // the store or it can change (FinishStore).
   std::shared_ptr<platform::TFreshMemoryPreparation> storeAhead_;
   std::thread storeHelper_;
 
