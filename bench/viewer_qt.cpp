@@ -86,6 +86,8 @@ struct TBench {
     ApplyLanguage();
     form->resize(1280, 800);
     form->show();
+    // What the program's start prepares during its one-shot, which the bench does not run.
+    PrepareViewerWindow();
   }
   int RowOf(const QString& name) const {
     for (int i = 0; i < browser->Model().rowCount(); ++i)

@@ -969,9 +969,15 @@ void TBrowser::OpenCollection() {
 
 void TBrowser::ShowViewer() {
   if (ViewerBusy()) return;
-  form_->setEnabled(false);
+  // Selected folders are walked, and a walk that takes a while shows its progress and lets events
+  // through: the window is disabled meanwhile. Files alone are collected with no event between,
+  // and disabling every widget of the window and enabling it again costs the open a millisecond.
+  bool walks = false;
+  for (const QModelIndex& i : selection_->selectedRows())
+    walks = walks || (i.row() < static_cast<int>(list_.Entries.size()) && EntryIsFolder(list_, i.row()));
+  if (walks) form_->setEnabled(false);
   const TPictureList pictures = CollectPictures(true);
-  form_->setEnabled(true);
+  if (walks) form_->setEnabled(true);
   if (pictures.Paths.empty()) return;
 
   TFormPrev& viewer = FormPrev();

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <system_error>
 #include <thread>
 
 #include "browser/display_layout.h"
@@ -122,6 +123,8 @@ TFormPrev& FormPrev() {
   }
   return *form;
 }
+
+void PrepareViewerWindow() { FormPrev().Prepare(); }
 
 namespace {
 
@@ -256,7 +259,32 @@ TFormPrev::TFormPrev(QWidget* parent) : QDialog(parent), rng_(std::random_device
   for (auto* b : {ToolB5, ToolB6, ToolB7, ToolB12, ToolB9}) MakeIcon(b);
 }
 
-TFormPrev::~TFormPrev() { ReleasePicture(); }
+TFormPrev::~TFormPrev() {
+  FinishStore();
+  ReleasePicture();
+}
+
+void TFormPrev::Prepare() {
+  if (isVisible()) return;
+  // The browser's open on a folder: its stepping, slideshow and collection buttons; the zoom
+  // buttons in zoom mode; printing when it is installed.
+  for (auto* b : {ToolB1, ToolB2, ToolB10, ToolB11, ToolB14, ToolB15, Toolb16}) MakeIcon(b);
+  if (Img->FitMode() == 0)
+    for (auto* b : {ToolB19, ToolB20, ToolB21}) MakeIcon(b);
+  if (PrintingInstalled()) MakeIcon(ToolB18);
+  if (slideIcon_ != int(running_)) {
+    ToolB3->setIcon(SlideshowIcon(running_));
+    slideIcon_ = int(running_);
+  }
+  // An icon's pixmaps are drawn at the size asked for on first use; the bar's first paint asks for
+  // them enabled and disabled (stepping at either end).
+  for (auto* b : ToolB->findChildren<QToolButton*>())
+    if (!b->icon().isNull())
+      for (const auto mode : {QIcon::Normal, QIcon::Disabled})
+        for (const auto state : {QIcon::Off, QIcon::On})
+          (void)b->icon().pixmap(ToolB->iconSize(), mode, state);
+  if (!testAttribute(Qt::WA_WState_Created)) (void)winId();
+}
 
 QToolButton* TFormPrev::AddButton(const char* name, int tag, std::function<QIcon()> icon) {
   auto* b = new QToolButton(ToolB);
@@ -307,10 +335,44 @@ void TFormPrev::Activate() {
   screenSaverPending_ = true;
   QTimer::singleShot(kScreenSaverDelayMs, this, &TFormPrev::HoldScreenSaver);
   Current = std::clamp(Current, First, std::max(First, Last));
+  SizeStoreAhead();
   ApplySettings();
   ShowNumber(Current);
+  StartStoreHelper();
   if (fullScreen_.State != 0) setWindowState(windowState() | Qt::WindowFullScreen);
   Img->setFocus();
+}
+
+// The first frame paints the whole window into a backing store of fresh memory, whose pages cost
+// a fault each at their first touch. The store is sized before the picture is read, and a helper
+// thread prepares its pages while this one decodes (StartStoreHelper); showEvent finishes what is
+// left (FinishStore).
+void TFormPrev::SizeStoreAhead() {
+  FinishStore();
+  if (isVisible() || fullScreen_.State != 0) return;  // full screen takes its size on show
+  storeAhead_ = SizeBackingStoreAhead(this);
+}
+
+void TFormPrev::StartStoreHelper() {
+  if (!storeAhead_ || storeHelper_.joinable()) return;
+  try {
+    storeHelper_ = std::thread([preparation = storeAhead_] {
+      while (preparation->Step()) {
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: FinishStore does it all.
+  }
+}
+
+void TFormPrev::FinishStore() {
+  if (!storeAhead_) return;
+  while (storeAhead_->Step()) {
+  }
+  if (storeHelper_.joinable()) storeHelper_.join();
+  storeAhead_.reset();
+  // The store was sized behind the paint's back: it is repainted whole, as one the paint resized.
+  update();
 }
 
 void TFormPrev::HoldScreenSaver() {
@@ -394,8 +456,12 @@ void TFormPrev::ShowNumber(int n) {
   ReleasePicture();
   Current = n;
   TViewerPicture reduced;
+  // The decoder asks for the size to cover once it has read the file and its header. From then on
+  // the store's helper thread takes no core from it: the decoder has chosen to use both (when it
+  // saw a spare one, which a helper already running would have taken) and starts on one.
   const TNeededSize needed = [this](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
     NeededSize(w, h, nw, nh);
+    StartStoreHelper();
   };
   if (Reduced && Reduced(n, needed, reduced)) {
     fileName_ = reduced.FileName;
@@ -786,12 +852,14 @@ void TFormPrev::done(int result) {
     if (screenSaverHeld_) platform::InhibitScreenSaver(false);
     screenSaverHeld_ = false;
     random_.Clear();
+    FinishStore();
   }
   QDialog::done(result);
 }
 
 void TFormPrev::showEvent(QShowEvent* event) {
   // The first paint fills the whole window: a full-screen backing store is 8 MB of fresh memory.
+  FinishStore();  // sized ahead (SizeStoreAhead)
   PrepareBackingStore(this);
   QDialog::showEvent(event);
   if (job_ && !job_->Worker.joinable()) LaunchFullLater();

@@ -26,12 +26,14 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "browser/slideshow.h"
 #include "imaging/jpeg_codec.h"
 #include "imaging/pixel_buffer.h"
+#include "platform/native/zeroed_block.h"
 
 class QBoxLayout;
 class QLabel;
@@ -137,6 +139,10 @@ class TFormPrev : public QDialog {
   void UpdateCaption();
   // Closes the window (stopping the slideshow, releasing an owned picture, clearing the busy flag).
   void done(int result) override;
+  // Readies the hidden window for its first open (PrepareViewerWindow): its platform window and
+  // the icons of the buttons a browser's open on several pictures shows with the current settings,
+  // drawn at the bar's size. Buttons that other settings or callers show make theirs when shown.
+  void Prepare();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -166,6 +172,9 @@ class TFormPrev : public QDialog {
   void GoToNumber();
   void ToggleLabel();
   void StopSlideshow();
+  void SizeStoreAhead();
+  void StartStoreHelper();
+  void FinishStore();
 
   TPixelBuffer picture_;
   // While the full picture is decoded: the reduced one shown meanwhile (owned) and the true size.
@@ -192,6 +201,11 @@ class TFormPrev : public QDialog {
   // Icons of buttons not shown yet, made on first show; the slideshow icon shown (-1 none yet).
   std::vector<std::pair<QToolButton*, std::function<QIcon()>>> pendingIcons_;
   int slideIcon_ = -1;
+  // The preparation of the backing store's pages sized before the window shows (SizeStoreAhead)
+  // and the thread that runs it meanwhile (StartStoreHelper); finished before anything paints into
+  // the store or it can change (FinishStore).
+  std::shared_ptr<platform::TFreshMemoryPreparation> storeAhead_;
+  std::thread storeHelper_;
 
   // Panning state.
   bool panning_ = false;
@@ -206,3 +220,6 @@ class TFormPrev : public QDialog {
 
 // The viewer of the run, created on first use.
 TFormPrev& FormPrev();
+// Builds the viewer of the run and readies it (TFormPrev::Prepare) without showing it, so that the
+// first open does neither: for the program's start, while the window thread waits anyway.
+void PrepareViewerWindow();

@@ -1,5 +1,6 @@
 #include "platform/native/zeroed_block.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -65,22 +66,61 @@ void* MapOnHugePages(size_t length) {
 #endif
 }
 
-void PrepareFreshMemory([[maybe_unused]] const void* address, [[maybe_unused]] size_t size) {
-#if defined(__linux__)
-  const auto start = reinterpret_cast<uintptr_t>(address);
-  if (!address || size == 0 || start > UINTPTR_MAX - size) return;
-#ifdef MADV_HUGEPAGE
+namespace {
+
+constexpr uintptr_t kPage = 4096;
+
+void AskForHugePages([[maybe_unused]] uintptr_t start, [[maybe_unused]] size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
   const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1), end = (start + size) & ~(kHugePage - 1);
   if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #endif
-#ifdef MADV_POPULATE_WRITE
+}
+
+// The whole pages from .. to made present and touched.
+void MakePresent([[maybe_unused]] uintptr_t from, [[maybe_unused]] uintptr_t to) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   // Every page made present and writable in one call (Linux 5.14); an older kernel refuses it and
   // the pages fault in as they are touched.
-  constexpr uintptr_t kPage = 4096;
-  const uintptr_t from = start & ~(kPage - 1), to = (start + size + kPage - 1) & ~(kPage - 1);
   madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  // Where guest memory is mapped lazily beneath the system (virtual machines with shadow page
+  // tables), a populated page still costs about as much as a fault at its first touch, from
+  // whichever thread: one read of each page pays that here, where the caller chose to.
+  for (uintptr_t page = from; page < to; page += kPage)
+    (void)*reinterpret_cast<const volatile uint8_t*>(page);
 #endif
-#endif
+}
+
+bool ValidRange(const void* address, size_t size) {
+  const auto start = reinterpret_cast<uintptr_t>(address);
+  return address && size > 0 && start <= UINTPTR_MAX - size - kPage;
+}
+
+}  // namespace
+
+void PrepareFreshMemory(const void* address, size_t size) {
+  if (!ValidRange(address, size)) return;
+  const auto start = reinterpret_cast<uintptr_t>(address);
+  AskForHugePages(start, size);
+  MakePresent(start & ~(kPage - 1), (start + size + kPage - 1) & ~(kPage - 1));
+}
+
+TFreshMemoryPreparation::TFreshMemoryPreparation(const void* address, size_t size) {
+  if (!ValidRange(address, size)) return;
+  const auto start = reinterpret_cast<uintptr_t>(address);
+  AskForHugePages(start, size);
+  next_ = start & ~(kPage - 1);
+  end_ = (start + size + kPage - 1) & ~(kPage - 1);
+}
+
+bool TFreshMemoryPreparation::Step() {
+  // A step is short (a quarter of a megabyte) so that a thread taking over waits little for the
+  // step another thread is in.
+  constexpr uintptr_t kStep = 64 * kPage;
+  const uintptr_t from = next_.fetch_add(kStep, std::memory_order_relaxed);
+  if (from >= end_) return false;
+  MakePresent(from, std::min(from + kStep, end_));
+  return true;
 }
 
 size_t ZeroedBlockBytesInUse() { return g_inUse.load(std::memory_order_relaxed); }

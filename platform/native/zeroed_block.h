@@ -3,7 +3,9 @@
 // page faults instead of tens of thousands; small blocks come from the ordinary heap.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -26,6 +28,19 @@ void* MapOnHugePages(size_t length);
 // offers them, and the rest is faulted in at once rather than one small page at each first touch.
 // The contents are not changed; without these features it does nothing.
 void PrepareFreshMemory(const void* address, size_t size);
+
+// PrepareFreshMemory in steps that threads can share: each Step() prepares the next part nobody
+// has taken yet and returns false once none is left, so a thread that needs the memory ready can
+// take over what a helper thread has not got to. The huge pages are asked for at construction.
+class TFreshMemoryPreparation {
+ public:
+  TFreshMemoryPreparation(const void* address, size_t size);
+  bool Step();
+
+ private:
+  uintptr_t end_ = 0;
+  std::atomic<uintptr_t> next_{0};
+};
 
 // Bytes of blocks held now, and the most held at once since ResetZeroedBlockPeak(): what tests
 // and benchmarks read to bound the picture memory an operation needs.

@@ -64,6 +64,20 @@ void PrepareBackingStore(QWidget* window) {
   window->update();
 }
 
+std::shared_ptr<platform::TFreshMemoryPreparation> SizeBackingStoreAhead(QWidget* window) {
+  if (!window || !window->isWindow() || window->isVisible()) return nullptr;
+  if (!window->testAttribute(Qt::WA_WState_Created)) (void)window->winId();
+  QBackingStore* store = window->backingStore();
+  const QSize size = window->size();
+  if (!store || size.isEmpty() || store->size() == size) return nullptr;
+  store->resize(size);
+  QPaintDevice* device = store->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  const auto* image = static_cast<const QImage*>(device);
+  return std::make_shared<platform::TFreshMemoryPreparation>(image->constBits(),
+                                                             static_cast<size_t>(image->sizeInBytes()));
+}
+
 TSavScrollBox::TSavScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

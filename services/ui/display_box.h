@@ -16,10 +16,12 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "browser/display_layout.h"
 #include "browser/display_render.h"
 #include "imaging/pixel_buffer.h"
+#include "platform/native/zeroed_block.h"
 
 // The program's cursor slots. Slot 1 is the open hand, slot 2 the closed hand until start-up
 // installs the program's own cursors; unknown slots give the arrow.
@@ -32,6 +34,13 @@ QCursor ProgramCursor(int slot);
 // whole window is marked for that paint. Nothing happens when the store already has the window's
 // size or its pixels are not an image in the process's memory.
 void PrepareBackingStore(QWidget* window);
+// The same for a top-level window not shown yet whose size is the one it will show at: creates
+// its platform window when it has none and sizes the store now. Its pixels are prepared by
+// whoever runs the steps of the preparation returned (a helper thread while this one does other
+// work); every step must be done (the window's own thread taking over what is left) before
+// anything paints into the store or changes it. Null when the window is shown, the store has the
+// window's size already or its pixels are not an image in the process's memory.
+std::shared_ptr<platform::TFreshMemoryPreparation> SizeBackingStoreAhead(QWidget* window);
 
 class TSavScrollBox : public QAbstractScrollArea {
   Q_OBJECT

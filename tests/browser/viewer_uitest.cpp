@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <functional>
+#include <tuple>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -411,4 +412,56 @@ TEST_F(ViewerTest, EveryShownButtonHasItsIcon) {
   EXPECT_EQ(image(view.ToolB3->icon()), pause);
   view.done(0);  // closing stops the slideshow
   EXPECT_EQ(image(view.ToolB3->icon()), play);
+}
+
+// A viewer readied ahead (its window created and its icons made, never shown) opens exactly as
+// one built on the spot: the same caption, layout and window pixels; buttons the preparation left
+// out (zoom mode's) still get their icons when they show.
+TEST_F(ViewerTest, APreparedViewerOpensAsOneBuiltOnTheSpot) {
+  if (QGuiApplication::platformName() != "offscreen") GTEST_SKIP() << "reads the offscreen backing store";
+  TFormPrev prepared;
+  prepared.Prepare();
+  EXPECT_FALSE(prepared.isVisible());
+  EXPECT_TRUE(prepared.ToolB19->icon().isNull());  // zoom mode is not the one set
+  Sequence seq{{QSize(900, 700), QSize(10, 10), QSize(10, 10)}};
+  auto open = [&seq](TFormPrev& v) {
+    v.First = 1;
+    v.Last = 3;
+    v.Current = 1;
+    v.SourceMode = 0;
+    v.Source = seq.Source();
+    v.resize(800, 300);
+    v.Activate();
+    v.show();
+    QApplication::processEvents();
+  };
+  open(view);
+  open(prepared);
+  auto shown = [](TFormPrev& v) {
+    return v.screen()->grabWindow(v.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  // A button is shown on the bar when its action is (a narrow bar moves some into its menu).
+  auto onBar = [](QToolButton* b) {
+    auto* action = qobject_cast<QAction*>(b->property("BarAction").value<QObject*>());
+    return action && action->isVisible();
+  };
+  auto compare = [&](const char* when) {
+    SCOPED_TRACE(when);
+    view.UpdateCaption();
+    prepared.UpdateCaption();
+    EXPECT_EQ(prepared.windowTitle(), view.windowTitle());
+    const TDisplayLayout &a = view.Img->Layout(), &b = prepared.Img->Layout();
+    EXPECT_EQ(std::tie(b.DisplayWidth, b.DisplayHeight, b.OffsetX, b.OffsetY),
+              std::tie(a.DisplayWidth, a.DisplayHeight, a.OffsetX, a.OffsetY));
+    EXPECT_EQ(shown(prepared), shown(view));
+    for (QToolButton* button : prepared.ToolB->findChildren<QToolButton*>()) {
+      if (!onBar(button)) continue;
+      EXPECT_FALSE(button->icon().isNull()) << button->objectName().toStdString();
+    }
+  };
+  compare("opened");
+  for (TFormPrev* v : {&view, &prepared}) QTest::mouseClick(v->ToolB7, Qt::LeftButton);
+  ASSERT_TRUE(onBar(prepared.ToolB19));
+  compare("in zoom mode");
+  prepared.done(0);
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -61,4 +63,28 @@ TEST(ZeroedBlock, LargeBlocksLieOnWholeHugePagesWhereLittleIsWasted) {
     EXPECT_EQ((end - start) % kHugePage == 0, c.WholePages) << c.Size << " maps " << (end - start);
     platform::FreeZeroedBlock(block);
   }
+}
+
+// The preparation shared by threads covers the range once, whoever takes which step, and leaves
+// what the memory holds as it was (a window's store may already hold pixels). Odd, unaligned
+// ranges included; an empty range has no step.
+TEST(ZeroedBlock, APreparationSharedByThreadsKeepsTheContents) {
+  for (const size_t size : {size_t{1}, size_t{5000}, (size_t{8} << 20) + 123}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> block(size + 7);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 31 + 7);
+    const std::vector<uint8_t> before = block;
+    platform::TFreshMemoryPreparation preparation(block.data() + 3, size);
+    std::thread helper([&] {
+      while (preparation.Step()) {
+      }
+    });
+    while (preparation.Step()) {
+    }
+    helper.join();
+    EXPECT_FALSE(preparation.Step());
+    EXPECT_EQ(block, before);
+  }
+  platform::TFreshMemoryPreparation none(nullptr, 100);
+  EXPECT_FALSE(none.Step());
 }
