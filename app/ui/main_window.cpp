@@ -29,6 +29,7 @@
 #include "services/texture_tint.h"
 #include "services/ui/window_services.h"
 #include "app/ui/cool_bar.h"
+#include "browser/ui/viewer.h"
 #include "services/ui/help_window.h"
 #include "services/ui/language_dialog.h"
 #include "services/ui/display_box.h"
@@ -437,10 +438,11 @@ void TForm1::PrepareStart() {
     browser_->PrepareStart(FolderWithSlash(QFileInfo(target).absoluteFilePath()), pane);
   }
   // The hidden window gets ready for its first show meanwhile: its native window, its widgets'
-  // style and its layout. Nothing is shown.
+  // style and its layout; and so does the viewer the browser opens. Nothing is shown.
   create();
   ensurePolished();
   if (layout()) layout()->activate();
+  if (browser_) PrepareViewerWindow();
 }
 
 void TForm1::AddTimTimer() {
