@@ -1,4 +1,5 @@
 #include "imaging/jpeg_codec.h"
+#include "platform/native/zeroed_block.h"
 
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
@@ -17,6 +18,7 @@
 #include <istream>
 #include <memory>
 #include <new>
+#include <chrono>
 #include <thread>
 #include <utility>
 
@@ -517,15 +519,23 @@ bool LoadJpeg(const std::string& fileName, TPixelBuffer& buffer, int* depth, boo
 
 namespace {
 // Whether the machine has a core idle for a second decoding thread at this moment, from
-// /proc/loadavg. Unreadable counts as idle.
+// /proc/loadavg. Unreadable counts as idle. Our own threads preparing memory for what is decoded
+// (platform::HelpersPreparingMemory) are not counted: they give way. The count is of this very
+// instant, and a thread that has just been started (a prefetch worker, a helper) is running for a
+// moment: a core that is busy is asked again twice, a tenth of a millisecond apart.
 bool SpareCoreLikely() {
-  char text[128] = {};
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    const size_t got = std::fread(text, 1, sizeof text - 1, f);
-    std::fclose(f);
-    text[got] = 0;
+  for (int look = 0;; ++look) {
+    char text[128] = {};
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+      const size_t got = std::fread(text, 1, sizeof text - 1, f);
+      std::fclose(f);
+      text[got] = 0;
+    }
+    if (SpareCoreInLoadavg(text, std::thread::hardware_concurrency() + platform::HelpersPreparingMemory()))
+      return true;
+    if (look == 2) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
-  return SpareCoreInLoadavg(text, std::thread::hardware_concurrency());
 }
 }  // namespace
 

@@ -356,10 +356,7 @@ void TFormPrev::SizeStoreAhead() {
 void TFormPrev::StartStoreHelper() {
   if (!storeAhead_ || storeHelper_.joinable()) return;
   try {
-    storeHelper_ = std::thread([preparation = storeAhead_] {
-      while (preparation->Step()) {
-      }
-    });
+    storeHelper_ = std::thread([preparation = storeAhead_] { preparation->StepAllAsHelper(); });
   } catch (const std::system_error&) {
     // No thread to be had: FinishStore does it all.
   }
@@ -456,9 +453,9 @@ void TFormPrev::ShowNumber(int n) {
   ReleasePicture();
   Current = n;
   TViewerPicture reduced;
-  // The decoder asks for the size to cover once it has read the file and its header. From then on
-  // the store's helper thread takes no core from it: the decoder has chosen to use both (when it
-  // saw a spare one, which a helper already running would have taken) and starts on one.
+  // The size to cover is first asked for when the cache is looked into, before the file is read:
+  // the store's helper thread starts then, on the core the window's thread leaves idle while it
+  // reads the file. The decoder does not count it when it looks for a spare core (it gives way).
   const TNeededSize needed = [this](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
     NeededSize(w, h, nw, nh);
     StartStoreHelper();

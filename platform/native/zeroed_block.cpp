@@ -113,6 +113,19 @@ TFreshMemoryPreparation::TFreshMemoryPreparation(const void* address, size_t siz
   end_ = (start + size + kPage - 1) & ~(kPage - 1);
 }
 
+namespace {
+std::atomic<unsigned> g_preparingHelpers{0};
+}  // namespace
+
+unsigned HelpersPreparingMemory() { return g_preparingHelpers.load(std::memory_order_relaxed); }
+
+void TFreshMemoryPreparation::StepAllAsHelper() {
+  g_preparingHelpers.fetch_add(1, std::memory_order_relaxed);
+  while (Step()) {
+  }
+  g_preparingHelpers.fetch_sub(1, std::memory_order_relaxed);
+}
+
 bool TFreshMemoryPreparation::Step() {
   // A step is short (a quarter of a megabyte) so that a thread taking over waits little for the
   // step another thread is in.

@@ -36,11 +36,18 @@ class TFreshMemoryPreparation {
  public:
   TFreshMemoryPreparation(const void* address, size_t size);
   bool Step();
+  // Steps until none is left, on a helper thread that gives way to the work it prepares for: while
+  // it runs, it is counted in HelpersPreparingMemory().
+  void StepAllAsHelper();
 
  private:
   uintptr_t end_ = 0;
   std::atomic<uintptr_t> next_{0};
 };
+
+// How many helper threads are in StepAllAsHelper now: a decoder that counts the machine's running
+// threads to tell whether a core is spare leaves these out, since they only prepare for it.
+unsigned HelpersPreparingMemory();
 
 // Bytes of blocks held now, and the most held at once since ResetZeroedBlockPeak(): what tests
 // and benchmarks read to bound the picture memory an operation needs.
