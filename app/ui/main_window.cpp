@@ -182,6 +182,7 @@ TForm1::TForm1(const QStringList& args, QWidget* parent) : TMainFrame(parent), a
   AddTim->setObjectName("AddTim");
   AddTim->setInterval(100);
   AddTim->setSingleShot(true);
+  AddTim->setTimerType(Qt::PreciseTimer);
   connect(AddTim, &QTimer::timeout, this, &TForm1::AddTimTimer);
 
   cbPath->setFocus();

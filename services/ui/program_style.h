@@ -29,5 +29,5 @@ class TProgramStyle : public QProxyStyle {
 void InstallProgramStyle();
 
 // An icon of the PNG pictures `files` (each at its own size), read as PNG without format
-// detection; a file that cannot be read is left out.
+// detection when the icon is first drawn or asked about; a file that cannot be read is left out.
 QIcon PngIcon(const QStringList& files);
