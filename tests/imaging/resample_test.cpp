@@ -250,6 +250,32 @@ TEST_P(Resample, KernelsMatchTheirRulesOnRandomPictures) {
   }
 }
 
+namespace {
+
+// Draws the part left, top, w x h of src's enlargement by f into a target with a guard of gx, gy
+// pixels before it and ex, ey after it, and counts the target's pixels that differ from the whole
+// enlargement's (inside the part) or from the guard's fill (around it); -1 when it cannot draw.
+int PartMismatches(const TPixelBuffer& src, int f, int left, int top, int w, int h, const TPixelBuffer& whole,
+                   int gx, int gy, int ex, int ey, uint32_t fill) {
+  TPixelBuffer target;
+  if (!AllocPixelBuffer(target, static_cast<uint32_t>(w + gx + ex), static_cast<uint32_t>(h + gy + ey), 0))
+    return -1;
+  FillRect(0, 0, w + gx + ex, target, fill, h + gy + ey);
+  int bad = -1;
+  if (EnlargePartInto(src, f, left, top, w, h, target, gx, gy)) {
+    bad = 0;
+    for (int y = 0; y < h + gy + ey; ++y)
+      for (int x = 0; x < w + gx + ex; ++x) {
+        const bool inside = x >= gx && y >= gy && x < gx + w && y < gy + h;
+        bad += PixelRow(target, y)[x] != (inside ? PixelRow(whole, top + y - gy)[left + x - gx] : fill);
+      }
+  }
+  FreePixelBuffer(target);
+  return bad;
+}
+
+}  // namespace
+
 // Any part of a whole-picture enlargement by a whole factor, drawn on its own into a larger
 // target, has exactly the whole enlargement's pixels and leaves the rest of the target alone; with
 // and without the AVX2 kernels.
@@ -271,23 +297,12 @@ TEST_P(Resample, PartsOfAWholeEnlargementAreItsOwnPixels) {
     const int top = trial % 4 == 0 ? 0 : std::uniform_int_distribution<int>(0, sh * f - 1)(rng);
     const int w = trial % 5 == 1 ? sw * f - left : std::uniform_int_distribution<int>(1, sw * f - left)(rng);
     const int h = trial % 7 == 1 ? sh * f - top : std::uniform_int_distribution<int>(1, sh * f - top)(rng);
-    TPixelBuffer target;
-    ASSERT_TRUE(AllocPixelBuffer(target, w + 9, h + 5, 0));
-    FillRect(0, 0, w + 9, target, 0xA5A5A5A5u, h + 5);
-    ASSERT_TRUE(EnlargePartInto(src, f, left, top, w, h, target, 6, 3));
-    int bad = 0;
-    for (int y = 0; y < h + 5; ++y)
-      for (int x = 0; x < w + 9; ++x) {
-        const bool inside = x >= 6 && y >= 3 && x < 6 + w && y < 3 + h;
-        const uint32_t want = inside ? PixelRow(whole, top + y - 3)[left + x - 6] : 0xA5A5A5A5u;
-        bad += PixelRow(target, y)[x] != want;
-      }
+    const int bad = PartMismatches(src, f, left, top, w, h, whole, 6, 3, 3, 2, 0xA5A5A5A5u);
     EXPECT_EQ(bad, 0) << "f " << f << " source " << sw << "x" << sh << " part " << left << "," << top << " "
                       << w << "x" << h
                       << (Avx512Available() ? " avx512"
                           : Avx2Available() ? " avx2"
                                             : "");
-    FreePixelBuffer(target);
     FreePixelBuffer(whole);
     FreePixelBuffer(src);
   }
@@ -321,21 +336,9 @@ TEST(ResampleSmoothParts, EveryFactorInEveryFormMatchesTheWholeEnlargement) {
         const int top = part == 0 ? 0 : std::uniform_int_distribution<int>(0, sh * f - 1)(rng);
         const int w = part < 2 ? sw * f - left : std::uniform_int_distribution<int>(1, sw * f - left)(rng);
         const int h = part < 2 ? sh * f - top : std::uniform_int_distribution<int>(1, sh * f - top)(rng);
-        TPixelBuffer target;
-        ASSERT_TRUE(AllocPixelBuffer(target, w + 19, h + 2, 0));
-        FillRect(0, 0, w + 19, target, 0xA5A5A5A5u, h + 2);
-        ASSERT_TRUE(EnlargePartInto(src, f, left, top, w, h, target, 5, 1));
-        int bad = 0;
-        for (int y = 0; y < h + 2; ++y)
-          for (int x = 0; x < w + 19; ++x) {
-            const bool inside = x >= 5 && y >= 1 && x < 5 + w && y < 1 + h;
-            const uint32_t want =
-                inside ? PixelRow(whole[form >= 1], top + y - 1)[left + x - 5] : 0xA5A5A5A5u;
-            bad += PixelRow(target, y)[x] != want;
-          }
-        EXPECT_EQ(bad, 0) << "form " << form << " f " << f << " source " << sw << "x" << sh << " part "
-                          << left << "," << top << " " << w << "x" << h;
-        FreePixelBuffer(target);
+        EXPECT_EQ(PartMismatches(src, f, left, top, w, h, whole[form >= 1], 5, 1, 14, 1, 0xA5A5A5A5u), 0)
+            << "form " << form << " f " << f << " source " << sw << "x" << sh << " part " << left << "," << top
+            << " " << w << "x" << h;
       }
     }
     FreePixelBuffer(whole[0]);
@@ -377,21 +380,9 @@ TEST(ResampleSmoothParts, WidePicturesAtSmallFactorsMatchTheWholeEnlargementInEv
           const int w =
               part % 2 == 0 ? sw * f - left : std::uniform_int_distribution<int>(1, sw * f - left)(rng);
           const int h = sh * f - top;
-          TPixelBuffer target;
-          ASSERT_TRUE(AllocPixelBuffer(target, w + 3, h + 1, 0));
-          FillRect(0, 0, w + 3, target, 0x5A5A5A5Au, h + 1);
-          ASSERT_TRUE(EnlargePartInto(src, f, left, top, w, h, target, 1, 1));
-          int bad = 0;
-          for (int y = 0; y < h + 1; ++y)
-            for (int x = 0; x < w + 3; ++x) {
-              const bool inside = x >= 1 && y >= 1 && x < 1 + w;
-              const uint32_t want =
-                  inside ? PixelRow(whole[form >= 1], top + y - 1)[left + x - 1] : 0x5A5A5A5Au;
-              bad += PixelRow(target, y)[x] != want;
-            }
-          EXPECT_EQ(bad, 0) << "form " << form << " f " << f << " width " << sw << " part " << left << ","
-                            << top << " " << w << "x" << h;
-          FreePixelBuffer(target);
+          EXPECT_EQ(PartMismatches(src, f, left, top, w, h, whole[form >= 1], 1, 1, 2, 0, 0x5A5A5A5Au), 0)
+              << "form " << form << " f " << f << " width " << sw << " part " << left << "," << top << " " << w
+              << "x" << h;
         }
       }
       FreePixelBuffer(whole[0]);
