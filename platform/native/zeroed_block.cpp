@@ -77,8 +77,10 @@ void AskForHugePages([[maybe_unused]] uintptr_t start, [[maybe_unused]] size_t s
 #endif
 }
 
-// The whole pages from .. to made present and touched.
-void MakePresent([[maybe_unused]] uintptr_t from, [[maybe_unused]] uintptr_t to) {
+// The whole pages from .. to made present, and each touched once inside first .. last, the
+// memory itself (the first and the last page may hold other objects' bytes, which are not read).
+void MakePresent([[maybe_unused]] uintptr_t from, [[maybe_unused]] uintptr_t to,
+                 [[maybe_unused]] uintptr_t first, [[maybe_unused]] uintptr_t last) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   // Every page made present and writable in one call (Linux 5.14); an older kernel refuses it and
   // the pages fault in as they are touched.
@@ -86,8 +88,10 @@ void MakePresent([[maybe_unused]] uintptr_t from, [[maybe_unused]] uintptr_t to)
   // Where guest memory is mapped lazily beneath the system (virtual machines with shadow page
   // tables), a populated page still costs about as much as a fault at its first touch, from
   // whichever thread: one read of each page pays that here, where the caller chose to.
-  for (uintptr_t page = from; page < to; page += kPage)
-    (void)*reinterpret_cast<const volatile uint8_t*>(page);
+  for (uintptr_t page = from; page < to; page += kPage) {
+    const uintptr_t at = std::max(page, first);
+    if (at < last) (void)*reinterpret_cast<const volatile uint8_t*>(at);
+  }
 #endif
 }
 
@@ -102,7 +106,7 @@ void PrepareFreshMemory(const void* address, size_t size) {
   if (!ValidRange(address, size)) return;
   const auto start = reinterpret_cast<uintptr_t>(address);
   AskForHugePages(start, size);
-  MakePresent(start & ~(kPage - 1), (start + size + kPage - 1) & ~(kPage - 1));
+  MakePresent(start & ~(kPage - 1), (start + size + kPage - 1) & ~(kPage - 1), start, start + size);
 }
 
 TFreshMemoryPreparation::TFreshMemoryPreparation(const void* address, size_t size) {
@@ -111,6 +115,8 @@ TFreshMemoryPreparation::TFreshMemoryPreparation(const void* address, size_t siz
   AskForHugePages(start, size);
   next_ = start & ~(kPage - 1);
   end_ = (start + size + kPage - 1) & ~(kPage - 1);
+  first_ = start;
+  last_ = start + size;
 }
 
 namespace {
@@ -132,7 +138,7 @@ bool TFreshMemoryPreparation::Step() {
   constexpr uintptr_t kStep = 64 * kPage;
   const uintptr_t from = next_.fetch_add(kStep, std::memory_order_relaxed);
   if (from >= end_) return false;
-  MakePresent(from, std::min(from + kStep, end_));
+  MakePresent(from, std::min(from + kStep, end_), first_, last_);
   return true;
 }
 

@@ -42,6 +42,7 @@ class TFreshMemoryPreparation {
 
  private:
   uintptr_t end_ = 0;
+  uintptr_t first_ = 0, last_ = 0;  // the memory itself, within the pages from next_ to end_
   std::atomic<uintptr_t> next_{0};
 };
 
