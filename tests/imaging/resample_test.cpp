@@ -274,6 +274,37 @@ int PartMismatches(const TPixelBuffer& src, int f, int left, int top, int w, int
   return bad;
 }
 
+// src's whole enlargement by f under the plain rule (whole[0]) and the fast rule (whole[1]).
+bool EnlargeByBothRules(const TPixelBuffer& src, int f, TPixelBuffer (&whole)[2]) {
+  const int sw = static_cast<int>(src.Width), sh = static_cast<int>(src.Height);
+  for (int fast = 0; fast < 2; ++fast) {
+    SetFastPathAvailable(fast == 1);
+    if (!EnlargeTo(0, 0, sw, sh, src, sw * f, sh * f, whole[fast])) return false;
+  }
+  return true;
+}
+
+// The kernel forms the processor offers, kept for the test's length: Use(form) runs the plain rule
+// (0), the fast rule with SSE2 (1), AVX2 (2) or AVX-512 (3), each only where the processor runs
+// it; the forms offered and one thread for row bands come back at the end.
+class TKernelForms {
+ public:
+  ~TKernelForms() {
+    SetFastPathAvailable(fast_);
+    SetAvx2Available(avx2_);
+    SetAvx512Available(avx512_);
+    SetRowBandThreads(0);
+  }
+  void Use(int form) const {
+    SetFastPathAvailable(form >= 1);
+    SetAvx2Available(avx2_ && form >= 2);
+    SetAvx512Available(avx512_ && form >= 3);
+  }
+
+ private:
+  const bool fast_ = FastPathAvailable(), avx2_ = Avx2Available(), avx512_ = Avx512Available();
+};
+
 }  // namespace
 
 // Any part of a whole-picture enlargement by a whole factor, drawn on its own into a larger
@@ -316,20 +347,15 @@ TEST_P(Resample, PartsOfAWholeEnlargementAreItsOwnPixels) {
 // and a last group cut short) and parts at random places match the whole enlargement bit for bit.
 TEST(ResampleSmoothParts, EveryFactorInEveryFormMatchesTheWholeEnlargement) {
   std::mt19937 rng(41);
-  const bool fastPath = FastPathAvailable(), avx2 = Avx2Available(), avx512 = Avx512Available();
+  const TKernelForms forms;
   for (int f = 2; f <= 40; ++f) {
     const int sw = std::uniform_int_distribution<int>(1, 30)(rng);
     const int sh = std::uniform_int_distribution<int>(1, 6)(rng);
     TPixelBuffer src = Random(sw, sh, rng);
     TPixelBuffer whole[2];  // plain rule, fast rule
-    for (int fast = 0; fast < 2; ++fast) {
-      SetFastPathAvailable(fast == 1);
-      ASSERT_TRUE(EnlargeTo(0, 0, sw, sh, src, sw * f, sh * f, whole[fast]));
-    }
+    ASSERT_TRUE(EnlargeByBothRules(src, f, whole));
     for (int form = 0; form < 4; ++form) {
-      SetFastPathAvailable(form >= 1);
-      SetAvx2Available(avx2 && form >= 2);
-      SetAvx512Available(avx512 && form >= 3);
+      forms.Use(form);
       SetRowBandThreads(f % 3 == 0 ? 2 : 0);
       for (int part = 0; part < 3; ++part) {
         const int left = part == 0 ? 0 : std::uniform_int_distribution<int>(0, sw * f - 1)(rng);
@@ -345,10 +371,6 @@ TEST(ResampleSmoothParts, EveryFactorInEveryFormMatchesTheWholeEnlargement) {
     FreePixelBuffer(whole[1]);
     FreePixelBuffer(src);
   }
-  SetFastPathAvailable(fastPath);
-  SetAvx2Available(avx2);
-  SetAvx512Available(avx512);
-  SetRowBandThreads(0);
 }
 
 // Wide pictures at the small factors a picture box zooms by, in every form: many steps of the
@@ -357,20 +379,15 @@ TEST(ResampleSmoothParts, EveryFactorInEveryFormMatchesTheWholeEnlargement) {
 // rows on threads; the part is the whole enlargement's bit for bit.
 TEST(ResampleSmoothParts, WidePicturesAtSmallFactorsMatchTheWholeEnlargementInEveryForm) {
   std::mt19937 rng(43);
-  const bool fastPath = FastPathAvailable(), avx2 = Avx2Available(), avx512 = Avx512Available();
+  const TKernelForms forms;
   for (const int sw : {37, 101, 211}) {
     const int sh = 7;
     TPixelBuffer src = Random(sw, sh, rng);
     for (int f = 2; f <= 8; ++f) {
       TPixelBuffer whole[2];  // plain rule, fast rule
-      for (int fast = 0; fast < 2; ++fast) {
-        SetFastPathAvailable(fast == 1);
-        ASSERT_TRUE(EnlargeTo(0, 0, sw, sh, src, sw * f, sh * f, whole[fast]));
-      }
+      ASSERT_TRUE(EnlargeByBothRules(src, f, whole));
       for (int form = 0; form < 4; ++form) {
-        SetFastPathAvailable(form >= 1);
-        SetAvx2Available(avx2 && form >= 2);
-        SetAvx512Available(avx512 && form >= 3);
+        forms.Use(form);
         SetRowBandThreads(form % 2 == 0 ? 3 : 0);
         for (int part = 0; part < 4; ++part) {
           // From a column at a different phase each (the first, the last and two between), to the
@@ -390,10 +407,6 @@ TEST(ResampleSmoothParts, WidePicturesAtSmallFactorsMatchTheWholeEnlargementInEv
     }
     FreePixelBuffer(src);
   }
-  SetFastPathAvailable(fastPath);
-  SetAvx2Available(avx2);
-  SetAvx512Available(avx512);
-  SetRowBandThreads(0);
 }
 
 // Parts of the enlargement by pixel replication in every form (plain, SSE2, AVX2, AVX-512 where
@@ -402,11 +415,9 @@ TEST(ResampleSmoothParts, WidePicturesAtSmallFactorsMatchTheWholeEnlargementInEv
 // target around the part is left alone.
 TEST(ResampleReplication, PartsInEveryFormAreTheSourcePixels) {
   std::mt19937 rng(31);
-  const bool fastPath = FastPathAvailable(), avx2 = Avx2Available(), avx512 = Avx512Available();
+  const TKernelForms forms;
   for (int form = 0; form < 4; ++form) {
-    SetFastPathAvailable(form >= 1);
-    SetAvx2Available(avx2 && form >= 2);
-    SetAvx512Available(avx512 && form >= 3);
+    forms.Use(form);
     for (int f : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 40}) {
       SetRowBandThreads(f % 2 == 1 ? 3 : 0);
       const int sw = std::uniform_int_distribution<int>(1, 45)(rng);
@@ -435,10 +446,6 @@ TEST(ResampleReplication, PartsInEveryFormAreTheSourcePixels) {
       FreePixelBuffer(src);
     }
   }
-  SetFastPathAvailable(fastPath);
-  SetAvx2Available(avx2);
-  SetAvx512Available(avx512);
-  SetRowBandThreads(0);
   // Parts outside the enlargement or the target, and bad factors, are refused.
   TPixelBuffer src = Random(4, 3, rng), target;
   ASSERT_TRUE(AllocPixelBuffer(target, 10, 10, 0));
