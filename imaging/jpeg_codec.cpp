@@ -1,5 +1,4 @@
 #include "imaging/jpeg_codec.h"
-#include "platform/native/zeroed_block.h"
 
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
@@ -10,6 +9,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <charconv>
+#include <chrono>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +18,6 @@
 #include <istream>
 #include <memory>
 #include <new>
-#include <chrono>
 #include <thread>
 #include <utility>
 
@@ -27,6 +26,7 @@
 #include "imaging/jpeg_parallel.h"
 #include "imaging/picture_types.h"
 #include "platform/native/replacing_file.h"
+#include "platform/native/zeroed_block.h"
 
 namespace {
 

@@ -338,23 +338,19 @@ void TFormPrev::Activate() {
   SizeStoreAhead();
   ApplySettings();
   ShowNumber(Current);
-  StartStoreHelper();
   if (fullScreen_.State != 0) setWindowState(windowState() | Qt::WindowFullScreen);
   Img->setFocus();
 }
 
 // The first frame paints the whole window into a backing store of fresh memory, whose pages cost
 // a fault each at their first touch. The store is sized before the picture is read, and a helper
-// thread prepares its pages while this one decodes (StartStoreHelper); showEvent finishes what is
-// left (FinishStore).
+// thread prepares its pages while this one reads and decodes (the decoder does not count it when
+// it looks for a spare core: it gives way); showEvent finishes what is left (FinishStore).
 void TFormPrev::SizeStoreAhead() {
   FinishStore();
   if (isVisible() || fullScreen_.State != 0) return;  // full screen takes its size on show
   storeAhead_ = SizeBackingStoreAhead(this);
-}
-
-void TFormPrev::StartStoreHelper() {
-  if (!storeAhead_ || storeHelper_.joinable()) return;
+  if (!storeAhead_) return;
   try {
     storeHelper_ = std::thread([preparation = storeAhead_] { preparation->StepAllAsHelper(); });
   } catch (const std::system_error&) {
@@ -364,8 +360,7 @@ void TFormPrev::StartStoreHelper() {
 
 void TFormPrev::FinishStore() {
   if (!storeAhead_) return;
-  while (storeAhead_->Step()) {
-  }
+  storeAhead_->StepAll();
   if (storeHelper_.joinable()) storeHelper_.join();
   storeAhead_.reset();
   // The store was sized behind the paint's back: it is repainted whole, as one the paint resized.
@@ -453,12 +448,8 @@ void TFormPrev::ShowNumber(int n) {
   ReleasePicture();
   Current = n;
   TViewerPicture reduced;
-  // The size to cover is first asked for when the cache is looked into, before the file is read:
-  // the store's helper thread starts then, on the core the window's thread leaves idle while it
-  // reads the file. The decoder does not count it when it looks for a spare core (it gives way).
   const TNeededSize needed = [this](uint32_t w, uint32_t h, uint32_t& nw, uint32_t& nh) {
     NeededSize(w, h, nw, nh);
-    StartStoreHelper();
   };
   if (Reduced && Reduced(n, needed, reduced)) {
     fileName_ = reduced.FileName;

@@ -173,7 +173,6 @@ class TFormPrev : public QDialog {
   void ToggleLabel();
   void StopSlideshow();
   void SizeStoreAhead();
-  void StartStoreHelper();
   void FinishStore();
 
   TPixelBuffer picture_;
@@ -201,9 +200,9 @@ class TFormPrev : public QDialog {
   // Icons of buttons not shown yet, made on first show; the slideshow icon shown (-1 none yet).
   std::vector<std::pair<QToolButton*, std::function<QIcon()>>> pendingIcons_;
   int slideIcon_ = -1;
-  // The preparation of the backing store's pages sized before the window shows (SizeStoreAhead)
-  // and the thread that runs it meanwhile (StartStoreHelper); finished before anything paints into
-  // the store or it can change (FinishStore).
+  // The preparation of the backing store's pages sized before the window shows and the thread that
+  // runs it meanwhile (SizeStoreAhead); finished before anything paints into the store or it can
+  // change (FinishStore).
   std::shared_ptr<platform::TFreshMemoryPreparation> storeAhead_;
   std::thread storeHelper_;
 

@@ -102,12 +102,7 @@ bool ValidRange(const void* address, size_t size) {
 
 }  // namespace
 
-void PrepareFreshMemory(const void* address, size_t size) {
-  if (!ValidRange(address, size)) return;
-  const auto start = reinterpret_cast<uintptr_t>(address);
-  AskForHugePages(start, size);
-  MakePresent(start & ~(kPage - 1), (start + size + kPage - 1) & ~(kPage - 1), start, start + size);
-}
+void PrepareFreshMemory(const void* address, size_t size) { TFreshMemoryPreparation(address, size).StepAll(); }
 
 TFreshMemoryPreparation::TFreshMemoryPreparation(const void* address, size_t size) {
   if (!ValidRange(address, size)) return;
@@ -125,10 +120,14 @@ std::atomic<unsigned> g_preparingHelpers{0};
 
 unsigned HelpersPreparingMemory() { return g_preparingHelpers.load(std::memory_order_relaxed); }
 
-void TFreshMemoryPreparation::StepAllAsHelper() {
-  g_preparingHelpers.fetch_add(1, std::memory_order_relaxed);
+void TFreshMemoryPreparation::StepAll() {
   while (Step()) {
   }
+}
+
+void TFreshMemoryPreparation::StepAllAsHelper() {
+  g_preparingHelpers.fetch_add(1, std::memory_order_relaxed);
+  StepAll();
   g_preparingHelpers.fetch_sub(1, std::memory_order_relaxed);
 }
 

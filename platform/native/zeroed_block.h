@@ -36,6 +36,8 @@ class TFreshMemoryPreparation {
  public:
   TFreshMemoryPreparation(const void* address, size_t size);
   bool Step();
+  // Steps until none is left (what PrepareFreshMemory does).
+  void StepAll();
   // Steps until none is left, on a helper thread that gives way to the work it prepares for: while
   // it runs, it is counted in HelpersPreparingMemory().
   void StepAllAsHelper();

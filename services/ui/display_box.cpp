@@ -49,24 +49,11 @@ QCursor ProgramCursor(int slot) {
   return QCursor(Qt::ArrowCursor);
 }
 
-void PrepareBackingStore(QWidget* window) {
-  if (!window || !window->isWindow()) return;
-  QBackingStore* store = window->backingStore();
-  const QSize size = window->size();
-  if (!store || size.isEmpty() || store->size() == size) return;
-  store->resize(size);
-  QPaintDevice* device = store->paintDevice();
-  if (device && device->devType() == QInternal::Image) {
-    const auto* image = static_cast<const QImage*>(device);
-    platform::PrepareFreshMemory(image->constBits(), static_cast<size_t>(image->sizeInBytes()));
-  }
-  // A store resized by the window's own paint is repainted whole; this one must be as well.
-  window->update();
-}
+namespace {
 
-std::shared_ptr<platform::TFreshMemoryPreparation> SizeBackingStoreAhead(QWidget* window) {
-  if (!window || !window->isWindow() || window->isVisible()) return nullptr;
-  if (!window->testAttribute(Qt::WA_WState_Created)) (void)window->winId();
+// Sizes a top-level window's backing store to the window: the preparation of its fresh pixels, or
+// null when there is nothing to size or its pixels are not an image in the process's memory.
+std::shared_ptr<platform::TFreshMemoryPreparation> SizeBackingStore(QWidget* window) {
   QBackingStore* store = window->backingStore();
   const QSize size = window->size();
   if (!store || size.isEmpty() || store->size() == size) return nullptr;
@@ -76,6 +63,21 @@ std::shared_ptr<platform::TFreshMemoryPreparation> SizeBackingStoreAhead(QWidget
   const auto* image = static_cast<const QImage*>(device);
   return std::make_shared<platform::TFreshMemoryPreparation>(image->constBits(),
                                                              static_cast<size_t>(image->sizeInBytes()));
+}
+
+}  // namespace
+
+void PrepareBackingStore(QWidget* window) {
+  if (!window || !window->isWindow()) return;
+  if (const auto preparation = SizeBackingStore(window)) preparation->StepAll();
+  // A store resized by the window's own paint is repainted whole; this one must be as well.
+  window->update();
+}
+
+std::shared_ptr<platform::TFreshMemoryPreparation> SizeBackingStoreAhead(QWidget* window) {
+  if (!window || !window->isWindow() || window->isVisible()) return nullptr;
+  if (!window->testAttribute(Qt::WA_WState_Created)) (void)window->winId();
+  return SizeBackingStore(window);
 }
 
 TSavScrollBox::TSavScrollBox(QWidget* parent) : QAbstractScrollArea(parent) {
